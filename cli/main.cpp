@@ -1,0 +1,205 @@
+// srtpair-cli: the merge, renumber and join commands of the window, from a shell.
+
+#include "ColorText.h"
+#include "Errors.h"
+#include "Passes.h"
+#include "SubtitleFile.h"
+#include "TPaneLines.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
+    "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
+    "       srtpair-cli renumber IN -o OUT [-f|--force]\n"
+    "       srtpair-cli join IN -o OUT [-f|--force]\n";
+
+void PrintErr(const QString& text)
+{
+    QTextStream(stderr) << text << Qt::endl;
+}
+
+int UsageError(const QString& problem)
+{
+    PrintErr(QStringLiteral("srtpair-cli: ") + problem);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+// The command line has no window: the frame's places do nothing, and the
+// check boxes are the options given.
+class TCliHost final : public TMergeHost {
+public:
+    TCliHost(bool renumber, TColourSettings colours) : m_renumber(renumber), m_colours(std::move(colours)) {}
+
+    void Progress(QStringView, qint64) override {}
+    void SetBusyCursor(bool) override {}
+    void ProcessMessages() override {}
+    void LockPane(TPaneId) override {}
+    void ReleasePane(TPaneId) override {}
+    bool ByNumberTicked() override { return m_renumber; }
+    void UntickByNumber() override { m_renumber = false; }
+    TColourSettings ColourSettings() override { return m_colours; }
+
+private:
+    bool m_renumber;
+    TColourSettings m_colours;
+};
+
+class TNoProgress final : public TProgress {
+public:
+    void Progress(QStringView, qint64) override {}
+};
+
+// RRGGBB (red, green, blue), with or without "#", either case.
+std::optional<TColorValue> ParseRgb(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^#?([0-9A-Fa-f]{6})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const uint rgb = match.captured(1).toUInt(nullptr, 16);
+    const TColorValue red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+    return red | (green << 8) | (blue << 16);
+}
+
+QString FullPath(const QString& path)
+{
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("srtpair-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SRTPAIR_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Builds one bilingual SRT file out of two SRT files of the same film.\n\n") + QString::fromUtf8(kUsage));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption outOption({QStringLiteral("o"), QStringLiteral("output")},
+                                       QStringLiteral("Write the result to <OUT>."), QStringLiteral("OUT"));
+    const QCommandLineOption forceOption({QStringLiteral("f"), QStringLiteral("force")},
+                                         QStringLiteral("Overwrite OUT when it exists."));
+    const QCommandLineOption orderOption(QStringLiteral("order"),
+                                         QStringLiteral("merge: \"1/2\" (SRT 1 / SRT 2, the default) or \"2/1\"."),
+                                         QStringLiteral("ORDER"), QStringLiteral("1/2"));
+    const QCommandLineOption noRenumberOption(QStringLiteral("no-renumber"),
+                                              QStringLiteral("merge: do not renumber the blocks first."));
+    const QCommandLineOption join1Option(QStringLiteral("join1"), QStringLiteral("merge: join split sentence lines of SRT1 first."));
+    const QCommandLineOption join2Option(QStringLiteral("join2"), QStringLiteral("merge: join split sentence lines of SRT2 first."));
+    const QCommandLineOption color1Option(QStringLiteral("color1"), QStringLiteral("merge: colour form, SRT1 text coloured."));
+    const QCommandLineOption color2Option(QStringLiteral("color2"), QStringLiteral("merge: colour form, SRT2 text coloured."));
+    const QCommandLineOption rgb1Option(QStringLiteral("rgb1"), QStringLiteral("merge: colour of SRT1 (default FFFF80)."),
+                                        QStringLiteral("RRGGBB"));
+    const QCommandLineOption rgb2Option(QStringLiteral("rgb2"), QStringLiteral("merge: colour of SRT2 (default FFFFFF)."),
+                                        QStringLiteral("RRGGBB"));
+    parser.addOptions({outOption, forceOption, orderOption, noRenumberOption, join1Option, join2Option,
+                       color1Option, color2Option, rgb1Option, rgb2Option});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, renumber or join"));
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return UsageError(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        parser.showHelp(0);
+    }
+    if (parser.isSet(versionOption)) {
+        parser.showVersion();
+    }
+
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return UsageError(QStringLiteral("missing command"));
+    const QString command = args.first();
+    const QStringList files = args.mid(1);
+
+    const bool isMerge = command == QLatin1String("merge");
+    if (!isMerge && command != QLatin1String("renumber") && command != QLatin1String("join"))
+        return UsageError(QStringLiteral("unknown command \"%1\"").arg(command));
+    const qsizetype wantedFiles = isMerge ? 2 : 1;
+    if (files.size() < wantedFiles)
+        return UsageError(QStringLiteral("missing input file"));
+    if (files.size() > wantedFiles)
+        return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(files.at(wantedFiles)));
+    if (!parser.isSet(outOption) || parser.value(outOption).isEmpty())
+        return UsageError(QStringLiteral("missing -o OUT"));
+    if (!isMerge) {
+        for (const QCommandLineOption* option : {&orderOption, &noRenumberOption, &join1Option, &join2Option,
+                                                 &color1Option, &color2Option, &rgb1Option, &rgb2Option}) {
+            if (parser.isSet(*option))
+                return UsageError(QStringLiteral("--%1 belongs to merge only").arg(option->names().first()));
+        }
+    }
+
+    const QString order = parser.value(orderOption);
+    if (order != QLatin1String("1/2") && order != QLatin1String("2/1"))
+        return UsageError(QStringLiteral("--order takes 1/2 or 2/1, not \"%1\"").arg(order));
+    TColorValue color1 = kShape1StartColor;
+    TColorValue color2 = kShape2StartColor;
+    if (parser.isSet(rgb1Option)) {
+        const auto value = ParseRgb(parser.value(rgb1Option));
+        if (!value)
+            return UsageError(QStringLiteral("--rgb1 takes six hexadecimal digits RRGGBB"));
+        color1 = *value;
+    }
+    if (parser.isSet(rgb2Option)) {
+        const auto value = ParseRgb(parser.value(rgb2Option));
+        if (!value)
+            return UsageError(QStringLiteral("--rgb2 takes six hexadecimal digits RRGGBB"));
+        color2 = *value;
+    }
+
+    const QString outPath = FullPath(parser.value(outOption));
+    if (!parser.isSet(forceOption) && QFileInfo::exists(outPath)) {
+        PrintErr(QStringLiteral("srtpair-cli: \"%1\" exists; use --force to overwrite it").arg(outPath));
+        return kExitFailure;
+    }
+
+    try {
+        if (isMerge) {
+            TPaneLines richEdit1, richEdit2, richEdit3;
+            LoadSubtitleFile(FullPath(files.at(0)), richEdit1);
+            LoadSubtitleFile(FullPath(files.at(1)), richEdit2);
+            if (parser.isSet(join1Option))
+                JoinSplitSentences(richEdit1);
+            if (parser.isSet(join2Option))
+                JoinSplitSentences(richEdit2);
+            TCliHost host(!parser.isSet(noRenumberOption),
+                          TColourSettings{{parser.isSet(color1Option), ColorTagText(color1)},
+                                          {parser.isSet(color2Option), ColorTagText(color2)}});
+            BuildNewSrt(order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1,
+                        TPanes{richEdit1, richEdit2, richEdit3}, host);
+            SaveSubtitleFile(outPath, richEdit3);
+        } else {
+            TPaneLines pane;
+            LoadSubtitleFile(FullPath(files.at(0)), pane);
+            if (command == QLatin1String("renumber")) {
+                TNoProgress progress;
+                RenumberBlocks(pane, kRenumberPrefix1, progress);
+            } else {
+                JoinSplitSentences(pane);
+            }
+            SaveSubtitleFile(outPath, pane);
+        }
+    } catch (const TError& error) {
+        PrintErr(error.Description());
+        return kExitFailure;
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// Failures travel as exceptions that carry the text shown to the user.
+// The core throws them and never catches them; the command that runs decides.
+class TError : public std::exception {
+public:
+    explicit TError(QString description)
+        : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
+
+    const QString& Description() const noexcept { return m_description; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_description;
+    QByteArray m_utf8;
+};
+
+// A file could not be read or written.
+class TFileError : public TError {
+public:
+    using TError::TError;
+};
+
+// A pane cannot take more text.
+class TCapacityError : public TError {
+public:
+    TCapacityError() : TError(QStringLiteral("RichEdit line insertion error")) {}
+};

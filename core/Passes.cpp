@@ -1,0 +1,290 @@
+#include "Passes.h"
+
+#include "TextRules.h"
+
+namespace {
+
+bool IsContinuationStart(QStringView trimmed)
+{
+    return !trimmed.isEmpty() && trimmed.front() >= u'a' && trimmed.front() <= u'z';
+}
+
+const QString kCloseTag = QStringLiteral("</font>");
+
+QString OpenTag(const QString& colorText)
+{
+    return QStringLiteral("<font color=\"") + colorText + QStringLiteral("\">");
+}
+
+// One pane's side of a colour-form pair: the opening tag goes on the first
+// text line written from the block, the closing tag on the line that ends it.
+class TTagger {
+public:
+    TTagger(const TPaneLines& pane, const TColouring& colouring)
+        : m_pane(pane), m_on(colouring.on), m_openTag(OpenTag(colouring.colorText)) {}
+
+    void StartBlock() { m_open = false; }
+
+    // The trimmed line at index, coloured when this pane's colouring is on.
+    // endsText tells whether a following line (already trimmed) ends the text.
+    template <class EndsText>
+    QString Colour(QString trimmedLine, int index, EndsText&& endsText)
+    {
+        if (!m_on)
+            return trimmedLine;
+        if (!m_open) {
+            trimmedLine.prepend(m_openTag);
+            m_open = true;
+        }
+        if (endsText(TrimmedView(m_pane.Get(index + 1))))
+            trimmedLine += kCloseTag;
+        return trimmedLine;
+    }
+
+private:
+    const TPaneLines& m_pane;
+    bool m_on;
+    QString m_openTag;
+    bool m_open = false;
+};
+
+// Lock and cursor state of one merge command, so that every way out, an
+// exception included, releases the panes in the order 1, 2, 3 and turns the
+// busy cursor off.
+class TMergeFrame {
+public:
+    explicit TMergeFrame(TMergeHost& host) : m_host(host) {}
+    TMergeFrame(const TMergeFrame&) = delete;
+    TMergeFrame& operator=(const TMergeFrame&) = delete;
+
+    ~TMergeFrame()
+    {
+        try {
+            ReleaseAll();
+            if (m_busy)
+                m_host.SetBusyCursor(false);
+        } catch (...) {
+            // Already leaving through a failure; the first one is reported.
+        }
+    }
+
+    void BusyOn()
+    {
+        m_busy = true;
+        m_host.SetBusyCursor(true);
+    }
+    void BusyOff()
+    {
+        m_busy = false;
+        m_host.SetBusyCursor(false);
+    }
+    void Lock(TPaneId pane)
+    {
+        m_locked[int(pane)] = true;
+        m_host.LockPane(pane);
+    }
+    void Release(TPaneId pane)
+    {
+        if (!m_locked[int(pane)])
+            return;
+        m_locked[int(pane)] = false;
+        m_host.ReleasePane(pane);
+    }
+    void ReleaseAll()
+    {
+        Release(TPaneId::RichEdit1);
+        Release(TPaneId::RichEdit2);
+        Release(TPaneId::RichEdit3);
+    }
+
+private:
+    TMergeHost& m_host;
+    bool m_locked[3] = {false, false, false};
+    bool m_busy = false;
+};
+
+} // namespace
+
+void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
+{
+    qint64 nextNumber = 1;
+    int lineIndex = 0;
+    for (;;) {
+        progress.Progress(progressPrefix, qint64(lineIndex) + 1);
+        const bool previousEmpty = lineIndex == 0 || IsBlank(pane.Get(lineIndex - 1));
+        const bool currentEmpty = IsBlank(pane.Get(lineIndex));
+        if (!currentEmpty && previousEmpty) {
+            pane.Put(lineIndex, NumberText(nextNumber));
+            ++nextNumber;
+        } else if (currentEmpty && previousEmpty) {
+            pane.Delete(lineIndex);
+            --lineIndex;
+        }
+        ++lineIndex;
+        if (lineIndex >= pane.Count())
+            return;
+    }
+}
+
+void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
+                    TMergeForm form, const TColouring& leadColouring,
+                    const TColouring& followColouring, TProgress& progress)
+{
+    const bool colour = form == TMergeForm::Colour;
+    TTagger leadTagger(lead, colour ? leadColouring : TColouring{});
+    TTagger followTagger(follow, colour ? followColouring : TColouring{});
+
+    qint64 n = 1;
+    int leadIndex = 0;
+    int followIndex = 0;
+    QString numberText = NumberText(n);      // the number sought in both panes
+    QString nextNumberText = NumberText(n + 1);
+
+    for (;;) {
+        const qint64 shownNumber = colour ? 2 * n - 1 : n;
+        progress.Progress(kMergePrefix, shownNumber);
+
+        if (TrimmedView(lead.Get(leadIndex)) != numberText) {
+            ++leadIndex;
+        } else {
+            // Number and timing of the lead block.
+            output.Add(NumberText(shownNumber));
+            ++leadIndex;
+            const QString timing = Trimmed(lead.Get(leadIndex));
+            output.Add(timing);
+
+            // Lead text, up to a blank line or the end of the pane.
+            leadTagger.StartBlock();
+            for (;;) {
+                ++leadIndex;
+                QString line = Trimmed(lead.Get(leadIndex));
+                if (line.isEmpty())
+                    break;
+                output.Add(leadTagger.Colour(std::move(line), leadIndex,
+                                             [](QStringView next) { return next.isEmpty(); }));
+            }
+
+            // Search the follow pane forward for block n.
+            followTagger.StartBlock();
+            bool found = false;
+            for (;;) {
+                if (TrimmedView(follow.Get(followIndex)) == numberText) {
+                    found = true;
+                    break;
+                }
+                ++followIndex;
+                if (followIndex >= follow.Count()) {
+                    followIndex = -1;
+                    break;
+                }
+            }
+
+            if (found) {
+                followIndex += 2;
+                if (colour) {
+                    output.Add(QString());
+                    output.Add(NumberText(2 * n));
+                    output.Add(timing);
+                }
+                if (followIndex <= follow.Count() - 1) {
+                    // The follow text ends at a blank line, at the next number
+                    // line or at the end of the pane; each of these closes its tag.
+                    const auto endsText = [&nextNumberText](QStringView next) {
+                        return next.isEmpty() || next == nextNumberText;
+                    };
+                    QString line = Trimmed(follow.Get(followIndex));
+                    while (!line.isEmpty() && line != nextNumberText) {
+                        output.Add(followTagger.Colour(std::move(line), followIndex, endsText));
+                        ++followIndex;
+                        if (followIndex >= follow.Count())
+                            break;
+                        line = Trimmed(follow.Get(followIndex));
+                    }
+                }
+            }
+
+            // End of the pair.
+            output.Add(QString());
+            ++n;
+            numberText = std::move(nextNumberText);
+            nextNumberText = NumberText(n + 1);
+        }
+
+        if (leadIndex >= lead.Count() || followIndex >= follow.Count() || followIndex == -1)
+            return;
+    }
+}
+
+void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host)
+{
+    TMergeFrame frame(host);
+    frame.BusyOn();
+    host.ProcessMessages();
+
+    panes.richEdit3.Clear();
+
+    if (host.ByNumberTicked()) {
+        frame.Lock(TPaneId::RichEdit1);
+        RenumberBlocks(panes.richEdit1, kRenumberPrefix1, host);
+        frame.Release(TPaneId::RichEdit1);
+        frame.Lock(TPaneId::RichEdit2);
+        RenumberBlocks(panes.richEdit2, kRenumberPrefix2, host);
+        frame.Release(TPaneId::RichEdit2);
+        host.UntickByNumber();
+    }
+
+    host.ProcessMessages();
+
+    frame.Lock(TPaneId::RichEdit1);
+    frame.Lock(TPaneId::RichEdit2);
+    frame.Lock(TPaneId::RichEdit3);
+
+    const TColourSettings colours = host.ColourSettings();
+    const TMergeForm form =
+        colours.srt1.on || colours.srt2.on ? TMergeForm::Colour : TMergeForm::Plain;
+
+    // Colour form swaps the roles: the pane named second on the command leads.
+    const bool srt1Leads = (order == TMergeOrder::Srt1Srt2) == (form == TMergeForm::Plain);
+    const TPaneLines& lead = srt1Leads ? panes.richEdit1 : panes.richEdit2;
+    const TPaneLines& follow = srt1Leads ? panes.richEdit2 : panes.richEdit1;
+    const TColouring& leadColouring = srt1Leads ? colours.srt1 : colours.srt2;
+    const TColouring& followColouring = srt1Leads ? colours.srt2 : colours.srt1;
+
+    MergeBilingual(lead, follow, panes.richEdit3, form, leadColouring, followColouring, host);
+
+    frame.ReleaseAll();
+    frame.BusyOff();
+    host.ProcessMessages();
+}
+
+void JoinSplitSentences(TPaneLines& pane)
+{
+    int lineIndex = 0;
+    qint64 expectedNumber = 1;
+    QString expectedText = NumberText(expectedNumber);
+    for (;;) {
+        if (lineIndex > pane.Count() - 1)
+            return;
+        const QStringView s = TrimmedView(pane.Get(lineIndex));
+        if (s == expectedText) {
+            lineIndex += 3;
+            expectedText = NumberText(++expectedNumber);
+            continue;
+        }
+        if (s.isEmpty() || !IsContinuationStart(s) || lineIndex == 0) {
+            ++lineIndex;
+            continue;
+        }
+        // Join onto the line above: trimmed upper text, one space, S. The
+        // upper line is extended in place so that a long run of continuation
+        // lines costs linear time rather than a copy per join.
+        const QString continuation = s.toString();
+        const int upper = lineIndex - 1;
+        pane.Delete(lineIndex);
+        pane.EditLine(upper, [&continuation](QString& line) {
+            TrimInPlace(line);
+            line += u' ';
+            line += continuation;
+        });
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "TPaneLines.h"
+
+#include <QString>
+#include <QStringView>
+
+// Where a pass shows how far it has got: the status line in the window.
+// The number comes apart from its prefix so that a host that repaints only
+// now and then need not format a text for every line.
+class TProgress {
+public:
+    virtual ~TProgress() = default;
+    virtual void Progress(QStringView prefix, qint64 number) = 0;
+};
+
+enum class TPaneId { RichEdit1, RichEdit2, RichEdit3 };
+
+struct TColouring {
+    bool on = false;
+    QString colorText;  // a colour tag text such as "#FFFF80"
+};
+
+struct TColourSettings {
+    TColouring srt1;  // CheckBoxColor1 with ColorStr1
+    TColouring srt2;  // CheckBoxColor2 with ColorStr2
+};
+
+// The surroundings of a merge command. Each call is one place of the
+// command's frame, in the order BuildNewSrt makes them.
+class TMergeHost : public TProgress {
+public:
+    virtual void SetBusyCursor(bool busy) = 0;
+    virtual void ProcessMessages() = 0;
+    virtual void LockPane(TPaneId pane) = 0;
+    virtual void ReleasePane(TPaneId pane) = 0;
+    virtual bool ByNumberTicked() = 0;  // CheckBox1
+    virtual void UntickByNumber() = 0;
+    virtual TColourSettings ColourSettings() = 0;
+};
+
+struct TPanes {
+    TPaneLines& richEdit1;
+    TPaneLines& richEdit2;
+    TPaneLines& richEdit3;
+};
+
+enum class TMergeOrder { Srt1Srt2, Srt2Srt1 };
+enum class TMergeForm { Plain, Colour };
+
+inline const QString kRenumberPrefix1 = QStringLiteral("Step 1: ");
+inline const QString kRenumberPrefix2 = QStringLiteral("Step 2: ");
+inline const QString kMergePrefix = QStringLiteral("Step 3: ");
+
+void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress);
+
+void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
+                    TMergeForm form, const TColouring& leadColouring,
+                    const TColouring& followColouring, TProgress& progress);
+
+void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host);
+
+void JoinSplitSentences(TPaneLines& pane);

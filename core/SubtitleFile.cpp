@@ -1,0 +1,269 @@
+#include "SubtitleFile.h"
+
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kTooLong = qint64(1) << 31;
+
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void ThrowCannotOpen(const QString& path, const QString& reason)
+{
+    throw TFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+}
+
+bool IsFolder(const QByteArray& path)
+{
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The checks made before a file is opened, with the descriptions users know.
+void CheckPathBeforeOpen(const QString& path)
+{
+    if (path.isEmpty())
+        throw TFileError(QStringLiteral("The path format is not supported"));
+    if (path.contains(QChar(u'\0')))
+        throw TFileError(QStringLiteral("Invalid characters in path"));
+
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(encoded.constData(), &info) == 0)
+        return;
+    const int error = errno;
+    switch (error) {
+    case ENAMETOOLONG:
+        throw TFileError(QStringLiteral("The specified path is too long"));
+    case ENOENT: {
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        if (IsFolder(folder))
+            throw TFileError(QStringLiteral("The specified file was not found"));
+        throw TFileError(QStringLiteral("The specified path was not found"));
+    }
+    case ENOTDIR:
+        throw TFileError(QStringLiteral("The specified path was not found"));
+    default:
+        ThrowCannotOpen(path, SystemText(error));
+    }
+}
+
+// Closes the descriptor on every way out.
+struct TFd {
+    int fd;
+    ~TFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    CheckPathBeforeOpen(path);
+    const QByteArray encoded = QFile::encodeName(path);
+    // Non-blocking so that a FIFO or device cannot hang the program before
+    // it is refused as not a regular file.
+    TFd file{::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    if (file.fd < 0)
+        ThrowCannotOpen(path, SystemText(errno));
+
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0)
+        ThrowCannotOpen(path, SystemText(errno));
+    if (S_ISDIR(info.st_mode))
+        ThrowCannotOpen(path, SystemText(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        ThrowCannotOpen(path, QStringLiteral("Not a regular file"));
+    if (info.st_size >= kTooLong)
+        throw TFileError(QStringLiteral("The specified file is too long."));
+
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            // The file grew since fstat: keep reading, within the same limit.
+            if (bytes.size() >= kTooLong - 1)
+                throw TFileError(QStringLiteral("The specified file is too long."));
+            bytes.resize(std::min<qsizetype>(kTooLong - 1, std::max<qsizetype>(4096, bytes.size() * 2)));
+        }
+        const ssize_t n = ::read(file.fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowCannotOpen(path, SystemText(errno));
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+inline bool IsContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);  // UTF-16 never needs more units than UTF-8 bytes
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const outStart = out;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* const end = p + size;
+
+    while (p < end) {
+        const unsigned char b0 = *p;
+        if (b0 < 0x80) {
+            if (b0 != 0)
+                *out++ = b0;
+            ++p;
+            continue;
+        }
+        char32_t cp = 0;
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            cp = b0 & 0x1F;
+            extra = 1;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            cp = b0 & 0x0F;
+            extra = 2;
+            if (b0 == 0xE0)
+                low = 0xA0;  // no overlong forms
+            else if (b0 == 0xED)
+                high = 0x9F;  // no encoded surrogates
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            cp = b0 & 0x07;
+            extra = 3;
+            if (b0 == 0xF0)
+                low = 0x90;
+            else if (b0 == 0xF4)
+                high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            return std::nullopt;
+        }
+        if (end - p <= extra)
+            return std::nullopt;
+        if (p[1] < low || p[1] > high)
+            return std::nullopt;
+        cp = (cp << 6) | (p[1] & 0x3F);
+        for (int i = 2; i <= extra; ++i) {
+            if (!IsContinuation(p[i]))
+                return std::nullopt;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        p += extra + 1;
+        if (cp < 0x10000) {
+            *out++ = char16_t(cp);
+        } else {
+            cp -= 0x10000;
+            *out++ = char16_t(0xD800 + (cp >> 10));
+            *out++ = char16_t(0xDC00 + (cp & 0x3FF));
+        }
+    }
+    text.truncate(out - outStart);
+    return text;
+}
+
+void AppendUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype size = text.size();
+    const qsizetype oldSize = out.size();
+    out.resize(oldSize + size * 3);  // three bytes per unit at most
+    char* o = out.data() + oldSize;
+    const char16_t* s = text.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = s[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                if (c <= 0xDBFF && i + 1 < size && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+                    ++i;
+                    *o++ = char(0xF0 | (c >> 18));
+                    *o++ = char(0x80 | ((c >> 12) & 0x3F));
+                    *o++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *o++ = char(0x80 | (c & 0x3F));
+                    continue;
+                }
+                c = 0xFFFD;
+            }
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(o - out.constData());
+}
+
+void LoadSubtitleFile(const QString& path, TPaneLines& pane)
+{
+    std::optional<QString> text;
+    {
+        QByteArray bytes = ReadWholeFile(path);
+        qsizetype start = 0;
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            start = 3;  // only one mark: a second one is text (U+FEFF)
+        text = DecodeUtf8DroppingNul(bytes.constData() + start, bytes.size() - start);
+    }  // the bytes go before the lines are built
+    if (!text)
+        throw TFileError(kDecodeFailure);
+    // Refuse a text that does not fit before the pane loses its old lines.
+    if (TPaneLines::TextLengthAfterSetText(*text) > pane.Capacity())
+        throw TCapacityError();
+    pane.SetText(*text);
+}
+
+void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
+{
+    QSaveFile file(path);
+    // Writing straight through makes a failed write show at the call that failed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+
+    if (file.write("\xEF\xBB\xBF", 3) != 3)
+        throw TFileError(QStringLiteral("Stream write error"));
+
+    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray chunk;
+    chunk.reserve(kChunk + 4096);
+    const auto flush = [&] {
+        if (file.write(chunk) != chunk.size())
+            throw TFileError(QStringLiteral("Failed to Save Stream"));
+        chunk.clear();
+    };
+    const int count = pane.Count();
+    for (int i = 0; i < count; ++i) {
+        AppendUtf8(chunk, pane.Get(i));
+        if (i + 1 < count || pane.EndsWithLineBreak())
+            chunk.append("\r\n", 2);
+        if (chunk.size() >= kChunk)
+            flush();
+    }
+    flush();
+    if (!file.commit())
+        throw TFileError(QStringLiteral("Failed to Save Stream"));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TPaneLines.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Reads the file at path as UTF-8 into the pane: one leading byte-order mark
+// is skipped, every NUL is dropped, line ends may be CR LF, CR or LF. Throws
+// TFileError or TCapacityError; on any failure the pane is left as it was.
+void LoadSubtitleFile(const QString& path, TPaneLines& pane);
+
+// Writes EF BB BF and every line followed by CR LF (the last one only when the
+// pane ends with a line break). The old file is replaced atomically: when
+// writing fails it stays as it was. Throws TFileError.
+void SaveSubtitleFile(const QString& path, const TPaneLines& pane);
+
+// Strict UTF-8 to UTF-16 with every U+0000 removed; nothing for ill-formed input.
+std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size);
+
+// The UTF-8 form of a line; an unpaired surrogate becomes U+FFFD.
+void AppendUtf8(QByteArray& out, QStringView text);
+
+inline const QString kDecodeFailure =
+    QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");

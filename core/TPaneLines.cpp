@@ -1,0 +1,227 @@
+#include "TPaneLines.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+
+namespace {
+const QString kEmptyLine;
+}
+
+TPaneLines::TPaneLines(qsizetype capacity) : m_capacity(capacity) {}
+
+const QString& TPaneLines::Get(int index) const
+{
+    if (index < 0 || index >= Count())
+        return kEmptyLine;
+    return At(index);
+}
+
+qsizetype TPaneLines::TextLength() const
+{
+    const qsizetype count = Count();
+    if (count == 0)
+        return 0;
+    return m_charsInLines + count - (m_endsWithLineBreak ? 0 : 1);
+}
+
+void TPaneLines::MoveGapTo(qsizetype position)
+{
+    if (position < m_gapStart) {
+        // Lines [position, gapStart) move to the end of the gap.
+        std::move_backward(m_buffer.begin() + position, m_buffer.begin() + m_gapStart,
+                           m_buffer.begin() + m_gapEnd);
+        m_gapEnd -= m_gapStart - position;
+        m_gapStart = position;
+    } else if (position > m_gapStart) {
+        const qsizetype shift = position - m_gapStart;
+        std::move(m_buffer.begin() + m_gapEnd, m_buffer.begin() + m_gapEnd + shift,
+                  m_buffer.begin() + m_gapStart);
+        m_gapStart += shift;
+        m_gapEnd += shift;
+    }
+}
+
+void TPaneLines::InsertAt(int index, QString s)
+{
+    if (GapLength() == 0) {
+        // Grow geometrically and open the new gap right at the insertion point.
+        const qsizetype count = Count();
+        const qsizetype newSize = std::max<qsizetype>(4, count * 2);
+        std::vector<QString> grown(static_cast<size_t>(newSize));
+        std::move(m_buffer.begin(), m_buffer.begin() + index, grown.begin());
+        std::move(m_buffer.begin() + index, m_buffer.end(), grown.end() - (count - index));
+        m_buffer.swap(grown);
+        m_gapStart = index;
+        m_gapEnd = newSize - (count - index);
+    } else {
+        MoveGapTo(index);
+    }
+    m_charsInLines += s.size();
+    m_buffer[size_t(m_gapStart++)] = std::move(s);
+}
+
+void TPaneLines::EraseAt(int index)
+{
+    MoveGapTo(index);
+    QString& gone = m_buffer[size_t(m_gapEnd++)];
+    m_charsInLines -= gone.size();
+    gone = QString();
+}
+
+void TPaneLines::CheckCapacityFor(const QString& s) const
+{
+    // Every Add or Insert brings the new line and one line break.
+    if (TextLength() + s.size() + 1 > m_capacity)
+        throw TCapacityError();
+}
+
+void TPaneLines::RestoreInvariantAfterPut(int index)
+{
+    // Without a final line break the last line is never empty: an emptied last
+    // line turns into the final line break.
+    if (!m_endsWithLineBreak && index == Count() - 1 && At(index).isEmpty()) {
+        EraseAt(index);
+        m_endsWithLineBreak = true;
+    }
+}
+
+void TPaneLines::Put(int index, QString s)
+{
+    const int count = Count();
+    if (index >= 0 && index < count) {
+        QString& line = At(index);
+        m_charsInLines += s.size() - line.size();
+        line = std::move(s);
+        RestoreInvariantAfterPut(index);
+    } else if (index == count && m_endsWithLineBreak && !s.isEmpty()) {
+        InsertAt(index, std::move(s));
+        m_endsWithLineBreak = false;
+    }
+}
+
+void TPaneLines::Insert(int index, QString s)
+{
+    const int count = Count();
+    if (index == count) {
+        Add(std::move(s));
+    } else if (index >= 0 && index < count) {
+        CheckCapacityFor(s);
+        InsertAt(index, std::move(s));
+    }
+}
+
+int TPaneLines::Add(QString s)
+{
+    const int count = Count();
+    CheckCapacityFor(s);
+    if (m_endsWithLineBreak) {
+        InsertAt(count, std::move(s));
+    } else if (s.isEmpty()) {
+        m_endsWithLineBreak = true;
+    } else {
+        InsertAt(count, std::move(s));
+    }
+    return count;
+}
+
+void TPaneLines::Delete(int index)
+{
+    const int count = Count();
+    if (index < 0 || index >= count)
+        return;
+    EraseAt(index);
+    if (index == count - 1)
+        m_endsWithLineBreak = true;
+}
+
+void TPaneLines::Clear()
+{
+    std::vector<QString>().swap(m_buffer);
+    m_gapStart = m_gapEnd = 0;
+    m_charsInLines = 0;
+    m_endsWithLineBreak = true;
+}
+
+qsizetype TPaneLines::TextLengthAfterSetText(QStringView text)
+{
+    // Every line end (CR LF counting as one) stays one break; a text that does
+    // not end with a line end gets one after its last line.
+    qsizetype length = 0;
+    const QChar* p = text.data();
+    const QChar* end = p + text.size();
+    while (p < end) {
+        if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
+            ++p;
+        ++length;
+        ++p;
+    }
+    if (!text.isEmpty() && text.back() != u'\r' && text.back() != u'\n')
+        ++length;
+    return length;
+}
+
+void TPaneLines::SplitInto(QStringView text, bool userRule)
+{
+    Clear();
+    if (text.isEmpty())
+        return;
+
+    qsizetype lineEnds = 0;
+    for (QChar c : text)
+        lineEnds += (c == u'\r' || c == u'\n');
+    m_buffer.reserve(size_t(lineEnds + 1));
+
+    const qsizetype size = text.size();
+    qsizetype pos = 0;
+    while (pos < size) {
+        qsizetype stop = pos;
+        while (stop < size && text[stop] != u'\r' && text[stop] != u'\n')
+            ++stop;
+        const bool lastPiece = stop == size;
+        QString line = text.sliced(pos, stop - pos).toString();
+        if (lastPiece && userRule) {
+            // The line rule: text after the last break is the last line, and
+            // the pane then does not end with a break.
+            if (TextLength() + line.size() > m_capacity)
+                throw TCapacityError();
+            m_charsInLines += line.size();
+            m_buffer.push_back(std::move(line));
+            m_gapStart = m_gapEnd = qsizetype(m_buffer.size());
+            m_endsWithLineBreak = false;
+            return;
+        }
+        CheckCapacityFor(line);
+        m_charsInLines += line.size();
+        m_buffer.push_back(std::move(line));
+        m_gapStart = m_gapEnd = qsizetype(m_buffer.size());
+        pos = stop;
+        if (pos < size && text[pos] == u'\r')
+            ++pos;
+        if (pos < size && text[pos] == u'\n')
+            ++pos;
+    }
+}
+
+void TPaneLines::SetText(QStringView text)
+{
+    SplitInto(text, false);
+}
+
+void TPaneLines::SetUserText(QStringView text)
+{
+    SplitInto(text, true);
+}
+
+QString TPaneLines::Text() const
+{
+    QString text;
+    text.reserve(TextLength());
+    const int count = Count();
+    for (int i = 0; i < count; ++i) {
+        text += At(i);
+        if (i + 1 < count || m_endsWithLineBreak)
+            text += u'\n';
+    }
+    return text;
+}

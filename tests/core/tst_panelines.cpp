@@ -1,0 +1,288 @@
+#include "Errors.h"
+#include "TPaneLines.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+QStringList Lines(const TPaneLines& pane)
+{
+    QStringList lines;
+    for (int i = 0; i < pane.Count(); ++i)
+        lines << pane.Get(i);
+    return lines;
+}
+
+// A plain vector with the same index rules: the reference the gap buffer must match.
+struct TModel {
+    std::vector<QString> lines;
+    bool endsWithBreak = true;
+
+    int Count() const { return int(lines.size()); }
+    void FixInvariant()
+    {
+        if (!endsWithBreak && (lines.empty() || lines.back().isEmpty())) {
+            if (!lines.empty())
+                lines.pop_back();
+            endsWithBreak = true;
+        }
+    }
+    void Put(int i, const QString& s)
+    {
+        if (i >= 0 && i < Count()) {
+            lines[size_t(i)] = s;
+            FixInvariant();
+        } else if (i == Count() && endsWithBreak && !s.isEmpty()) {
+            lines.push_back(s);
+            endsWithBreak = false;
+        }
+    }
+    void Add(const QString& s)
+    {
+        if (endsWithBreak)
+            lines.push_back(s);
+        else if (s.isEmpty())
+            endsWithBreak = true;
+        else
+            lines.push_back(s);
+    }
+    void Insert(int i, const QString& s)
+    {
+        if (i == Count())
+            Add(s);
+        else if (i >= 0 && i < Count())
+            lines.insert(lines.begin() + i, s);
+    }
+    void Delete(int i)
+    {
+        if (i < 0 || i >= Count())
+            return;
+        lines.erase(lines.begin() + i);
+        if (i == Count())
+            endsWithBreak = true;
+    }
+    qsizetype TextLength() const
+    {
+        qsizetype n = 0;
+        for (const QString& l : lines)
+            n += l.size() + 1;
+        return lines.empty() ? 0 : n - (endsWithBreak ? 0 : 1);
+    }
+};
+
+} // namespace
+
+class TestPaneLines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void setText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty text") << QString() << QStringList{};
+        QTest::newRow("crlf between") << "a\r\nb" << QStringList{"a", "b"};
+        QTest::newRow("crlf after last") << "a\r\nb\r\n" << QStringList{"a", "b"};
+        QTest::newRow("crlf twice") << "a\r\n\r\n" << QStringList{"a", ""};
+        QTest::newRow("lone crlf") << "\r\n" << QStringList{""};
+        QTest::newRow("lf then cr") << "a\n\rb" << QStringList{"a", "", "b"};
+        QTest::newRow("cr cr") << "a\r\rb" << QStringList{"a", "", "b"};
+        QTest::newRow("lone lf") << "\n" << QStringList{""};
+        QTest::newRow("lone cr") << "\r" << QStringList{""};
+        QTest::newRow("mixed ends") << "1\r2\n3\r\n4" << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("cr cr lf") << "a\r\r\nb" << QStringList{"a", "", "b"};
+        QTest::newRow("spaces kept") << "  x  \n\t\n" << QStringList{"  x  ", "\t"};
+    }
+    void setText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        TPaneLines pane;
+        pane.Add(QStringLiteral("old"));
+        pane.SetText(text);
+        QCOMPARE(Lines(pane), lines);
+        QVERIFY(pane.EndsWithLineBreak());
+        QCOMPARE(pane.TextLength(), TPaneLines::TextLengthAfterSetText(text));
+        QCOMPARE(pane.Text().size(), pane.TextLength());
+    }
+
+    void userText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("endsWithBreak");
+        QTest::newRow("no final break") << "a\nb" << QStringList{"a", "b"} << false;
+        QTest::newRow("final break") << "a\nb\n" << QStringList{"a", "b"} << true;
+        QTest::newRow("two breaks") << "a\n\n" << QStringList{"a", ""} << true;
+        QTest::newRow("lone break") << "\n" << QStringList{""} << true;
+        QTest::newRow("empty") << QString() << QStringList{} << true;
+        QTest::newRow("one word") << "b" << QStringList{"b"} << false;
+    }
+    void userText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, endsWithBreak);
+        TPaneLines pane;
+        pane.SetUserText(text);
+        QCOMPARE(Lines(pane), lines);
+        QCOMPARE(pane.EndsWithLineBreak(), endsWithBreak);
+        QCOMPARE(pane.Text(), text);
+        QCOMPARE(pane.TextLength(), text.size());
+    }
+
+    void indexRules()
+    {
+        TPaneLines pane;
+        QCOMPARE(pane.Count(), 0);
+        QCOMPARE(pane.Get(0), QString());
+        QCOMPARE(pane.Get(5), QString());
+        QCOMPARE(pane.Get(-1), QString());
+        pane.Delete(0);
+        QCOMPARE(pane.Count(), 0);
+
+        QCOMPARE(pane.Add(QString()), 0);
+        QCOMPARE(Lines(pane), QStringList{QString()});
+        QCOMPARE(pane.Add(QStringLiteral("x")), 1);
+        QCOMPARE(Lines(pane), (QStringList{"", "x"}));
+        QVERIFY(pane.EndsWithLineBreak());
+
+        pane.SetText(u"a\nb\nc\n");
+        QCOMPARE(pane.Get(3), QString());
+        QCOMPARE(pane.Get(100), QString());
+        pane.Delete(3);
+        pane.Delete(-1);
+        pane.Put(-1, QStringLiteral("x"));
+        pane.Put(4, QStringLiteral("x"));
+        pane.Insert(-1, QStringLiteral("x"));
+        pane.Insert(4, QStringLiteral("x"));
+        QCOMPARE(Lines(pane), (QStringList{"a", "b", "c"}));
+
+        pane.Insert(3, QStringLiteral("d"));  // at Count: as Add
+        pane.Insert(0, QStringLiteral("z"));
+        QCOMPARE(Lines(pane), (QStringList{"z", "a", "b", "c", "d"}));
+        pane.Put(5, QString());  // empty S at Count changes nothing
+        QCOMPARE(pane.Count(), 5);
+        pane.Put(5, QStringLiteral("e"));  // non-empty S at Count: new last line, no final break
+        QCOMPARE(pane.Count(), 6);
+        QVERIFY(!pane.EndsWithLineBreak());
+        QCOMPARE(pane.Text(), QStringLiteral("z\na\nb\nc\nd\ne"));
+        pane.Put(6, QStringLiteral("f"));  // at Count without a final break: nothing
+        QCOMPARE(pane.Count(), 6);
+    }
+
+    void flagWithoutFinalBreak()
+    {
+        TPaneLines pane;
+        pane.SetUserText(u"a\nb");
+        pane.Add(QString());  // only sets the flag
+        QCOMPARE(pane.Count(), 2);
+        QVERIFY(pane.EndsWithLineBreak());
+        pane.Add(QStringLiteral("c"));
+        QCOMPARE(Lines(pane), (QStringList{"a", "b", "c"}));
+
+        pane.SetUserText(u"a\nb");
+        pane.Add(QStringLiteral("c"));  // a break goes in first; still no final break
+        QCOMPARE(pane.Text(), QStringLiteral("a\nb\nc"));
+        QVERIFY(!pane.EndsWithLineBreak());
+
+        pane.SetUserText(u"a\nb");
+        pane.Delete(1);
+        QCOMPARE(Lines(pane), QStringList{"a"});
+        QVERIFY(pane.EndsWithLineBreak());
+
+        pane.SetUserText(u"a\nb");
+        pane.Put(1, QString());  // an emptied last line becomes the final break
+        QCOMPARE(Lines(pane), QStringList{"a"});
+        QVERIFY(pane.EndsWithLineBreak());
+        QCOMPARE(pane.Text(), QStringLiteral("a\n"));
+    }
+
+    void getReturnsWholeLongLine()
+    {
+        // A pass that reads and writes back a long line must not shorten it,
+        // nor cut a surrogate pair at the old 4096 boundary.
+        QString line(4095, u'x');
+        line += QString::fromUcs4(U"\U0001F600");
+        line += QString(905, u'y');
+        TPaneLines pane;
+        pane.Add(line);
+        QCOMPARE(pane.Get(0).size(), 5002);
+        pane.Put(0, pane.Get(0));
+        QCOMPARE(pane.Get(0), line);
+    }
+
+    void capacity()
+    {
+        TPaneLines pane(10);
+        pane.Add(QStringLiteral("abcd"));   // 5
+        pane.Add(QStringLiteral("abc"));    // 9
+        QCOMPARE(pane.TextLength(), 9);
+        try {
+            pane.Add(QStringLiteral("a"));  // would be 11
+            QFAIL("no capacity error");
+        } catch (const TCapacityError& error) {
+            QCOMPARE(error.Description(), QStringLiteral("RichEdit line insertion error"));
+        }
+        QCOMPARE(Lines(pane), (QStringList{"abcd", "abc"}));
+        pane.Add(QString());  // exactly 10
+        QCOMPARE(pane.TextLength(), 10);
+        QVERIFY_THROWS_EXCEPTION(TCapacityError, pane.Insert(0, QString()));
+
+        // SetText keeps the lines before the one that does not fit.
+        TPaneLines small(5);
+        QVERIFY_THROWS_EXCEPTION(TCapacityError, small.SetText(u"ab\ncd\nef\n"));
+        QCOMPARE(Lines(small), QStringList{"ab"});
+    }
+
+    void capacityOfRealPane()
+    {
+        TPaneLines pane;
+        QCOMPARE(pane.Capacity(), 10'000'000);
+        const QString big(9'999'990, u'x');
+        pane.Add(big);
+        pane.Add(QString(8, u'y'));  // 9,999,991 + 9 = exactly 10,000,000
+        QCOMPARE(pane.TextLength(), 10'000'000);
+        QVERIFY_THROWS_EXCEPTION(TCapacityError, pane.Add(QString()));
+        QCOMPARE(pane.Count(), 2);
+    }
+
+    // Random operation sequences against the model, on tiny lists, so the gap
+    // moving and growing code runs in every position.
+    void matchesModel()
+    {
+        QRandomGenerator random(20261222);
+        for (int round = 0; round < 300; ++round) {
+            TPaneLines pane;
+            TModel model;
+            for (int step = 0; step < 200; ++step) {
+                const int op = int(random.bounded(6));
+                const int index = int(random.bounded(model.Count() + 3)) - 1;
+                const QString s = random.bounded(4) == 0 ? QString() : QString::number(random.bounded(100));
+                switch (op) {
+                case 0: pane.Put(index, s); model.Put(index, s); break;
+                case 1: pane.Insert(index, s); model.Insert(index, s); break;
+                case 2: pane.Add(s); model.Add(s); break;
+                case 3: case 4: pane.Delete(index); model.Delete(index); break;
+                case 5:
+                    if (random.bounded(20) == 0) {
+                        pane.Clear();
+                        model = TModel{};
+                    }
+                    break;
+                }
+                QCOMPARE(pane.Count(), model.Count());
+                QCOMPARE(pane.EndsWithLineBreak(), model.endsWithBreak);
+                QCOMPARE(pane.TextLength(), model.TextLength());
+            }
+            for (int i = 0; i < model.Count(); ++i)
+                QCOMPARE(pane.Get(i), model.lines[size_t(i)]);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPaneLines)
+#include "tst_panelines.moc"
