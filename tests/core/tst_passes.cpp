@@ -1,1 +1,317 @@
-int main(){}
+#include "Errors.h"
+#include "PaneHelpers.h"
+
+#include <QTest>
+
+namespace {
+
+// Records every place of the merge frame; progress texts are folded into one
+// entry per run of the same prefix so that the order stays readable.
+class TRecordingHost : public TMergeHost {
+public:
+    void Progress(QStringView prefix, qint64 number) override
+    {
+        lastProgress = prefix.toString() + QString::number(number);
+        const QString entry = QStringLiteral("progress ") + prefix.toString().trimmed();
+        if (calls.isEmpty() || calls.back() != entry)
+            calls << entry;
+    }
+    void SetBusyCursor(bool busy) override { calls << (busy ? "busy on" : "busy off"); }
+    void ProcessMessages() override { calls << QStringLiteral("messages"); }
+    void LockPane(TPaneId pane) override { calls << QStringLiteral("lock %1").arg(int(pane) + 1); }
+    void ReleasePane(TPaneId pane) override { calls << QStringLiteral("release %1").arg(int(pane) + 1); }
+    bool ByNumberTicked() override
+    {
+        calls << QStringLiteral("read CheckBox1");
+        return byNumber;
+    }
+    void UntickByNumber() override
+    {
+        calls << QStringLiteral("untick CheckBox1");
+        byNumber = false;
+    }
+    TColourSettings ColourSettings() override
+    {
+        calls << QStringLiteral("read colours");
+        return colours;
+    }
+
+    bool byNumber = true;
+    TColourSettings colours{{false, QStringLiteral("#FFFF80")}, {false, QStringLiteral("#FFFFFF")}};
+    QStringList calls;
+    QString lastProgress;
+};
+
+const QString kYellow = QStringLiteral("#FFFF80");
+const QString kWhite = QStringLiteral("#FFFFFF");
+
+} // namespace
+
+class TestPasses : public QObject {
+    Q_OBJECT
+
+private slots:
+    void renumberExample()
+    {
+        TPaneLines pane;
+        LoadSubtitleFile(DataFile("renumber-example.before.srt"), pane);
+        QCOMPARE(pane.Count(), 12);
+        TRecordingProgress progress;
+        RenumberBlocks(pane, kRenumberPrefix1, progress);
+        QCOMPARE(Lines(pane), FixtureLines("renumber-example.after.srt"));
+        QStringList expected;
+        for (int n : {1, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 10})
+            expected << QStringLiteral("Step 1: %1").arg(n);
+        QCOMPARE(progress.texts, expected);
+
+        // A renumbered pane stays as it is.
+        const QStringList once = Lines(pane);
+        RenumberBlocks(pane, kRenumberPrefix1, progress);
+        QCOMPARE(Lines(pane), once);
+    }
+
+    void renumber_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("empty pane") << "" << "";
+        QTest::newRow("blank lines only") << " |\t||" << "";
+        QTest::newRow("single line") << "x" << "1";
+        QTest::newRow("blanks at the end") << "1|t|a|||  |" << "1|t|a|";
+        QTest::newRow("blanks around digits") << " 1 |t|a||2|t|b" << "1|t|a||2|t|b";
+        QTest::newRow("starts at five, gaps, repeats") << "5|t|a||9|t|b||9|t|c" << "1|t|a||2|t|b||3|t|c";
+        QTest::newRow("missing number line") << "1|t|a||t2|b" << "1|t|a||2|b";
+        QTest::newRow("blank line in text") << "1|t|a||b||2|t|c" << "1|t|a||2||3|t|c";
+        QTest::newRow("no blank between blocks") << "1|t|a|7|t|b||9|t|c" << "1|t|a|7|t|b||2|t|c";
+        QTest::newRow("line of spaces ends a block") << "1|t|a|   |8|t|b" << "1|t|a|   |2|t|b";
+    }
+    void renumber()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        TPaneLines pane;
+        Fill(pane, before);
+        TRecordingProgress progress;
+        RenumberBlocks(pane, kRenumberPrefix2, progress);
+        QCOMPARE(Bars(pane), after);
+        QVERIFY(!progress.texts.isEmpty());
+        QCOMPARE(progress.texts.front(), QStringLiteral("Step 2: 1"));
+        QVERIFY(pane.EndsWithLineBreak());
+    }
+
+    void renumberManyBlankLines()
+    {
+        // Every deletion is at the gap, so a huge run of blanks goes in one sweep.
+        TPaneLines pane;
+        for (int i = 0; i < 1'000'000; ++i)
+            pane.Add(QString());
+        pane.Add(QStringLiteral("x"));
+        for (int i = 0; i < 1'000'000; ++i)
+            pane.Add(QStringLiteral(" "));
+        TRecordingProgress progress;
+        RenumberBlocks(pane, kRenumberPrefix1, progress);
+        QCOMPARE(Lines(pane), (QStringList{"1", " "}));
+    }
+
+    void mergeExamples_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("color1");
+        QTest::addColumn<bool>("color2");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("lastProgress");
+        QTest::newRow("plain 1/2") << int(TMergeOrder::Srt1Srt2) << false << false
+                                   << "merge-example.plain-1-2.srt" << "Step 3: 2";
+        QTest::newRow("plain 2/1") << int(TMergeOrder::Srt2Srt1) << false << false
+                                   << "merge-example.plain-2-1.srt" << "Step 3: 2";
+        QTest::newRow("colour 1/2, both coloured") << int(TMergeOrder::Srt1Srt2) << true << true
+                                                   << "merge-example.colour-1-2-both.srt" << "Step 3: 3";
+        QTest::newRow("colour 2/1, SRT 1 coloured") << int(TMergeOrder::Srt2Srt1) << true << false
+                                                    << "merge-example.colour-2-1-color1.srt" << "Step 3: 3";
+    }
+    void mergeExamples()
+    {
+        QFETCH(int, order);
+        QFETCH(bool, color1);
+        QFETCH(bool, color2);
+        QFETCH(QString, expected);
+        QFETCH(QString, lastProgress);
+        TPaneLines srt1, srt2, output;
+        LoadSubtitleFile(DataFile("merge-example.srt1.srt"), srt1);
+        LoadSubtitleFile(DataFile("merge-example.srt2.srt"), srt2);
+        output.Add(QStringLiteral("old text goes"));
+        TRecordingHost host;
+        host.byNumber = false;
+        host.colours = {{color1, kYellow}, {color2, kWhite}};
+        BuildNewSrt(TMergeOrder(order), TPanes{srt1, srt2, output}, host);
+        QCOMPARE(Lines(output), FixtureLines(expected.toUtf8().constData()));
+        QVERIFY(output.EndsWithLineBreak());
+        QCOMPARE(host.lastProgress, lastProgress);
+        // The inputs are only read.
+        QCOMPARE(Lines(srt1), FixtureLines("merge-example.srt1.srt"));
+        QCOMPARE(Lines(srt2), FixtureLines("merge-example.srt2.srt"));
+    }
+
+    void merge_data()
+    {
+        QTest::addColumn<QString>("lead");
+        QTest::addColumn<QString>("follow");
+        QTest::addColumn<bool>("colour");
+        QTest::addColumn<QString>("output");
+        const QString Y = QStringLiteral("<font color=\"#FFFF80\">");
+        const QString W = QStringLiteral("<font color=\"#FFFFFF\">");
+        QTest::newRow("follow lacks block 2") << "1|t|a||2|t|b||3|t|c|" << "1|u|A||3|u|C|" << false
+                                              << "1|t|a|A||2|t|b|";
+        QTest::newRow("lead has a gap") << "1|t|a||3|t|c|" << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|A|";
+        QTest::newRow("lead blocks not separated") << "1|t|a|2|t2|b||3|t|c|" << "1|u|A||2|u|B||3|u|C|" << false
+                                                   << "1|t|a|2|t2|b|A|";
+        QTest::newRow("follow blocks not separated, plain") << "1|t|a||2|t|b|" << "1|u|A|2|u|B|" << false
+                                                            << "1|t|a|A||2|t|b|B|";
+        QTest::newRow("follow blocks not separated, colour closes the tag")
+            << "1|t|a||2|t|b|" << "1|u|A|A2|2|u|B|" << true
+            << "1|t|" + W + "a</font>||2|t|" + Y + "A|A2</font>||3|t|" + W + "b</font>||4|t|" + Y + "B</font>|";
+        QTest::newRow("empty lead") << "" << "1|u|A|" << false << "";
+        QTest::newRow("empty follow") << "1|t|a||2|t|b|" << "" << false << "1|t|a|";
+        QTest::newRow("lead starts elsewhere") << "5|t|a|" << "1|u|A|" << false << "";
+        QTest::newRow("follow starts elsewhere") << "1|t|a||2|t|b|" << "7|u|X||1|u|A||2|u|B|" << false
+                                                 << "1|t|a|A||2|t|b|B|";
+        QTest::newRow("follow ends with a blank line") << "1|t|a||2|t|b|" << "1|u|A|" << false << "1|t|a|A||2|t|b|";
+        QTest::newRow("follow ends without a blank line") << "1|t|a||2|t|b|" << "1|u|A" << false << "1|t|a|A|";
+        QTest::newRow("follow text equal to next number") << "1|t|a||2|t|b|" << "1|u|A|2|B||2|u|C|" << false
+                                                          << "1|t|a|A||2|t|b|";
+        QTest::newRow("follow block without text, plain") << "1|t|a||2|t|b|" << "1|u" << false << "1|t|a|";
+        QTest::newRow("follow block without text, colour") << "1|t|a||2|t|b|" << "1|u" << true
+                                                           << "1|t|" + W + "a</font>||2|t|";
+        QTest::newRow("blank timing line") << "1||a|b||2|t|c|" << "1|u|A||2|u|C|" << false << "1||a|b|A||2|t|c|C|";
+        QTest::newRow("blanks trimmed") << " 1\t| t |  a  |\t|2|t|b|" << "1|u| A |   |2|u|B|" << false
+                                        << "1|t|a|A||2|t|b|B|";
+        QTest::newRow("last line of pane gets closing tag") << "1|t|a" << "1|u|A" << true
+                                                            << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>|";
+    }
+    void merge()
+    {
+        // Lead is coloured with ColorStr2's white and follow with yellow, as
+        // "SRT 1 / SRT 2" in colour form does with both boxes ticked.
+        QFETCH(QString, lead);
+        QFETCH(QString, follow);
+        QFETCH(bool, colour);
+        QFETCH(QString, output);
+        TPaneLines leadPane, followPane, out;
+        Fill(leadPane, lead);
+        Fill(followPane, follow);
+        if (!follow.isEmpty() && !follow.endsWith(u'|'))
+            followPane.SetUserText(QString(follow).replace(u'|', u'\n'));
+        TRecordingProgress progress;
+        MergeBilingual(leadPane, followPane, out, colour ? TMergeForm::Colour : TMergeForm::Plain,
+                       {true, kWhite}, {true, kYellow}, progress);
+        QCOMPARE(Bars(out), output);
+    }
+
+    void buildNewSrtFrameOrder_data()
+    {
+        QTest::addColumn<bool>("byNumber");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList merge{"messages", "lock 1", "lock 2", "lock 3", "read colours", "progress Step 3:",
+                                "release 1", "release 2", "release 3", "busy off", "messages"};
+        QTest::newRow("By No. ticked") << true
+                                       << QStringList{"busy on", "messages", "read CheckBox1", "lock 1",
+                                                      "progress Step 1:", "release 1", "lock 2",
+                                                      "progress Step 2:", "release 2", "untick CheckBox1"} + merge;
+        QTest::newRow("By No. unticked") << false << QStringList{"busy on", "messages", "read CheckBox1"} + merge;
+    }
+    void buildNewSrtFrameOrder()
+    {
+        QFETCH(bool, byNumber);
+        QFETCH(QStringList, calls);
+        TPaneLines srt1, srt2, output;
+        Fill(srt1, QStringLiteral("|3|t|a|"));
+        Fill(srt2, QStringLiteral("3|u|b|"));
+        TRecordingHost host;
+        host.byNumber = byNumber;
+        BuildNewSrt(TMergeOrder::Srt2Srt1, TPanes{srt1, srt2, output}, host);
+        QCOMPARE(host.calls, calls);
+        QCOMPARE(Bars(output), byNumber ? QStringLiteral("1|u|b|a|") : QString());
+        QCOMPARE(host.byNumber, false);
+    }
+
+    void buildNewSrtFailureReleasesEverything()
+    {
+        TPaneLines srt1, srt2, output(12);
+        Fill(srt1, QStringLiteral("1|00:00:01|hello|"));
+        Fill(srt2, QStringLiteral("1|00:00:02|hola|"));
+        TRecordingHost host;
+        QVERIFY_THROWS_EXCEPTION(TCapacityError, BuildNewSrt(TMergeOrder::Srt1Srt2, TPanes{srt1, srt2, output}, host));
+        QCOMPARE(host.calls.mid(host.calls.indexOf(QStringLiteral("progress Step 3:"))),
+                 (QStringList{"progress Step 3:", "release 1", "release 2", "release 3", "busy off"}));
+        QCOMPARE(Bars(output), QStringLiteral("1|00:00:01"));  // what was appended before the failure stays
+    }
+
+    void joinExample()
+    {
+        TPaneLines pane;
+        LoadSubtitleFile(DataFile("join-example.before.srt"), pane);
+        JoinSplitSentences(pane);
+        QCOMPARE(Lines(pane), FixtureLines("join-example.after.srt"));
+        JoinSplitSentences(pane);
+        QCOMPARE(Lines(pane), FixtureLines("join-example.after.srt"));
+    }
+
+    void join_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("empty pane") << "" << "";
+        QTest::newRow("blank lines only") << " ||\t|" << " ||\t|";
+        QTest::newRow("two lines per block") << "1|00|Hi|there||2|00|Oh|no|" << "1|00|Hi there||2|00|Oh no|";
+        QTest::newRow("three continuations") << "1|00|One|two| three|\tfour |" << "1|00|One two three four|";
+        QTest::newRow("not continuation starts")
+            << QString::fromUtf8("1|00|A|яблоко|école|Big|9|-x|\"q|<i>|") << QString::fromUtf8("1|00|A|яблоко|école|Big|9|-x|\"q|<i>|");
+        QTest::newRow("blanks before letter") << "1|00|A  | \t b|" << "1|00|A b|";
+        QTest::newRow("first text line stays") << "1|00|lower|case|" << "1|00|lower case|";
+        QTest::newRow("numbering starts at 2") << "2|00|abc||3|00|Def|" << "2|00 abc||3|00|Def|";
+        QTest::newRow("numbering starts at 0") << "0|00|abc||1|00|def|" << "0|00 abc||1|00|def|";
+        QTest::newRow("gap in numbering") << "1|00|a||2|00|b||4|00|c||5|00|d|" << "1|00|a||2|00|b||4|00 c||5|00 d|";
+        QTest::newRow("continuation under a blank line") << "X||and|" << "X| and|";
+        QTest::newRow("first line of pane") << "abc|def|" << "abc def|";
+        QTest::newRow("text equal to expected number") << "1|00|A|2|x|y|z|" << "1|00|A|2|x|y z|";
+        QTest::newRow("kept lines keep blanks") << "1|00| A |  |" << "1|00| A |  |";
+    }
+    void join()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        TPaneLines pane;
+        Fill(pane, before);
+        JoinSplitSentences(pane);
+        QCOMPARE(Bars(pane), after);
+    }
+
+    void joinLastLineWithoutBreak()
+    {
+        TPaneLines pane;
+        pane.SetUserText(u"1\nt\nA\nb");
+        JoinSplitSentences(pane);
+        QCOMPARE(Bars(pane), QStringLiteral("1|t|A b"));
+        QVERIFY(pane.EndsWithLineBreak());
+    }
+
+    void joinLongRun()
+    {
+        // A million continuation lines end on one line, in linear time.
+        TPaneLines pane;
+        pane.Add(QStringLiteral("1"));
+        pane.Add(QStringLiteral("t"));
+        pane.Add(QStringLiteral("Start"));
+        for (int i = 0; i < 1'000'000; ++i)
+            pane.Add(QStringLiteral("ab"));
+        JoinSplitSentences(pane);
+        QCOMPARE(pane.Count(), 3);
+        QCOMPARE(pane.Get(2).size(), 5 + 3 * 1'000'000);
+        QVERIFY(pane.Get(2).startsWith(QStringLiteral("Start ab ab")));
+        QVERIFY(pane.Get(2).endsWith(QStringLiteral(" ab ab")));
+        QCOMPARE(pane.TextLength(), 2 + 2 + pane.Get(2).size() + 1);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPasses)
+#include "tst_passes.moc"

@@ -1,1 +1,327 @@
-int main(){}
+#include "Errors.h"
+#include "PaneHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+QString LoadError(const QString& path, TPaneLines& pane)
+{
+    try {
+        LoadSubtitleFile(path, pane);
+    } catch (const TError& error) {
+        return error.Description();
+    }
+    return QString();
+}
+
+QString SaveError(const QString& path, const TPaneLines& pane)
+{
+    try {
+        SaveSubtitleFile(path, pane);
+    } catch (const TError& error) {
+        return error.Description();
+    }
+    return QString();
+}
+
+const QStringList kOldLines{"old", "lines"};
+
+} // namespace
+
+class TestSubtitleFile : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("bom and crlf") << QByteArray("\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n\r\n")
+                                      << QStringList{"1", "00:00:01,000 --> 00:00:02,000", "Hi", ""};
+        QTest::newRow("no bom, lf") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n")
+                                    << QStringList{"1", "00:00:01,000 --> 00:00:02,000", "Hi", ""};
+        QTest::newRow("cr only") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+        QTest::newRow("no final line end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+        QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "1\n") << QStringList{QChar(0xFEFF) + QStringLiteral("1")};
+        QTest::newRow("utf-16 as zero bytes") << QByteArray("H\0i\0\n\0", 6) << QStringList{"Hi"};
+        QTest::newRow("nul inside a line") << QByteArray("ab\0c\n", 5) << QStringList{"abc"};
+        QTest::newRow("nul never ends a line") << QByteArray("a\0\0\nb", 5) << QStringList{"a", "b"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{};
+        QTest::newRow("two, three and four bytes")
+            << QByteArray("\xC3\xA9\xD0\xAF\xE2\x86\x95\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF")
+            << QStringList{QStringLiteral("\u00E9\u042F\u2195") + QString::fromUcs4(U"\U0001F600\U0010FFFF")};
+        QTest::newRow("edges of the ranges") << QByteArray("\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80")
+                                             << QStringList{QStringLiteral("\u0080\u0800\uD7FF\uE000") + QString::fromUcs4(U"\U00010000")};
+    }
+    void load()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        const QString path = Path(QStringLiteral("load.srt"));
+        WriteBytes(path, bytes);
+        TPaneLines pane;
+        Fill(pane, kOldLines.join(u'|'));
+        LoadSubtitleFile(path, pane);
+        QCOMPARE(Lines(pane), lines);
+        QVERIFY(pane.EndsWithLineBreak());
+    }
+
+    void loadRefusesIllFormed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("utf-16 mark ff fe") << QByteArray("\xFF\xFE" "1\0", 4);
+        QTest::newRow("utf-16 mark fe ff") << QByteArray("\xFE\xFF\0" "1", 4);
+        QTest::newRow("lone e9 (latin-1)") << QByteArray("caf\xE9\n");
+        QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
+        QTest::newRow("overlong two bytes") << QByteArray("\xC0\xAF");
+        QTest::newRow("overlong c1") << QByteArray("\xC1\xBF");
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF");
+        QTest::newRow("overlong four bytes") << QByteArray("\xF0\x80\x80\xAF");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+        QTest::newRow("above 10ffff") << QByteArray("\xF4\x90\x80\x80");
+        QTest::newRow("f5 lead") << QByteArray("\xF5\x80\x80\x80");
+        QTest::newRow("ff byte") << QByteArray("a\xFF");
+        QTest::newRow("cut at the end") << QByteArray("ok\xE2\x86");
+        QTest::newRow("cut in the middle") << QByteArray("\xE2\x86" "a");
+        QTest::newRow("four-byte cut") << QByteArray("\xF0\x9F\x98" "\n");
+        QTest::newRow("mark then cp1251") << QByteArray("\xEF\xBB\xBF\xCF\xF0\xE8\xE2\xE5\xF2");
+    }
+    void loadRefusesIllFormed()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = Path(QStringLiteral("bad.srt"));
+        WriteBytes(path, bytes);
+        TPaneLines pane;
+        Fill(pane, kOldLines.join(u'|'));
+        QCOMPARE(LoadError(path, pane), kDecodeFailure);
+        QCOMPARE(Lines(pane), kOldLines);
+    }
+
+    void loadPathFailures()
+    {
+        TPaneLines pane;
+        Fill(pane, kOldLines.join(u'|'));
+        QCOMPARE(LoadError(Path(QStringLiteral("none.srt")), pane), QStringLiteral("The specified file was not found"));
+        QCOMPARE(LoadError(Path(QStringLiteral("gone/none.srt")), pane), QStringLiteral("The specified path was not found"));
+        QCOMPARE(LoadError(Path(QString(300, u'n')), pane), QStringLiteral("The specified path is too long"));
+        QCOMPARE(LoadError(QString(), pane), QStringLiteral("The path format is not supported"));
+        QCOMPARE(LoadError(Path(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"), pane),
+                 QStringLiteral("Invalid characters in path"));
+
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.srt")));
+        const QString folder = Path(QStringLiteral("folder.srt"));
+        QCOMPARE(LoadError(folder, pane), QStringLiteral("Cannot open file \"%1\". Is a directory").arg(folder));
+
+        // A FIFO is refused at once instead of waiting for a writer.
+        const QString fifo = Path(QStringLiteral("fifo.srt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(LoadError(fifo, pane), QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(fifo));
+
+        const QString file = Path(QStringLiteral("file.srt"));
+        WriteBytes(file, "x");
+        QCOMPARE(LoadError(file + QStringLiteral("/below.srt"), pane), QStringLiteral("The specified path was not found"));
+        QCOMPARE(Lines(pane), kOldLines);
+    }
+
+    void loadTooLongFile()
+    {
+        // Refused from its size alone; the sparse file costs no disk.
+        const QString path = Path(QStringLiteral("huge.srt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1) << 31));
+        file.close();
+        TPaneLines pane;
+        Fill(pane, kOldLines.join(u'|'));
+        QCOMPARE(LoadError(path, pane), QStringLiteral("The specified file is too long."));
+        QCOMPARE(Lines(pane), kOldLines);
+        QFile::remove(path);
+    }
+
+    void loadCapacity_data()
+    {
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("exactly ten million") << 0 << true;
+        QTest::newRow("one character more") << 1 << false;
+    }
+    void loadCapacity()
+    {
+        // Lines of 99 characters and a CR LF each: the pane counts 100 per line.
+        QFETCH(int, extra);
+        QFETCH(bool, fits);
+        const QByteArray line = QByteArray(99, 'x') + "\r\n";
+        QByteArray bytes = line.repeated(100'000);
+        bytes.insert(0, QByteArray(extra, 'y'));
+        const QString path = Path(QStringLiteral("big.srt"));
+        WriteBytes(path, bytes);
+        TPaneLines pane;
+        Fill(pane, kOldLines.join(u'|'));
+        const QString error = LoadError(path, pane);
+        if (fits) {
+            QCOMPARE(error, QString());
+            QCOMPARE(pane.TextLength(), 10'000'000);
+            QCOMPARE(pane.Count(), 100'000);
+        } else {
+            QCOMPARE(error, QStringLiteral("RichEdit line insertion error"));
+            QCOMPARE(Lines(pane), kOldLines);
+        }
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<QString>("text");  // set by the line rule, so a last line may lack its break
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty pane") << QString() << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("block with blank line") << "1\na\n\n" << QByteArray("\xEF\xBB\xBF" "1\r\na\r\n\r\n");
+        QTest::newRow("no break after last line") << "a\nb" << QByteArray("\xEF\xBB\xBF" "a\r\nb");
+        QTest::newRow("e acute") << QStringLiteral("\u00E9\n") << QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n");
+        QTest::newRow("outside the bmp") << QString::fromUcs4(U"\U0001F600\n") << QByteArray("\xEF\xBB\xBF\xF0\x9F\x98\x80\r\n");
+        QTest::newRow("unpaired surrogate") << QString(QChar(0xD83D)) + QStringLiteral("x\n")
+                                            << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBDx\r\n");
+        QTest::newRow("low surrogate alone") << QString(QChar(0xDE00)) << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBD");
+        QTest::newRow("leading U+FEFF kept") << QChar(0xFEFF) + QStringLiteral("1\n")
+                                             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "1\r\n");
+    }
+    void save()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        TPaneLines pane;
+        pane.SetUserText(text);
+        const QString path = Path(QStringLiteral("save.srt"));
+        WriteBytes(path, QByteArray(1000, 'z'));  // a longer old file leaves nothing behind
+        SaveSubtitleFile(path, pane);
+        QCOMPARE(ReadBytes(path), bytes);
+    }
+
+    void roundTrip()
+    {
+        const QString path = Path(QStringLiteral("round.srt"));
+        TPaneLines pane;
+        pane.SetUserText(QStringLiteral(" 1 \n\t\nПривет, \u00E9\u2195") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\n\n\n"));
+        SaveSubtitleFile(path, pane);
+        TPaneLines again;
+        LoadSubtitleFile(path, again);
+        QCOMPARE(Lines(again), Lines(pane));
+        QVERIFY(again.EndsWithLineBreak());
+    }
+
+    void saveFailuresKeepTheOldFile()
+    {
+        TPaneLines pane;
+        Fill(pane, QStringLiteral("new|"));
+
+        // The path is a folder.
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("taken.srt")));
+        const QString folder = Path(QStringLiteral("taken.srt"));
+        QVERIFY(SaveError(folder, pane).startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(folder)));
+        QVERIFY(QFileInfo(folder).isDir());
+
+        // A file stands where a folder should be.
+        const QString file = Path(QStringLiteral("plain"));
+        WriteBytes(file, "keep");
+        const QString below = file + QStringLiteral("/out.srt");
+        QVERIFY(SaveError(below, pane).startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(below)));
+        QCOMPARE(ReadBytes(file), QByteArray("keep"));
+
+        // The folder is missing.
+        const QString missing = Path(QStringLiteral("gone/out.srt"));
+        QVERIFY(SaveError(missing, pane).startsWith(QStringLiteral("Cannot create file")));
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("gone"))));
+    }
+
+    void saveIntoReadOnlyFolder()
+    {
+        if (::geteuid() == 0)
+            QSKIP("running as root: folder permissions do not bind root");
+        const QString folder = Path(QStringLiteral("locked"));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("locked")));
+        const QString path = folder + QStringLiteral("/old.srt");
+        WriteBytes(path, "old content");
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        TPaneLines pane;
+        Fill(pane, QStringLiteral("new|"));
+        QVERIFY(SaveError(path, pane).startsWith(QStringLiteral("Cannot create file")));
+        QCOMPARE(ReadBytes(path), QByteArray("old content"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no partial file
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void saveThroughLinkKeepsLinkAndPermissions()
+    {
+        const QString target = Path(QStringLiteral("target.srt"));
+        const QString link = Path(QStringLiteral("link.srt"));
+        WriteBytes(target, "old");
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QVERIFY(QFile::link(target, link));
+        TPaneLines pane;
+        Fill(pane, QStringLiteral("new"));
+        SaveSubtitleFile(link, pane);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(ReadBytes(target), QByteArray("\xEF\xBB\xBFnew\r\n"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    }
+
+    void realFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("loads");
+        const QString dir = QStringLiteral(SRTPAIR_TEST_DATA "/../../../shared/real-srt");
+        if (!QFileInfo(dir).isDir())
+            return;
+        for (const QFileInfo& info : QDir(dir).entryInfoList({QStringLiteral("*.srt")}, QDir::Files, QDir::Name)) {
+            const bool legacy = info.fileName().contains(QStringLiteral("cp125")) ||
+                                info.fileName().contains(QStringLiteral("latin1")) ||
+                                info.fileName().contains(QStringLiteral("utf16"));
+            QTest::newRow(info.fileName().toUtf8().constData()) << info.filePath() << !legacy;
+        }
+    }
+    void realFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, loads);
+        TPaneLines pane;
+        const QString error = LoadError(name, pane);
+        QCOMPARE(error, loads ? QString() : kDecodeFailure);
+        if (!loads)
+            return;
+        const QString path = Path(QStringLiteral("real.srt"));
+        SaveSubtitleFile(path, pane);
+        TPaneLines again;
+        LoadSubtitleFile(path, again);
+        QCOMPARE(Lines(again), Lines(pane));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubtitleFile)
+#include "tst_subtitlefile.moc"

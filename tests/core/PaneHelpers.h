@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Passes.h"
+#include "SubtitleFile.h"
+#include "TPaneLines.h"
+
+#include <QStringList>
+
+inline QStringList Lines(const TPaneLines& pane)
+{
+    QStringList lines;
+    for (int i = 0; i < pane.Count(); ++i)
+        lines << pane.Get(i);
+    return lines;
+}
+
+// Lines separated by "|", each with a final line break: "1|00:00|Hi|" is four lines.
+inline void Fill(TPaneLines& pane, const QString& bars)
+{
+    pane.Clear();
+    if (bars.isEmpty())
+        return;
+    for (const QString& line : bars.split(u'|'))
+        pane.Add(line);
+}
+
+inline QString Bars(const TPaneLines& pane)
+{
+    return Lines(pane).join(u'|');
+}
+
+inline QString DataFile(const char* name)
+{
+    return QStringLiteral(SRTPAIR_TEST_DATA "/") + QString::fromUtf8(name);
+}
+
+inline QStringList FixtureLines(const char* name)
+{
+    TPaneLines pane;
+    LoadSubtitleFile(DataFile(name), pane);
+    return Lines(pane);
+}
+
+class TRecordingProgress : public TProgress {
+public:
+    void Progress(QStringView prefix, qint64 number) override
+    {
+        texts << prefix.toString() + QString::number(number);
+    }
+    QStringList texts;
+};
