@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr qsizetype kUnlimited = qsizetype(1) << 40;
 
 const char* const kUsage =
     "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
@@ -173,7 +174,10 @@ int main(int argc, char* argv[])
 
     try {
         if (isMerge) {
-            TPaneLines richEdit1, richEdit2, richEdit3;
+            // The inputs obey the panes' capacity, as in the window. The merged
+            // text of two full panes is longer than one pane can hold; a file
+            // has no such limit, so the command line's output takes it whole.
+            TPaneLines richEdit1, richEdit2, richEdit3(kUnlimited);
             LoadSubtitleFile(FullPath(files.at(0)), richEdit1);
             LoadSubtitleFile(FullPath(files.at(1)), richEdit2);
             if (parser.isSet(join1Option))
