@@ -27,25 +27,10 @@ public:
     }
 };
 
-class TQuietHost final : public TMergeHost {
-public:
-    explicit TQuietHost(bool renumber, bool colour) : m_renumber(renumber), m_colour(colour) {}
-    void Progress(QStringView, qint64 number) override { benchmark::DoNotOptimize(number); }
-    void SetBusyCursor(bool) override {}
-    void ProcessMessages() override {}
-    void LockPane(TPaneId) override {}
-    void ReleasePane(TPaneId) override {}
-    bool ByNumberTicked() override { return m_renumber; }
-    void UntickByNumber() override { m_renumber = false; }
-    TColourSettings ColourSettings() override
-    {
-        return {{m_colour, QStringLiteral("#FFFF80")}, {m_colour, QStringLiteral("#FFFFFF")}};
-    }
-
-private:
-    bool m_renumber;
-    bool m_colour;
-};
+TWindowlessHost QuietHost(bool colour)
+{
+    return TWindowlessHost(false, {{colour, QStringLiteral("#FFFF80")}, {colour, QStringLiteral("#FFFFFF")}});
+}
 
 constexpr qsizetype kUnlimited = qsizetype(1) << 40;
 
@@ -134,7 +119,7 @@ void MergeBench(benchmark::State& state, bool colour)
     // The merged text of two full panes passes one pane's capacity.
     TPaneLines en = input.en, ru = input.ru, out(kUnlimited);
     for (auto _ : state) {
-        TQuietHost host(false, colour);
+        TWindowlessHost host = QuietHost(colour);
         BuildNewSrt(TMergeOrder::Srt1Srt2, TPanes{en, ru, out}, host);
         benchmark::DoNotOptimize(out.Count());
     }
@@ -149,7 +134,7 @@ void BM_Save(benchmark::State& state)
 {
     const TInput& input = Pair(state.range(0));
     TPaneLines en = input.en, ru = input.ru, out(kUnlimited);
-    TQuietHost host(false, false);
+    TWindowlessHost host = QuietHost(false);
     BuildNewSrt(TMergeOrder::Srt1Srt2, TPanes{en, ru, out}, host);
     const QString path = TempDir().filePath(QStringLiteral("out.srt"));
     for (auto _ : state)

@@ -38,31 +38,6 @@ int UsageError(const QString& problem)
     return kExitUsage;
 }
 
-// The command line has no window: the frame's places do nothing, and the
-// check boxes are the options given.
-class TCliHost final : public TMergeHost {
-public:
-    TCliHost(bool renumber, TColourSettings colours) : m_renumber(renumber), m_colours(std::move(colours)) {}
-
-    void Progress(QStringView, qint64) override {}
-    void SetBusyCursor(bool) override {}
-    void ProcessMessages() override {}
-    void LockPane(TPaneId) override {}
-    void ReleasePane(TPaneId) override {}
-    bool ByNumberTicked() override { return m_renumber; }
-    void UntickByNumber() override { m_renumber = false; }
-    TColourSettings ColourSettings() override { return m_colours; }
-
-private:
-    bool m_renumber;
-    TColourSettings m_colours;
-};
-
-class TNoProgress final : public TProgress {
-public:
-    void Progress(QStringView, qint64) override {}
-};
-
 // RRGGBB (red, green, blue), with or without "#", either case.
 std::optional<TColorValue> ParseRgb(const QString& text)
 {
@@ -184,7 +159,7 @@ int main(int argc, char* argv[])
                 JoinSplitSentences(richEdit1);
             if (parser.isSet(join2Option))
                 JoinSplitSentences(richEdit2);
-            TCliHost host(!parser.isSet(noRenumberOption),
+            TWindowlessHost host(!parser.isSet(noRenumberOption),
                           TColourSettings{{parser.isSet(color1Option), ColorTagText(color1)},
                                           {parser.isSet(color2Option), ColorTagText(color2)}});
             BuildNewSrt(order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1,
@@ -194,8 +169,8 @@ int main(int argc, char* argv[])
             TPaneLines pane;
             LoadSubtitleFile(FullPath(files.at(0)), pane);
             if (command == QLatin1String("renumber")) {
-                TNoProgress progress;
-                RenumberBlocks(pane, kRenumberPrefix1, progress);
+                TWindowlessHost quiet(false, {});
+                RenumberBlocks(pane, kRenumberPrefix1, quiet);
             } else {
                 JoinSplitSentences(pane);
             }

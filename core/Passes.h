@@ -61,3 +61,23 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
 void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host);
 
 void JoinSplitSentences(TPaneLines& pane);
+
+// A host without a window: the frame's places do nothing and the check boxes
+// are the values given. Serves the command line and the benchmarks.
+class TWindowlessHost : public TMergeHost {
+public:
+    TWindowlessHost(bool byNumber, TColourSettings colours) : m_byNumber(byNumber), m_colours(std::move(colours)) {}
+
+    void Progress(QStringView, qint64) override {}
+    void SetBusyCursor(bool) override {}
+    void ProcessMessages() override {}
+    void LockPane(TPaneId) override {}
+    void ReleasePane(TPaneId) override {}
+    bool ByNumberTicked() override { return m_byNumber; }
+    void UntickByNumber() override { m_byNumber = false; }
+    TColourSettings ColourSettings() override { return m_colours; }
+
+private:
+    bool m_byNumber;
+    TColourSettings m_colours;
+};
