@@ -44,6 +44,7 @@ void TPaneLines::MoveGapTo(qsizetype position)
 
 void TPaneLines::InsertAt(int index, QString s)
 {
+    ++m_revision;
     if (GapLength() == 0) {
         // Grow geometrically and open the new gap right at the insertion point.
         const qsizetype count = Count();
@@ -63,6 +64,7 @@ void TPaneLines::InsertAt(int index, QString s)
 
 void TPaneLines::EraseAt(int index)
 {
+    ++m_revision;
     MoveGapTo(index);
     QString& gone = m_buffer[size_t(m_gapEnd++)];
     m_charsInLines -= gone.size();
@@ -90,6 +92,7 @@ void TPaneLines::Put(int index, QString s)
 {
     const int count = Count();
     if (index >= 0 && index < count) {
+        ++m_revision;
         QString& line = At(index);
         m_charsInLines += s.size() - line.size();
         line = std::move(s);
@@ -118,6 +121,7 @@ int TPaneLines::Add(QString s)
     if (m_endsWithLineBreak) {
         InsertAt(count, std::move(s));
     } else if (s.isEmpty()) {
+        ++m_revision;
         m_endsWithLineBreak = true;
     } else {
         InsertAt(count, std::move(s));
@@ -137,6 +141,7 @@ void TPaneLines::Delete(int index)
 
 void TPaneLines::Clear()
 {
+    ++m_revision;
     std::vector<QString>().swap(m_buffer);
     m_gapStart = m_gapEnd = 0;
     m_charsInLines = 0;

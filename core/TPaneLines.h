@@ -43,6 +43,10 @@ public:
     qsizetype TextLength() const;
     qsizetype Capacity() const { return m_capacity; }
 
+    // Grows with every change, so a view can tell whether it shows the
+    // current lines without comparing them.
+    quint64 Revision() const { return m_revision; }
+
     // The length the pane's text would have after SetText(text), so a caller
     // can refuse a text that does not fit before the pane is touched.
     static qsizetype TextLengthAfterSetText(QStringView text);
@@ -54,6 +58,7 @@ public:
     {
         if (index < 0 || index >= Count())
             return;
+        ++m_revision;
         QString& line = At(index);
         m_charsInLines -= line.size();
         edit(line);
@@ -84,4 +89,5 @@ private:
     qsizetype m_charsInLines = 0;
     qsizetype m_capacity;
     bool m_endsWithLineBreak = true;
+    quint64 m_revision = 0;
 };

@@ -1,0 +1,163 @@
+#include "TRichEdit.h"
+
+#include "SubtitleFile.h"
+
+#include <QFont>
+#include <QFontInfo>
+#include <QScreen>
+
+namespace {
+
+// UTF-16 units of UTF-8 bytes: one per sequence, two for a four-byte one.
+qsizetype Utf16Units(const char* text, qsizetype length)
+{
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
+} // namespace
+
+TRichEdit::TRichEdit(QWidget* parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    setWrapMode(WrapNone);
+    setEolMode(EolUnix);
+    setEolVisibility(false);
+    for (int margin = 0; margin < 5; ++margin)
+        setMarginWidth(margin, 0);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The horizontal bar reaches the end of the longest line.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial Unicode MS"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(17);
+    // Scintilla takes sizes in points.
+    const qreal dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    font.setPointSizeF(17.0 * 72.0 / dpi);
+    setFont(font);
+
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                OnModified(position, type, text, length);
+            });
+}
+
+void TRichEdit::OnModified(int position, int type, const char* text, int length)
+{
+    if ((type & SC_MOD_INSERTTEXT) && text) {
+        m_viewUnits += Utf16Units(text, length);
+        m_lastInsertEnd = position + length;
+    } else if (type & SC_MOD_BEFOREDELETE) {
+        const long docLength = SendScintilla(SCI_GETLENGTH);
+        if (position == 0 && length == docLength) {
+            m_viewUnits = 0;
+        } else {
+            QByteArray gone(length + 1, Qt::Uninitialized);
+            SendScintilla(SCI_GETTEXTRANGE, long(position), long(position + length), gone.data());
+            m_viewUnits -= Utf16Units(gone.constData(), length);
+        }
+    }
+    if ((type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) && !m_settingText)
+        m_viewAhead = true;
+}
+
+void TRichEdit::EnforceCapacity()
+{
+    // The document must not change inside a change notification, so what
+    // the user typed, pasted or dropped past the capacity is cut right after.
+    const qsizetype excess = m_viewUnits - m_lines.Capacity();
+    if (excess <= 0)
+        return;
+    const long end = m_lastInsertEnd;
+    const long start = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(end), long(-excess));
+    SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(start), long(end - start));
+}
+
+bool TRichEdit::event(QEvent* event)
+{
+    const bool handled = QsciScintilla::event(event);
+    EnforceCapacity();
+    return handled;
+}
+
+bool TRichEdit::viewportEvent(QEvent* event)
+{
+    const bool handled = QsciScintilla::viewportEvent(event);
+    EnforceCapacity();
+    return handled;
+}
+
+void TRichEdit::paste()
+{
+    QsciScintilla::paste();
+    EnforceCapacity();
+}
+
+void TRichEdit::TakeUserEdit()
+{
+    if (!m_viewAhead)
+        return;
+    m_viewAhead = false;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const char* bytes = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    std::optional<QString> text = DecodeUtf8DroppingNul(bytes, length);
+    m_lines.SetUserText(text ? *text : QString::fromUtf8(bytes, length));
+    m_shownRevision = m_lines.Revision();
+}
+
+TPaneLines& TRichEdit::Lines()
+{
+    TakeUserEdit();
+    return m_lines;
+}
+
+void TRichEdit::Lock()
+{
+    if (m_locks++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void TRichEdit::Release()
+{
+    if (m_locks == 0)
+        return;
+    if (--m_locks > 0)
+        return;
+    Refresh();
+    setUpdatesEnabled(true);
+    update();
+    viewport()->update();
+}
+
+void TRichEdit::Refresh()
+{
+    if (m_locks > 0 || m_lines.Revision() == m_shownRevision)
+        return;
+    // The lines go into the view as one UTF-8 text, in one call.
+    QByteArray utf8;
+    utf8.reserve(m_lines.TextLength() * 2 + 1);
+    const int count = m_lines.Count();
+    for (int i = 0; i < count; ++i) {
+        AppendUtf8(utf8, m_lines.Get(i));
+        if (i + 1 < count || m_lines.EndsWithLineBreak())
+            utf8.append('\n');
+    }
+    m_settingText = true;
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    SendScintilla(SCI_SETTEXT, 0UL, utf8.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);  // tracking grows it again to the longest line shown
+    m_settingText = false;
+    m_viewAhead = false;
+    m_shownRevision = m_lines.Revision();
+}
