@@ -3,9 +3,11 @@
 #include <QColorDialog>
 #include <QFileDialog>
 
-bool TSystemDialogs::RunFile(QFileDialog& dialog)
+std::optional<QString> TSystemDialogs::RunFile(QFileDialog& dialog)
 {
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
 }
 
 bool TSystemDialogs::RunColor(QColorDialog& dialog)

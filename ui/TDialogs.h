@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <optional>
+
 class QColorDialog;
 class QFileDialog;
 
@@ -12,8 +14,8 @@ class TDialogs {
 public:
     virtual ~TDialogs() = default;
 
-    // True when the user confirmed the file dialog (its selectedFiles() hold the path).
-    virtual bool RunFile(QFileDialog& dialog) = 0;
+    // The path chosen in the file dialog, or nothing when the user cancelled.
+    virtual std::optional<QString> RunFile(QFileDialog& dialog) = 0;
     // True when the user confirmed the colour dialog (its currentColor() holds the colour).
     virtual bool RunColor(QColorDialog& dialog) = 0;
     virtual QMessageBox::StandardButton RunMessage(QMessageBox& box) = 0;
@@ -22,7 +24,7 @@ public:
 // Shows the dialogs to the user.
 class TSystemDialogs : public TDialogs {
 public:
-    bool RunFile(QFileDialog& dialog) override;
+    std::optional<QString> RunFile(QFileDialog& dialog) override;
     bool RunColor(QColorDialog& dialog) override;
     QMessageBox::StandardButton RunMessage(QMessageBox& box) override;
 };

@@ -29,17 +29,14 @@ public:
     std::deque<QMessageBox::StandardButton> answers;  // message boxes; Ok when empty
     std::vector<TSeen> seen;
 
-    bool RunFile(QFileDialog& dialog) override
+    std::optional<QString> RunFile(QFileDialog& dialog) override
     {
         seen.push_back({QStringLiteral("file"), dialog.windowTitle(), {}, dialog.selectedFiles(), {}, {}, {}});
         if (files.empty())
-            return false;
+            return std::nullopt;
         const std::optional<QString> answer = files.front();
         files.pop_front();
-        if (!answer)
-            return false;
-        dialog.selectFile(*answer);
-        return true;
+        return answer;
     }
 
     bool RunColor(QColorDialog& dialog) override

@@ -407,9 +407,10 @@ void TForm1::RunCommand(const std::function<void()>& command)
 
 void TForm1::OpenInto(TRichEdit* pane, QLabel* label, bool handleMessages)
 {
-    if (!m_dialogs->RunFile(*FileOpenDialog1))
+    const std::optional<QString> chosen = m_dialogs->RunFile(*FileOpenDialog1);
+    if (!chosen)
         return;
-    const QString path = FileOpenDialog1->selectedFiles().value(0);
+    const QString path = *chosen;
     FileOpenDialog1->selectFile(path);  // offered the next time, for either pane
     if (!FileExists(path))
         return;
@@ -487,9 +488,10 @@ void TForm1::Button32Click()
 
 void TForm1::Button33Click()
 {
-    if (!m_dialogs->RunFile(*FileSaveDialog1))
+    const std::optional<QString> chosen = m_dialogs->RunFile(*FileSaveDialog1);
+    if (!chosen)
         return;
-    const QString path = FileSaveDialog1->selectedFiles().value(0);
+    const QString path = *chosen;
     FileSaveDialog1->selectFile(path);
     RunCommand([&] {
         TCommandFrame frame(*this);
