@@ -48,13 +48,16 @@ int main(int argc, char* argv[])
     QElapsedTimer timer;
 
     const auto step = [&](const char* name, QPushButton* button, TRichEdit* pane) {
+        const size_t seen = dialogs.seen.size();
         timer.start();
         button->click();
         const double total = Ms(timer);
+        for (size_t i = seen; i < dialogs.seen.size(); ++i)
+            if (dialogs.seen[i].kind == QLatin1String("message"))
+                out << name << " ended with: " << dialogs.seen[i].text << "\n";
         // The same lines set into the view again: the window's own part.
         timer.start();
-        pane->Lines().Put(0, pane->Lines().Get(0));
-        pane->Refresh();
+        pane->ShowLines();
         const double refresh = Ms(timer);
         out << QStringLiteral("%1: %2 ms, of which view refresh about %3 ms\n")
                    .arg(QString::fromUtf8(name))
@@ -71,8 +74,6 @@ int main(int argc, char* argv[])
     form.CheckBoxColor1->setChecked(true);
     form.CheckBoxColor2->setChecked(true);
     step("merge colour", form.Button31, form.RichEdit3);
-    if (!dialogs.seen.empty() && dialogs.seen.back().kind == QLatin1String("message"))
-        out << "merge ended with: " << dialogs.seen.back().text << "\n";
     QFile::remove(args.at(3));
     dialogs.files.push_back(args.at(3));
     timer.start();

@@ -92,8 +92,10 @@ void TPaneLines::Put(int index, QString s)
 {
     const int count = Count();
     if (index >= 0 && index < count) {
-        ++m_revision;
         QString& line = At(index);
+        if (line == s)
+            return;  // the same text: nothing changes, and a view need not be refreshed
+        ++m_revision;
         m_charsInLines += s.size() - line.size();
         line = std::move(s);
         RestoreInvariantAfterPut(index);

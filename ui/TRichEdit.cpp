@@ -142,6 +142,11 @@ void TRichEdit::Refresh()
 {
     if (m_locks > 0 || m_lines.Revision() == m_shownRevision)
         return;
+    ShowLines();
+}
+
+void TRichEdit::ShowLines()
+{
     // The lines go into the view as one UTF-8 text, in one call.
     QByteArray utf8;
     utf8.reserve(m_lines.TextLength() * 2 + 1);

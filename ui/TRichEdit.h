@@ -28,6 +28,8 @@ public:
 
     // Shows the current lines if they changed and the pane is not locked.
     void Refresh();
+    // Sets the lines into the view now, changed or not.
+    void ShowLines();
 
     // Characters in the view, as the capacity counts them.
     qsizetype ViewLength() const { return m_viewUnits; }
