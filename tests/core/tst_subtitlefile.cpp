@@ -297,8 +297,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("loads");
         const QString dir = QStringLiteral(SRTPAIR_TEST_DATA "/../../../shared/real-srt");
-        if (!QFileInfo(dir).isDir())
+        if (!QFileInfo(dir).isDir()) {
+            QTest::newRow("no shared real files") << QString() << true;
             return;
+        }
         for (const QFileInfo& info : QDir(dir).entryInfoList({QStringLiteral("*.srt")}, QDir::Files, QDir::Name)) {
             const bool legacy = info.fileName().contains(QStringLiteral("cp125")) ||
                                 info.fileName().contains(QStringLiteral("latin1")) ||
@@ -310,6 +312,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, loads);
+        if (name.isEmpty())
+            QSKIP("the shared real subtitle files are not beside this checkout");
         TPaneLines pane;
         const QString error = LoadError(name, pane);
         QCOMPARE(error, loads ? QString() : kDecodeFailure);
