@@ -20,6 +20,24 @@ qsizetype Utf16Units(const char* text, qsizetype length)
     return units;
 }
 
+// The longest prefix of UTF-8 bytes that has at most maxUnits UTF-16 units
+// and ends on a character boundary.
+qsizetype PrefixWithinUnits(const char* text, qsizetype length, qsizetype maxUnits)
+{
+    qsizetype units = 0;
+    qsizetype i = 0;
+    while (i < length) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const int size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const int need = size == 4 ? 2 : 1;
+        if (units + need > maxUnits || i + size > length)
+            break;
+        units += need;
+        i += size;
+    }
+    return i;
+}
+
 } // namespace
 
 TRichEdit::TRichEdit(QWidget* parent) : QsciScintilla(parent)
@@ -54,8 +72,15 @@ TRichEdit::TRichEdit(QWidget* parent) : QsciScintilla(parent)
 void TRichEdit::OnModified(int position, int type, const char* text, int length)
 {
     if ((type & SC_MOD_INSERTTEXT) && text) {
-        m_viewUnits += Utf16Units(text, length);
-        m_lastInsertEnd = position + length;
+        const qsizetype units = Utf16Units(text, length);
+        const qsizetype room = m_lines.Capacity() - m_viewUnits;
+        if (units > room && !m_settingText) {
+            // Cut later what goes past the capacity, on a character boundary.
+            const qsizetype keep = PrefixWithinUnits(text, length, std::max<qsizetype>(room, 0));
+            m_cutFrom = position + long(keep);
+            m_cutTo = position + length;
+        }
+        m_viewUnits += units;
     } else if (type & SC_MOD_BEFOREDELETE) {
         const long docLength = SendScintilla(SCI_GETLENGTH);
         if (position == 0 && length == docLength) {
@@ -74,12 +99,11 @@ void TRichEdit::EnforceCapacity()
 {
     // The document must not change inside a change notification, so what
     // the user typed, pasted or dropped past the capacity is cut right after.
-    const qsizetype excess = m_viewUnits - m_lines.Capacity();
-    if (excess <= 0)
+    if (m_cutTo <= m_cutFrom)
         return;
-    const long end = m_lastInsertEnd;
-    const long start = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(end), long(-excess));
-    SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(start), long(end - start));
+    const long from = m_cutFrom, to = m_cutTo;
+    m_cutFrom = m_cutTo = 0;
+    SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(from), long(to - from));
 }
 
 bool TRichEdit::event(QEvent* event)

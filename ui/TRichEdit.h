@@ -48,7 +48,8 @@ private:
     TPaneLines m_lines;
     quint64 m_shownRevision = 0;
     qsizetype m_viewUnits = 0;  // UTF-16 units of the view's text
-    long m_lastInsertEnd = 0;
+    long m_cutFrom = 0;  // bytes of the last insertion that went past the capacity
+    long m_cutTo = 0;
     int m_locks = 0;
     bool m_viewAhead = false;  // the user edited the view since the lines were taken
     bool m_settingText = false;

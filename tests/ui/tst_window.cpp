@@ -5,6 +5,7 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -336,6 +337,12 @@ private slots:
                  FixtureLines("merge-example.plain-1-2.srt"));
         QCOMPARE(f.Label3->text(), path);
         VerifyIdle();
+
+        // Open and join leave the status line as the merge left it.
+        Dialogs().files.push_back(DataFile("join-example.before.srt"));
+        Click(f.Button11);
+        Click(f.Button12);
+        QCOMPARE(f.StatusText(), QStringLiteral("Step 3: 2"));
     }
 
     void cancelledDialogsChangeNothing()
@@ -463,6 +470,14 @@ private slots:
         QCOMPARE(f.RichEdit1->Lines().TextLength(), 10'000'000);
         QVERIFY(f.RichEdit1->Lines().Get(99'999).endsWith(QStringLiteral("yabc")));
         QVERIFY(!f.RichEdit1->Lines().EndsWithLineBreak());
+
+        // Pasting is cut at the capacity too, on a character boundary.
+        f.RichEdit1->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
+        f.RichEdit1->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
+        QGuiApplication::clipboard()->setText(QStringLiteral("\u00E9") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("zz"));
+        f.RichEdit1->paste();
+        QCOMPARE(f.RichEdit1->ViewLength(), 9'999'999);  // the pair would pass the limit
+        QVERIFY(f.RichEdit1->Lines().Get(99'999).endsWith(QStringLiteral("ya\u00E9")));
     }
 };
 
