@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -219,15 +220,34 @@ void AppendUtf8(QByteArray& out, QStringView text)
     out.resize(o - out.constData());
 }
 
-void LoadSubtitleFile(const QString& path, TPaneLines& pane)
+void AppendSubtitleLines(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit)
+{
+    const int count = pane.Count();
+    while (next < count && out.size() < limit) {
+        AppendUtf8(out, pane.Get(next));
+        ++next;
+        if (next < count || pane.EndsWithLineBreak())
+            out.append("\r\n", 2);
+    }
+}
+
+QByteArray SubtitleBytes(const TPaneLines& pane)
+{
+    QByteArray bytes("\xEF\xBB\xBF");
+    int next = 0;
+    AppendSubtitleLines(bytes, pane, next, std::numeric_limits<qsizetype>::max());
+    return bytes;
+}
+
+void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane)
 {
     std::optional<QString> text;
     {
-        QByteArray bytes = ReadWholeFile(path);
+        const QByteArray held = std::move(bytes);
         qsizetype start = 0;
-        if (bytes.startsWith("\xEF\xBB\xBF"))
+        if (held.startsWith("\xEF\xBB\xBF"))
             start = 3;  // only one mark: a second one is text (U+FEFF)
-        text = DecodeUtf8DroppingNul(bytes.constData() + start, bytes.size() - start);
+        text = DecodeUtf8DroppingNul(held.constData() + start, held.size() - start);
     }  // the bytes go before the lines are built
     if (!text)
         throw TFileError(kDecodeFailure);
@@ -235,6 +255,11 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
     if (TPaneLines::TextLengthAfterSetText(*text) > pane.Capacity())
         throw TCapacityError();
     pane.SetText(*text);
+}
+
+void LoadSubtitleFile(const QString& path, TPaneLines& pane)
+{
+    LoadSubtitleBytes(ReadWholeFile(path), pane);
 }
 
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
@@ -250,20 +275,13 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
     constexpr qsizetype kChunk = 1 << 20;
     QByteArray chunk;
     chunk.reserve(kChunk + 4096);
-    const auto flush = [&] {
+    int next = 0;
+    do {
+        chunk.resize(0);  // keeps the reserved room
+        AppendSubtitleLines(chunk, pane, next, kChunk);
         if (file.write(chunk) != chunk.size())
             throw TFileError(QStringLiteral("Failed to Save Stream"));
-        chunk.clear();
-    };
-    const int count = pane.Count();
-    for (int i = 0; i < count; ++i) {
-        AppendUtf8(chunk, pane.Get(i));
-        if (i + 1 < count || pane.EndsWithLineBreak())
-            chunk.append("\r\n", 2);
-        if (chunk.size() >= kChunk)
-            flush();
-    }
-    flush();
+    } while (next < pane.Count());
     if (!file.commit())
         throw TFileError(QStringLiteral("Failed to Save Stream"));
 }

@@ -12,10 +12,20 @@
 // TFileError or TCapacityError; on any failure the pane is left as it was.
 void LoadSubtitleFile(const QString& path, TPaneLines& pane);
 
+// The same for bytes already read, as a file holds them.
+void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane);
+
 // Writes EF BB BF and every line followed by CR LF (the last one only when the
 // pane ends with a line break). The old file is replaced atomically: when
 // writing fails it stays as it was. Throws TFileError.
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane);
+
+// The bytes SaveSubtitleFile writes for the pane.
+QByteArray SubtitleBytes(const TPaneLines& pane);
+
+// Appends the file form of lines next, next + 1, ... (each with its CR LF)
+// until out holds at least limit bytes or the pane is done; moves next on.
+void AppendSubtitleLines(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit);
 
 // Strict UTF-8 to UTF-16 with every U+0000 removed; nothing for ill-formed input.
 std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size);

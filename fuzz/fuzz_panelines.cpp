@@ -1,0 +1,132 @@
+// TPaneLines against a plain vector with the same index rules, under random
+// operation sequences: same lines, same flag, same count after every step.
+
+#include "Errors.h"
+#include "FuzzChecks.h"
+
+#include <vector>
+
+namespace {
+
+struct TModel {
+    std::vector<QString> lines;
+    bool endsWithBreak = true;
+    qsizetype capacity;
+
+    int Count() const { return int(lines.size()); }
+    qsizetype Length() const
+    {
+        qsizetype n = 0;
+        for (const QString& l : lines)
+            n += l.size() + 1;
+        return lines.empty() ? 0 : n - (endsWithBreak ? 0 : 1);
+    }
+    bool Fits(const QString& s) const { return Length() + s.size() + 1 <= capacity; }
+    void Put(int i, const QString& s)
+    {
+        if (i >= 0 && i < Count()) {
+            lines[size_t(i)] = s;
+            if (!endsWithBreak && i == Count() - 1 && s.isEmpty()) {
+                lines.pop_back();
+                endsWithBreak = true;
+            }
+        } else if (i == Count() && endsWithBreak && !s.isEmpty()) {
+            lines.push_back(s);
+            endsWithBreak = false;
+        }
+    }
+    bool Add(const QString& s)
+    {
+        if (!Fits(s))
+            return false;
+        if (endsWithBreak || !s.isEmpty())
+            lines.push_back(s);
+        else
+            endsWithBreak = true;
+        return true;
+    }
+    bool Insert(int i, const QString& s)
+    {
+        if (i == Count())
+            return Add(s);
+        if (i >= 0 && i < Count()) {
+            if (!Fits(s))
+                return false;
+            lines.insert(lines.begin() + i, s);
+        }
+        return true;
+    }
+    void Delete(int i)
+    {
+        if (i < 0 || i >= Count())
+            return;
+        lines.erase(lines.begin() + i);
+        if (i == Count())
+            endsWithBreak = true;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const qsizetype capacity = 64;
+    TPaneLines pane(capacity);
+    TModel model{{}, true, capacity};
+    for (size_t at = 0; at + 2 < size; at += 3) {
+        const int op = data[at] % 8;
+        const int index = int(data[at + 1] % 16) - 2;
+        const QString s = data[at + 2] % 5 == 0 ? QString() : QString(int(data[at + 2] % 7), QChar(u'a' + data[at + 2] % 26));
+        switch (op) {
+        case 0:
+            pane.Put(index, s);
+            model.Put(index, s);
+            break;
+        case 1:
+        case 2: {
+            bool threw = false;
+            try {
+                pane.Insert(index, s);
+            } catch (const TCapacityError&) {
+                threw = true;
+            }
+            FUZZ_CHECK(model.Insert(index, s) == !threw);
+            break;
+        }
+        case 3:
+        case 4: {
+            bool threw = false;
+            try {
+                pane.Add(s);
+            } catch (const TCapacityError&) {
+                threw = true;
+            }
+            FUZZ_CHECK(model.Add(s) == !threw);
+            break;
+        }
+        case 5:
+        case 6:
+            pane.Delete(index);
+            model.Delete(index);
+            break;
+        case 7:
+            if (data[at + 1] == 0xFF) {
+                pane.Clear();
+                model.lines.clear();
+                model.endsWithBreak = true;
+            } else {
+                pane.EditLine(index, [&](QString& line) { line += s; });
+                if (index >= 0 && index < model.Count())
+                    model.Put(index, model.lines[size_t(index)] + s);
+            }
+            break;
+        }
+        FUZZ_CHECK(pane.Count() == model.Count());
+        FUZZ_CHECK(pane.EndsWithLineBreak() == model.endsWithBreak);
+        FUZZ_CHECK(pane.TextLength() == model.Length());
+        for (int i = 0; i < model.Count(); ++i)
+            FUZZ_CHECK(pane.Get(i) == model.lines[size_t(i)]);
+    }
+    CheckPaneInvariant(pane, false);
+    return 0;
+}
