@@ -15,7 +15,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -412,6 +415,81 @@ private slots:
         QCOMPARE(f.Label1->text(), DataFile("merge-example.srt1.srt"));
         QCOMPARE(f.Label2->text(), DataFile("merge-example.srt2.srt"));
         QVERIFY(!f.CheckBox1->isChecked());
+    }
+
+    void openBadFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        const QString decode = QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
+        for (const char* name : {"latin1-cafe.srt", "cp1251-privet.srt", "utf16le-bom.srt", "overlong-slash.srt",
+                                 "encoded-surrogate.srt", "truncated-at-end.srt"})
+            QTest::newRow(name) << DataFile(name) << decode;
+        const QString fifo = m_dir.filePath(QStringLiteral("pipe.srt"));
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QTest::newRow("fifo, refused without waiting") << fifo << QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(fifo);
+    }
+    void openBadFiles()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        TForm1& f = Form();
+        OpenBoth();
+        f.CheckBox1->setChecked(false);
+        Dialogs().files.push_back(path);
+        Click(f.Button21);
+        QCOMPARE(Dialogs().seen.back().text, message);
+        QCOMPARE(Dialogs().seen.back().title, kApplicationTitle);
+        QCOMPARE(Lines(f.RichEdit2->Lines()), FixtureLines("merge-example.srt2.srt"));
+        QCOMPARE(f.RichEdit2->text(), QString::fromUtf8(ReadBytes(DataFile("merge-example.srt2.srt"))));
+        QCOMPARE(f.Label2->text(), DataFile("merge-example.srt2.srt"));
+        QVERIFY(!f.CheckBox1->isChecked());
+        VerifyIdle();
+    }
+
+    void openFileThatVanishes()
+    {
+        // The file goes while the open command handles waiting messages,
+        // after its existence test and before it is read.
+        TForm1& f = Form();
+        const QString path = m_dir.filePath(QStringLiteral("vanishing.srt"));
+        WriteBytes(path, "1\n00:01\nhi\n");
+        QTimer::singleShot(0, [&] { QFile::remove(path); });
+        Dialogs().files.push_back(path);
+        Click(f.Button11);
+        QCOMPARE(Dialogs().seen.back().text, QStringLiteral("The specified file was not found"));
+        QCOMPARE(f.RichEdit1->Lines().Count(), 0);
+        QCOMPARE(f.Label1->text(), QStringLiteral("File 1 - UTF8 encoding"));
+        VerifyIdle();
+    }
+
+    void mergePastCapacity()
+    {
+        // Two panes of 7M characters merge into more than the new SRT can hold.
+        TForm1& f = Form();
+        QString block = QStringLiteral("%1\n00:00:01,000 --> 00:00:02,000\n") + QString(60, u'x') + QStringLiteral("\n\n");
+        QString text;
+        for (int n = 1; text.size() < 7'000'000; ++n)
+            text += block.arg(n);
+        f.RichEdit1->Lines().SetText(text);
+        f.RichEdit2->Lines().SetText(text);
+        f.CheckBox1->setChecked(false);
+        Click(f.Button31);
+        QCOMPARE(Messages(), 1);
+        const TScriptedDialogs::TSeen box = Dialogs().seen.back();
+        QCOMPARE(box.text, QStringLiteral("RichEdit line insertion error"));
+        QCOMPARE(box.title, kApplicationTitle);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        VerifyIdle();
+        // What was appended before the failure stays, and is shown.
+        QVERIFY(f.RichEdit3->Lines().TextLength() > 9'999'900);
+        QCOMPARE(f.RichEdit3->ViewLength(), f.RichEdit3->Lines().TextLength());
+        QVERIFY(f.StatusText().startsWith(QStringLiteral("Step 3: ")));
+        // The window goes on working.
+        f.RichEdit2->Lines().Clear();
+        Click(f.Button31);
+        QCOMPARE(f.RichEdit3->Lines().Count(), 4);
     }
 
     void saveFailure()

@@ -1,0 +1,183 @@
+// Failing disks and missing rights: nothing the user had is lost.
+
+#include "Errors.h"
+#include "PaneHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString Failure(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const TError& error) {
+        return error.Description();
+    }
+    return QString();
+}
+
+bool SetMode(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Permissions do not bind root, so as root the check runs in a child process
+// that has become "nobody". The check returns 0 when it holds.
+int AsUserWithoutRights(const std::function<int()>& check)
+{
+    if (::geteuid() != 0)
+        return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t group = 65534;
+        if (::setgroups(1, &group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(90);
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    TPaneLines m_pane;
+
+    QString Folder(const char* name)
+    {
+        const QString path = m_dir.filePath(QString::fromUtf8(name));
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(SetMode(m_dir.path(), 0755));  // the user without rights may look inside
+        Fill(m_pane, QStringLiteral("1|00:00:01,000 --> 00:00:02,000|new text|"));
+    }
+
+    void saveIntoReadOnlyFolder()
+    {
+        const QString folder = Folder("read-only");
+        const QString path = folder + QStringLiteral("/old.srt");
+        QVERIFY(WriteBytes(path, "old content"));
+        QVERIFY(SetMode(path, 0666));  // the file itself may be written, its folder not
+        QVERIFY(SetMode(folder, 0555));
+        const int result = AsUserWithoutRights([&] {
+            const QString error = Failure([&] { SaveSubtitleFile(path, m_pane); });
+            return error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)) ? 0 : 1;
+        });
+        QCOMPARE(result, 0);
+        QCOMPARE(ReadBytes(path), QByteArray("old content"));
+        QCOMPARE(Entries(folder), QStringList{QStringLiteral("old.srt")});
+    }
+
+    void saveOverReadOnlyFile()
+    {
+        const QString folder = Folder("writable");
+        QVERIFY(SetMode(folder, 0777));
+        const QString path = folder + QStringLiteral("/locked.srt");
+        QVERIFY(WriteBytes(path, "old content"));
+        QVERIFY(SetMode(path, 0444));
+        const int result = AsUserWithoutRights([&] {
+            const QString error = Failure([&] { SaveSubtitleFile(path, m_pane); });
+            return error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)) ? 0 : 1;
+        });
+        QCOMPARE(result, 0);
+        QCOMPARE(ReadBytes(path), QByteArray("old content"));
+        QCOMPARE(Entries(folder), QStringList{QStringLiteral("locked.srt")});
+    }
+
+    void loadWithoutReadPermission()
+    {
+        const QString path = Folder("private") + QStringLiteral("/secret.srt");
+        QVERIFY(WriteBytes(path, "1\n00:01\nhi\n"));
+        QVERIFY(SetMode(path, 0600));
+        if (::geteuid() != 0)
+            QVERIFY(SetMode(path, 0000));
+        const int result = AsUserWithoutRights([&] {
+            TPaneLines pane;
+            pane.Add(QStringLiteral("kept"));
+            const QString error = Failure([&] { LoadSubtitleFile(path, pane); });
+            if (error != QStringLiteral("Cannot open file \"%1\". Permission denied").arg(path))
+                return 1;
+            return pane.Count() == 1 && pane.Get(0) == QStringLiteral("kept") ? 0 : 2;
+        });
+        QCOMPARE(result, 0);
+    }
+
+    void saveOntoFullFileSystem()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString mountPoint = Folder("small-disk");
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=256k") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(strerror(errno)))));
+        const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(mountPoint).constData()); });
+
+        const QString path = mountPoint + QStringLiteral("/old.srt");
+        QVERIFY(WriteBytes(path, "old content"));
+        TPaneLines big;
+        for (int i = 0; i < 20'000; ++i)
+            big.Add(QStringLiteral("a line of subtitle text that fills the disk"));
+        QCOMPARE(Failure([&] { SaveSubtitleFile(path, big); }), QStringLiteral("Failed to Save Stream"));
+        QCOMPARE(ReadBytes(path), QByteArray("old content"));
+        QCOMPARE(Entries(mountPoint), QStringList{QStringLiteral("old.srt")});
+
+        // A save that fits still works there afterwards.
+        SaveSubtitleFile(path, m_pane);
+        QVERIFY(ReadBytes(path).startsWith("\xEF\xBB\xBF" "1\r\n"));
+    }
+
+    void saveThroughLinkReplacesTarget()
+    {
+        const QString folder = Folder("links");
+        const QString target = folder + QStringLiteral("/target.srt");
+        const QString link = folder + QStringLiteral("/link.srt");
+        QVERIFY(WriteBytes(target, "old"));
+        QVERIFY(QFile::link(target, link));
+        SaveSubtitleFile(link, m_pane);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QVERIFY(ReadBytes(target).startsWith("\xEF\xBB\xBF" "1\r\n"));
+        QCOMPARE(Entries(folder), (QStringList{QStringLiteral("link.srt"), QStringLiteral("target.srt")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaults)
+#include "tst_faults.moc"
