@@ -3,6 +3,8 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -10,6 +12,14 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("srtpair"));
     QApplication::setApplicationDisplayName(kApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::setDesktopFileName(QStringLiteral("io.github.srtpair.SrtPair"));
+    QIcon icon;
+    for (QDirIterator it(QStringLiteral(":/icons/hicolor"), QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        if (file.endsWith(QLatin1String(".png")))
+            icon.addFile(file);
+    }
+    QApplication::setWindowIcon(icon);
 
     TForm1 Form1;
     Form1.show();
