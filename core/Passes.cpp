@@ -48,61 +48,6 @@ private:
     bool m_open = false;
 };
 
-// Lock and cursor state of one merge command, so that every way out, an
-// exception included, releases the panes in the order 1, 2, 3 and turns the
-// busy cursor off.
-class TMergeFrame {
-public:
-    explicit TMergeFrame(TMergeHost& host) : m_host(host) {}
-    TMergeFrame(const TMergeFrame&) = delete;
-    TMergeFrame& operator=(const TMergeFrame&) = delete;
-
-    ~TMergeFrame()
-    {
-        try {
-            ReleaseAll();
-            if (m_busy)
-                m_host.SetBusyCursor(false);
-        } catch (...) {
-            // Already leaving through a failure; the first one is reported.
-        }
-    }
-
-    void BusyOn()
-    {
-        m_busy = true;
-        m_host.SetBusyCursor(true);
-    }
-    void BusyOff()
-    {
-        m_busy = false;
-        m_host.SetBusyCursor(false);
-    }
-    void Lock(TPaneId pane)
-    {
-        m_locked[int(pane)] = true;
-        m_host.LockPane(pane);
-    }
-    void Release(TPaneId pane)
-    {
-        if (!m_locked[int(pane)])
-            return;
-        m_locked[int(pane)] = false;
-        m_host.ReleasePane(pane);
-    }
-    void ReleaseAll()
-    {
-        Release(TPaneId::RichEdit1);
-        Release(TPaneId::RichEdit2);
-        Release(TPaneId::RichEdit3);
-    }
-
-private:
-    TMergeHost& m_host;
-    bool m_locked[3] = {false, false, false};
-    bool m_busy = false;
-};
-
 } // namespace
 
 void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
@@ -217,7 +162,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
 
 void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host)
 {
-    TMergeFrame frame(host);
+    TCommandFrame frame(host);
     frame.BusyOn();
     host.ProcessMessages();
 
@@ -287,4 +232,48 @@ void JoinSplitSentences(TPaneLines& pane)
             line += continuation;
         });
     }
+}
+
+TCommandFrame::~TCommandFrame()
+{
+    try {
+        ReleaseAll();
+        if (m_busy)
+            m_host.SetBusyCursor(false);
+    } catch (...) {
+        // Already leaving through a failure; the first one is reported.
+    }
+}
+
+void TCommandFrame::BusyOn()
+{
+    m_busy = true;
+    m_host.SetBusyCursor(true);
+}
+
+void TCommandFrame::BusyOff()
+{
+    m_busy = false;
+    m_host.SetBusyCursor(false);
+}
+
+void TCommandFrame::Lock(TPaneId pane)
+{
+    m_locked[int(pane)] = true;
+    m_host.LockPane(pane);
+}
+
+void TCommandFrame::Release(TPaneId pane)
+{
+    if (!m_locked[int(pane)])
+        return;
+    m_locked[int(pane)] = false;
+    m_host.ReleasePane(pane);
+}
+
+void TCommandFrame::ReleaseAll()
+{
+    Release(TPaneId::RichEdit1);
+    Release(TPaneId::RichEdit2);
+    Release(TPaneId::RichEdit3);
 }

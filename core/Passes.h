@@ -39,6 +39,28 @@ public:
     virtual TColourSettings ColourSettings() = 0;
 };
 
+// The busy cursor and pane locks of one command, so that every way out, an
+// exception included, releases the panes in the order 1, 2, 3 and turns the
+// busy cursor off.
+class TCommandFrame {
+public:
+    explicit TCommandFrame(TMergeHost& host) : m_host(host) {}
+    TCommandFrame(const TCommandFrame&) = delete;
+    TCommandFrame& operator=(const TCommandFrame&) = delete;
+    ~TCommandFrame();
+
+    void BusyOn();
+    void BusyOff();
+    void Lock(TPaneId pane);
+    void Release(TPaneId pane);
+    void ReleaseAll();
+
+private:
+    TMergeHost& m_host;
+    bool m_locked[3] = {false, false, false};
+    bool m_busy = false;
+};
+
 struct TPanes {
     TPaneLines& richEdit1;
     TPaneLines& richEdit2;

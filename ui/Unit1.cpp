@@ -61,6 +61,14 @@ QCheckBox* MakeCheckBox(QWidget* page, const QString& text, QRect geometry, bool
     return box;
 }
 
+TRichEdit* MakePane(TTabSheet* page, QRect geometry)
+{
+    auto* pane = new TRichEdit(page);
+    pane->setGeometry(geometry);
+    page->Anchor(pane, page->width() - geometry.right() - 1, page->height() - geometry.bottom() - 1);
+    return pane;
+}
+
 QLabel* MakeLabel(QWidget* page, const QString& text, QPoint place)
 {
     auto* label = new QLabel(text, page);
@@ -126,49 +134,8 @@ void TStatusText::Show()
 
 // ---------------------------------------------------------------------------
 
-// The frame of the open, save and join commands: busy cursor and pane locks,
-// undone on every way out in the order they were taken.
-class TCommandFrame {
-public:
-    explicit TCommandFrame(TForm1& form) : m_form(form) {}
-    TCommandFrame(const TCommandFrame&) = delete;
-    TCommandFrame& operator=(const TCommandFrame&) = delete;
-    ~TCommandFrame()
-    {
-        for (TRichEdit* pane : m_locked)
-            pane->Release();
-        if (m_busy)
-            m_form.SetBusyCursor(false);
-    }
-
-    void BusyOn()
-    {
-        m_busy = true;
-        m_form.SetBusyCursor(true);
-    }
-    void BusyOff()
-    {
-        m_busy = false;
-        m_form.SetBusyCursor(false);
-    }
-    void Lock(TRichEdit* pane)
-    {
-        m_locked.push_back(pane);
-        pane->Lock();
-    }
-    void Release(TRichEdit* pane)
-    {
-        std::erase(m_locked, pane);
-        pane->Release();
-    }
-
-private:
-    TForm1& m_form;
-    std::vector<TRichEdit*> m_locked;
-    bool m_busy = false;
-};
-
-// What a merge sees of the window.
+// What the core sees of the window: the frame of every command and the
+// check boxes and colour texts a merge reads.
 class TWindowHost final : public TMergeHost {
 public:
     explicit TWindowHost(TForm1& form) : m_form(form) {}
@@ -191,7 +158,6 @@ public:
                 {m_form.CheckBoxColor2->isChecked(), m_form.ColorStr2}};
     }
 
-private:
     TRichEdit* Pane(TPaneId pane) const
     {
         switch (pane) {
@@ -202,6 +168,7 @@ private:
         return m_form.RichEdit3;
     }
 
+private:
     TForm1& m_form;
 };
 
@@ -244,17 +211,13 @@ void TForm1::BuildControls()
     Button11 = MakeButton(TabSheet1, QStringLiteral("Open file SRT 1 ENG - Открыть SRT 1 ENG"), {11, 11, 342, 25});
     Button12 = MakeButton(TabSheet1, QStringLiteral("Don't split the offer - Не разбивать предложение"), {411, 11, 398, 25});
     Label1 = MakeLabel(TabSheet1, QStringLiteral("File 1 - UTF8 encoding"), {11, 42});
-    RichEdit1 = new TRichEdit(TabSheet1);
-    RichEdit1->setGeometry(11, 64, 938, 546);
-    TabSheet1->Anchor(RichEdit1, 12, 1);
+    RichEdit1 = MakePane(TabSheet1, {11, 64, 938, 546});
 
     // SRT 2
     Button21 = MakeButton(TabSheet2, QStringLiteral("Open file SRT 2 - Открыть SRT 2"), {11, 11, 250, 25});
     Button22 = MakeButton(TabSheet2, QStringLiteral("Don't split the offer - Не разбивать предложение"), {307, 11, 406, 25});
     Label2 = MakeLabel(TabSheet2, QStringLiteral("File 2 - UTF8 encoding"), {11, 42});
-    RichEdit2 = new TRichEdit(TabSheet2);
-    RichEdit2->setGeometry(11, 64, 938, 546);
-    TabSheet2->Anchor(RichEdit2, 12, 1);
+    RichEdit2 = MakePane(TabSheet2, {11, 64, 938, 546});
 
     // New SRT
     CheckBoxColor1 = MakeCheckBox(TabSheet3, QStringLiteral("Color STR 1 -Цвет STR 1"), {11, 2, 153, 21}, false);
@@ -283,9 +246,7 @@ void TForm1::BuildControls()
     Button32 = MakeButton(TabSheet3, QStringLiteral("SRT 2 / SRT 1"), {571, 13, 118, 25});
     Button33 = MakeButton(TabSheet3, QStringLiteral("Save in file SRT - Сохранить в SRT"), {723, 13, 225, 25});
     Label3 = MakeLabel(TabSheet3, QStringLiteral("New file - Новый файл"), {11, 59});
-    RichEdit3 = new TRichEdit(TabSheet3);
-    RichEdit3->setGeometry(11, 80, 938, 530);
-    TabSheet3->Anchor(RichEdit3, 12, 1);
+    RichEdit3 = MakePane(TabSheet3, {11, 80, 938, 530});
 
     // Focus order within each page.
     setTabOrder(Button11, Button12);
@@ -415,7 +376,8 @@ void TForm1::OpenInto(TRichEdit* pane, QLabel* label, bool handleMessages)
     if (!FileExists(path))
         return;
     RunCommand([&] {
-        TCommandFrame frame(*this);
+        TWindowHost host(*this);
+        TCommandFrame frame(host);
         frame.BusyOn();
         if (handleMessages)
             ProcessMessages();
@@ -438,26 +400,27 @@ void TForm1::Button21Click()
     OpenInto(RichEdit2, Label2, false);
 }
 
-void TForm1::Join(TRichEdit* pane)
+void TForm1::Join(TPaneId paneId)
 {
     RunCommand([&] {
-        TCommandFrame frame(*this);
+        TWindowHost host(*this);
+        TCommandFrame frame(host);
         frame.BusyOn();
-        frame.Lock(pane);
-        JoinSplitSentences(pane->Lines());
-        frame.Release(pane);
+        frame.Lock(paneId);
+        JoinSplitSentences(host.Pane(paneId)->Lines());
+        frame.Release(paneId);
         frame.BusyOff();
     });
 }
 
 void TForm1::Button12Click()
 {
-    Join(RichEdit1);
+    Join(TPaneId::RichEdit1);
 }
 
 void TForm1::Button22Click()
 {
-    Join(RichEdit2);
+    Join(TPaneId::RichEdit2);
 }
 
 void TForm1::Merge(TMergeOrder order)
@@ -494,7 +457,8 @@ void TForm1::Button33Click()
     const QString path = *chosen;
     FileSaveDialog1->selectFile(path);
     RunCommand([&] {
-        TCommandFrame frame(*this);
+        TWindowHost host(*this);
+        TCommandFrame frame(host);
         frame.BusyOn();
         ProcessMessages();
         bool write = true;

@@ -119,11 +119,10 @@ protected:
 
 private:
     friend class TWindowHost;
-    friend class TCommandFrame;
 
     void BuildControls();
     void OpenInto(TRichEdit* pane, QLabel* label, bool handleMessages);
-    void Join(TRichEdit* pane);
+    void Join(TPaneId pane);
     void Merge(TMergeOrder order);
     void PickColor(TShape* shape, QString& colorStr);
     void SetBusyCursor(bool busy);

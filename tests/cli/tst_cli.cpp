@@ -27,11 +27,6 @@ TRun RunCli(const QStringList& arguments)
     return run;
 }
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QStringList Loaded(const QString& path)
 {

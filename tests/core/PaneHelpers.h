@@ -4,6 +4,7 @@
 #include "SubtitleFile.h"
 #include "TPaneLines.h"
 
+#include <QFile>
 #include <QStringList>
 
 inline QStringList Lines(const TPaneLines& pane)
@@ -49,3 +50,16 @@ public:
     }
     QStringList texts;
 };
+
+// The whole content of a file, or "<missing>".
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}

@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "TModelLines.h"
 #include "TPaneLines.h"
 
 #include <QRandomGenerator>
@@ -15,63 +16,6 @@ QStringList Lines(const TPaneLines& pane)
         lines << pane.Get(i);
     return lines;
 }
-
-// A plain vector with the same index rules: the reference the gap buffer must match.
-struct TModel {
-    std::vector<QString> lines;
-    bool endsWithBreak = true;
-
-    int Count() const { return int(lines.size()); }
-    void FixInvariant()
-    {
-        if (!endsWithBreak && (lines.empty() || lines.back().isEmpty())) {
-            if (!lines.empty())
-                lines.pop_back();
-            endsWithBreak = true;
-        }
-    }
-    void Put(int i, const QString& s)
-    {
-        if (i >= 0 && i < Count()) {
-            lines[size_t(i)] = s;
-            FixInvariant();
-        } else if (i == Count() && endsWithBreak && !s.isEmpty()) {
-            lines.push_back(s);
-            endsWithBreak = false;
-        }
-    }
-    void Add(const QString& s)
-    {
-        if (endsWithBreak)
-            lines.push_back(s);
-        else if (s.isEmpty())
-            endsWithBreak = true;
-        else
-            lines.push_back(s);
-    }
-    void Insert(int i, const QString& s)
-    {
-        if (i == Count())
-            Add(s);
-        else if (i >= 0 && i < Count())
-            lines.insert(lines.begin() + i, s);
-    }
-    void Delete(int i)
-    {
-        if (i < 0 || i >= Count())
-            return;
-        lines.erase(lines.begin() + i);
-        if (i == Count())
-            endsWithBreak = true;
-    }
-    qsizetype TextLength() const
-    {
-        qsizetype n = 0;
-        for (const QString& l : lines)
-            n += l.size() + 1;
-        return lines.empty() ? 0 : n - (endsWithBreak ? 0 : 1);
-    }
-};
 
 } // namespace
 
@@ -257,7 +201,7 @@ private slots:
         QRandomGenerator random(20261222);
         for (int round = 0; round < 300; ++round) {
             TPaneLines pane;
-            TModel model;
+            TModelLines model;
             for (int step = 0; step < 200; ++step) {
                 const int op = int(random.bounded(6));
                 const int index = int(random.bounded(model.Count() + 3)) - 1;
@@ -270,13 +214,13 @@ private slots:
                 case 5:
                     if (random.bounded(20) == 0) {
                         pane.Clear();
-                        model = TModel{};
+                        model = TModelLines{};
                     }
                     break;
                 }
                 QCOMPARE(pane.Count(), model.Count());
                 QCOMPARE(pane.EndsWithLineBreak(), model.endsWithBreak);
-                QCOMPARE(pane.TextLength(), model.TextLength());
+                QCOMPARE(pane.TextLength(), model.Length());
             }
             for (int i = 0; i < model.Count(); ++i)
                 QCOMPARE(pane.Get(i), model.lines[size_t(i)]);
