@@ -168,25 +168,35 @@ qsizetype TPaneLines::TextLengthAfterSetText(QStringView text)
     return length;
 }
 
-void TPaneLines::SplitInto(QStringView text, bool userRule)
+void TPaneLines::SplitInto(QString text, bool userRule)
 {
     Clear();
     if (text.isEmpty())
         return;
 
     qsizetype lineEnds = 0;
-    for (QChar c : text)
+    for (QChar c : std::as_const(text))
         lineEnds += (c == u'\r' || c == u'\n');
     m_buffer.reserve(size_t(lineEnds + 1));
 
+    // Every line is a piece of the one block: it holds a reference to the
+    // block and points at its characters, so it costs no allocation. The line
+    // end behind each piece becomes its terminating NUL, as Qt expects of a
+    // string's data. A line that is later changed gets a block of its own.
+    char16_t* const chars = reinterpret_cast<char16_t*>(text.data());
+    auto* const block = text.data_ptr().d_ptr();
     const qsizetype size = text.size();
     qsizetype pos = 0;
     while (pos < size) {
         qsizetype stop = pos;
-        while (stop < size && text[stop] != u'\r' && text[stop] != u'\n')
+        while (stop < size && chars[stop] != u'\r' && chars[stop] != u'\n')
             ++stop;
         const bool lastPiece = stop == size;
-        QString line = text.sliced(pos, stop - pos).toString();
+        QString line;
+        if (stop > pos) {
+            block->ref();
+            line = QString(QString::DataPointer(block, chars + pos, stop - pos));
+        }
         if (lastPiece && userRule) {
             // The line rule: text after the last break is the last line, and
             // the pane then does not end with a break.
@@ -203,21 +213,23 @@ void TPaneLines::SplitInto(QStringView text, bool userRule)
         m_buffer.push_back(std::move(line));
         m_gapStart = m_gapEnd = qsizetype(m_buffer.size());
         pos = stop;
-        if (pos < size && text[pos] == u'\r')
-            ++pos;
-        if (pos < size && text[pos] == u'\n')
-            ++pos;
+        if (pos < size) {
+            const bool cr = chars[pos] == u'\r';
+            chars[pos++] = 0;
+            if (cr && pos < size && chars[pos] == u'\n')
+                ++pos;
+        }
     }
 }
 
-void TPaneLines::SetText(QStringView text)
+void TPaneLines::SetText(QString text)
 {
-    SplitInto(text, false);
+    SplitInto(std::move(text), false);
 }
 
-void TPaneLines::SetUserText(QStringView text)
+void TPaneLines::SetUserText(QString text)
 {
-    SplitInto(text, true);
+    SplitInto(std::move(text), true);
 }
 
 QString TPaneLines::Text() const

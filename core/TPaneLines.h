@@ -29,11 +29,15 @@ public:
     void Clear();
 
     // Splits at CR LF, lone CR and lone LF; afterwards EndsWithLineBreak is true.
-    void SetText(QStringView text);
+    // Given a QString, the lines share its one block of characters instead of
+    // each taking an allocation of its own.
+    void SetText(QString text);
+    void SetText(QStringView text) { SetText(text.toString()); }
 
     // The line rule for text typed into a pane: a last piece that is not
     // empty stays the last line and clears EndsWithLineBreak.
-    void SetUserText(QStringView text);
+    void SetUserText(QString text);
+    void SetUserText(QStringView text) { SetUserText(text.toString()); }
 
     // The pane's text with LF between lines (and after the last one when
     // EndsWithLineBreak is true).
@@ -81,7 +85,7 @@ private:
     void EraseAt(int index);
     void CheckCapacityFor(const QString& s) const;
     void RestoreInvariantAfterPut(int index);
-    void SplitInto(QStringView text, bool userRule);
+    void SplitInto(QString text, bool userRule);
 
     std::vector<QString> m_buffer;  // lines before the gap, the gap, lines after it
     qsizetype m_gapStart = 0;
