@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -59,6 +60,13 @@ QString FullPath(const QString& path)
 
 int main(int argc, char* argv[])
 {
+    // One run reads, merges and writes tens of megabytes once: keep freed
+    // memory for the next large buffer instead of giving it back and having
+    // the kernel clear fresh pages again.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("srtpair-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SRTPAIR_VERSION));

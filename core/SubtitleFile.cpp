@@ -1,6 +1,7 @@
 #include "SubtitleFile.h"
 
 #include "Errors.h"
+#include "Memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <limits>
 #include <cstring>
 #include <fcntl.h>
@@ -94,6 +96,7 @@ QByteArray ReadWholeFile(const QString& path)
         throw TFileError(QStringLiteral("The specified file is too long."));
 
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    AdviseHugePages(bytes.constData(), size_t(bytes.size()));
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -127,11 +130,27 @@ std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
 {
     QString text(size, Qt::Uninitialized);  // UTF-16 never needs more units than UTF-8 bytes
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    AdviseHugePages(out, size_t(size) * sizeof(char16_t));
     char16_t* const outStart = out;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const auto* const end = p + size;
 
     while (p < end) {
+        // Runs of ASCII without NUL, eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t highBits = word & 0x8080808080808080ULL;
+            const std::uint64_t zeroBytes = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+            if ((highBits | zeroBytes) != 0)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[k] = p[k];
+            out += 8;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char b0 = *p;
         if (b0 < 0x80) {
             if (b0 != 0)
@@ -251,10 +270,11 @@ void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane)
     }  // the bytes go before the lines are built
     if (!text)
         throw TFileError(kDecodeFailure);
-    // Refuse a text that does not fit before the pane loses its old lines.
-    if (TPaneLines::TextLengthAfterSetText(*text) > pane.Capacity())
-        throw TCapacityError();
-    pane.SetText(*text);
+    // The lines are built aside, so a text that does not fit leaves the pane
+    // with its old lines.
+    TPaneLines lines(pane.Capacity());
+    lines.SetText(std::move(*text));
+    pane.TakeLines(lines);
 }
 
 void LoadSubtitleFile(const QString& path, TPaneLines& pane)

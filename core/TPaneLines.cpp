@@ -1,8 +1,13 @@
 #include "TPaneLines.h"
 
 #include "Errors.h"
+#include "Memory.h"
 
 #include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 const QString kEmptyLine;
@@ -49,7 +54,10 @@ void TPaneLines::InsertAt(int index, QString s)
         // Grow geometrically and open the new gap right at the insertion point.
         const qsizetype count = Count();
         const qsizetype newSize = std::max<qsizetype>(4, count * 2);
-        std::vector<QString> grown(static_cast<size_t>(newSize));
+        std::vector<QString> grown;
+        grown.reserve(size_t(newSize));
+        AdviseHugePages(grown.data(), size_t(newSize) * sizeof(QString));
+        grown.resize(size_t(newSize));
         std::move(m_buffer.begin(), m_buffer.begin() + index, grown.begin());
         std::move(m_buffer.begin() + index, m_buffer.end(), grown.end() - (count - index));
         m_buffer.swap(grown);
@@ -150,23 +158,42 @@ void TPaneLines::Clear()
     m_endsWithLineBreak = true;
 }
 
-qsizetype TPaneLines::TextLengthAfterSetText(QStringView text)
+void TPaneLines::TakeLines(TPaneLines& other)
 {
-    // Every line end (CR LF counting as one) stays one break; a text that does
-    // not end with a line end gets one after its last line.
-    qsizetype length = 0;
-    const QChar* p = text.data();
-    const QChar* end = p + text.size();
-    while (p < end) {
-        if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
-            ++p;
-        ++length;
-        ++p;
-    }
-    if (!text.isEmpty() && text.back() != u'\r' && text.back() != u'\n')
-        ++length;
-    return length;
+    if (&other == this)
+        return;
+    Clear();
+    m_buffer.swap(other.m_buffer);
+    std::swap(m_gapStart, other.m_gapStart);
+    std::swap(m_gapEnd, other.m_gapEnd);
+    std::swap(m_charsInLines, other.m_charsInLines);
+    std::swap(m_endsWithLineBreak, other.m_endsWithLineBreak);
+    ++m_revision;
+    ++other.m_revision;
 }
+
+namespace {
+
+// The index of the next CR or LF at or after from, or size.
+qsizetype FindLineEnd(const char16_t* chars, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, cr), _mm_cmpeq_epi16(block, lf)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    while (i < size && chars[i] != u'\r' && chars[i] != u'\n')
+        ++i;
+    return i;
+}
+
+} // namespace
 
 void TPaneLines::SplitInto(QString text, bool userRule)
 {
@@ -174,10 +201,9 @@ void TPaneLines::SplitInto(QString text, bool userRule)
     if (text.isEmpty())
         return;
 
-    qsizetype lineEnds = 0;
-    for (QChar c : std::as_const(text))
-        lineEnds += (c == u'\r' || c == u'\n');
-    m_buffer.reserve(size_t(lineEnds + 1));
+    // Subtitle lines run to a few dozen characters; the list grows past this guess if need be.
+    m_buffer.reserve(size_t(text.size() / 24 + 16));
+    AdviseHugePages(m_buffer.data(), m_buffer.capacity() * sizeof(QString));
 
     // Every line is a piece of the one block: it holds a reference to the
     // block and points at its characters, so it costs no allocation. The line
@@ -188,9 +214,7 @@ void TPaneLines::SplitInto(QString text, bool userRule)
     const qsizetype size = text.size();
     qsizetype pos = 0;
     while (pos < size) {
-        qsizetype stop = pos;
-        while (stop < size && chars[stop] != u'\r' && chars[stop] != u'\n')
-            ++stop;
+        const qsizetype stop = FindLineEnd(chars, pos, size);
         const bool lastPiece = stop == size;
         QString line;
         if (stop > pos) {

@@ -51,9 +51,10 @@ public:
     // current lines without comparing them.
     quint64 Revision() const { return m_revision; }
 
-    // The length the pane's text would have after SetText(text), so a caller
-    // can refuse a text that does not fit before the pane is touched.
-    static qsizetype TextLengthAfterSetText(QStringView text);
+    // Takes over the lines and flag of other, which is left empty; the
+    // capacities stay with their lists. Lets a caller build the new content
+    // aside and touch this pane only once the content is complete.
+    void TakeLines(TPaneLines& other);
 
     // Changes line index in place without copying it; the change must keep
     // the line free of line breaks and NUL. Does nothing for a missing index.

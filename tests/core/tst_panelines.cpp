@@ -49,7 +49,6 @@ private slots:
         pane.SetText(text);
         QCOMPARE(Lines(pane), lines);
         QVERIFY(pane.EndsWithLineBreak());
-        QCOMPARE(pane.TextLength(), TPaneLines::TextLengthAfterSetText(text));
         QCOMPARE(pane.Text().size(), pane.TextLength());
     }
 

@@ -59,6 +59,9 @@ private slots:
         QTest::newRow("utf-16 as zero bytes") << QByteArray("H\0i\0\n\0", 6) << QStringList{"Hi"};
         QTest::newRow("nul inside a line") << QByteArray("ab\0c\n", 5) << QStringList{"abc"};
         QTest::newRow("nul never ends a line") << QByteArray("a\0\0\nb", 5) << QStringList{"a", "b"};
+        QTest::newRow("nul and e acute within long ascii runs")
+            << QByteArray("0123456789abcdef\0ghijklmnop\xC3\xA9qrstuvwxyz0123456789ABCDEFGH\r\n12345678", 67)
+            << QStringList{QStringLiteral("0123456789abcdefghijklmnop\u00E9qrstuvwxyz0123456789ABCDEFGH"), "12345678"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
         QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{};
         QTest::newRow("two, three and four bytes")
@@ -98,6 +101,7 @@ private slots:
         QTest::newRow("cut at the end") << QByteArray("ok\xE2\x86");
         QTest::newRow("cut in the middle") << QByteArray("\xE2\x86" "a");
         QTest::newRow("four-byte cut") << QByteArray("\xF0\x9F\x98" "\n");
+        QTest::newRow("lone byte after a long ascii run") << QByteArray("0123456789abcdefghij\xE9" "0123456789");
         QTest::newRow("mark then cp1251") << QByteArray("\xEF\xBB\xBF\xCF\xF0\xE8\xE2\xE5\xF2");
     }
     void loadRefusesIllFormed()
