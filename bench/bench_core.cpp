@@ -143,43 +143,25 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->Apply(SizeArgs);
 
-// Pathological panes, each near the 10M capacity.
+// Pathological panes of 1M to 10M characters.
 
-void BM_RenumberBlankLines(benchmark::State& state)
+enum TPathological { kBlankLines, kLongRun, kNoBlankLines, kFrom5 };
+
+QString PathologicalText(TPathological kind, qsizetype chars)
 {
-    TPaneLines blank;
-    blank.SetText(BlankLines(10'000'000));
-    TNoProgress progress;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TPaneLines pane = blank;
-        state.ResumeTiming();
-        RenumberBlocks(pane, kRenumberPrefix1, progress);
-        benchmark::DoNotOptimize(pane.Count());
+    switch (kind) {
+    case kBlankLines: return BlankLines(chars);
+    case kLongRun: return LongContinuationRun(chars / 7);  // "and on" and its break
+    case kNoBlankLines: return RealisticSrt(TLanguage::Latin, chars, 0, 1, false);
+    case kFrom5: break;
     }
-    state.SetItemsProcessed(state.iterations() * blank.TextLength());
+    return RealisticSrt(TLanguage::Latin, chars, 0, 5);
 }
-BENCHMARK(BM_RenumberBlankLines)->Unit(benchmark::kMillisecond);
 
-void BM_JoinLongRun(benchmark::State& state)
-{
-    TPaneLines run;
-    run.SetText(LongContinuationRun(1'000'000));
-    for (auto _ : state) {
-        state.PauseTiming();
-        TPaneLines pane = run;
-        state.ResumeTiming();
-        JoinSplitSentences(pane);
-        benchmark::DoNotOptimize(pane.Count());
-    }
-    state.SetItemsProcessed(state.iterations() * run.TextLength());
-}
-BENCHMARK(BM_JoinLongRun)->Unit(benchmark::kMillisecond);
-
-void PaneBench(benchmark::State& state, const QString& text, bool renumber)
+void PaneBench(benchmark::State& state, TPathological kind, bool renumber)
 {
     TPaneLines source;
-    source.SetText(text);
+    source.SetText(PathologicalText(kind, state.range(0)));
     TNoProgress progress;
     for (auto _ : state) {
         state.PauseTiming();
@@ -193,26 +175,19 @@ void PaneBench(benchmark::State& state, const QString& text, bool renumber)
     }
     state.SetItemsProcessed(state.iterations() * source.TextLength());
 }
-void BM_RenumberNoBlankLines(benchmark::State& state)
-{
-    PaneBench(state, RealisticSrt(TLanguage::Latin, 10'000'000, 0, 1, false), true);
-}
-void BM_JoinNoBlankLines(benchmark::State& state)
-{
-    PaneBench(state, RealisticSrt(TLanguage::Latin, 10'000'000, 0, 1, false), false);
-}
-void BM_JoinNumberedFrom5(benchmark::State& state)
-{
-    PaneBench(state, RealisticSrt(TLanguage::Latin, 10'000'000, 0, 5), false);
-}
-void BM_RenumberNumberedFrom5(benchmark::State& state)
-{
-    PaneBench(state, RealisticSrt(TLanguage::Latin, 10'000'000, 0, 5), true);
-}
-BENCHMARK(BM_RenumberNoBlankLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JoinNoBlankLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenumberNumberedFrom5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JoinNumberedFrom5)->Unit(benchmark::kMillisecond);
+
+void BM_RenumberBlankLines(benchmark::State& state) { PaneBench(state, kBlankLines, true); }
+void BM_JoinLongRun(benchmark::State& state) { PaneBench(state, kLongRun, false); }
+void BM_RenumberNoBlankLines(benchmark::State& state) { PaneBench(state, kNoBlankLines, true); }
+void BM_JoinNoBlankLines(benchmark::State& state) { PaneBench(state, kNoBlankLines, false); }
+void BM_RenumberNumberedFrom5(benchmark::State& state) { PaneBench(state, kFrom5, true); }
+void BM_JoinNumberedFrom5(benchmark::State& state) { PaneBench(state, kFrom5, false); }
+BENCHMARK(BM_RenumberBlankLines)->Apply(SizeArgs);
+BENCHMARK(BM_JoinLongRun)->Apply(SizeArgs);
+BENCHMARK(BM_RenumberNoBlankLines)->Apply(SizeArgs);
+BENCHMARK(BM_JoinNoBlankLines)->Apply(SizeArgs);
+BENCHMARK(BM_RenumberNumberedFrom5)->Apply(SizeArgs);
+BENCHMARK(BM_JoinNumberedFrom5)->Apply(SizeArgs);
 
 } // namespace
 

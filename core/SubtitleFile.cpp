@@ -212,6 +212,21 @@ void AppendUtf8(QByteArray& out, QStringView text)
     char* o = out.data() + oldSize;
     const char16_t* s = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
+        // Runs of ASCII, four units at a time.
+        while (size - i >= 4) {
+            std::uint64_t units;
+            std::memcpy(&units, s + i, 8);
+            if ((units & 0xFF80FF80FF80FF80ULL) != 0)
+                break;
+            o[0] = char(units);
+            o[1] = char(units >> 16);
+            o[2] = char(units >> 32);
+            o[3] = char(units >> 48);
+            o += 4;
+            i += 4;
+        }
+        if (i == size)
+            break;
         char32_t c = s[i];
         if (c < 0x80) {
             *o++ = char(c);

@@ -205,22 +205,18 @@ void TPaneLines::SplitInto(QString text, bool userRule)
     m_buffer.reserve(size_t(text.size() / 24 + 16));
     AdviseHugePages(m_buffer.data(), m_buffer.capacity() * sizeof(QString));
 
-    // Every line is a piece of the one block: it holds a reference to the
-    // block and points at its characters, so it costs no allocation. The line
-    // end behind each piece becomes its terminating NUL, as Qt expects of a
-    // string's data. A line that is later changed gets a block of its own.
-    char16_t* const chars = reinterpret_cast<char16_t*>(text.data());
-    auto* const block = text.data_ptr().d_ptr();
+    // Each line gets a compact string of its own: a line that shared the
+    // text's block would carry the block's whole capacity into every copy
+    // that is later changed.
+    const char16_t* const chars = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
     qsizetype pos = 0;
     while (pos < size) {
         const qsizetype stop = FindLineEnd(chars, pos, size);
         const bool lastPiece = stop == size;
         QString line;
-        if (stop > pos) {
-            block->ref();
-            line = QString(QString::DataPointer(block, chars + pos, stop - pos));
-        }
+        if (stop > pos)
+            line = QString(reinterpret_cast<const QChar*>(chars + pos), stop - pos);
         if (lastPiece && userRule) {
             // The line rule: text after the last break is the last line, and
             // the pane then does not end with a break.
@@ -237,12 +233,10 @@ void TPaneLines::SplitInto(QString text, bool userRule)
         m_buffer.push_back(std::move(line));
         m_gapStart = m_gapEnd = qsizetype(m_buffer.size());
         pos = stop;
-        if (pos < size) {
-            const bool cr = chars[pos] == u'\r';
-            chars[pos++] = 0;
-            if (cr && pos < size && chars[pos] == u'\n')
-                ++pos;
-        }
+        if (pos < size && chars[pos] == u'\r')
+            ++pos;
+        if (pos < size && chars[pos] == u'\n')
+            ++pos;
     }
 }
 

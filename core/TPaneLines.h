@@ -29,8 +29,6 @@ public:
     void Clear();
 
     // Splits at CR LF, lone CR and lone LF; afterwards EndsWithLineBreak is true.
-    // Given a QString, the lines share its one block of characters instead of
-    // each taking an allocation of its own.
     void SetText(QString text);
     void SetText(QStringView text) { SetText(text.toString()); }
 

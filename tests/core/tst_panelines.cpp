@@ -158,6 +158,25 @@ private slots:
         QCOMPARE(pane.Get(0), line);
     }
 
+    void linesAreCompact()
+    {
+        // A line holds its own characters only: a changed copy of a line
+        // from a large text must not carry the size of the whole text.
+        QString text;
+        for (int i = 0; i < 100'000; ++i)
+            text += QStringLiteral("line %1\n").arg(i);
+        TPaneLines pane;
+        pane.SetText(text);
+        TPaneLines copy = pane;
+        copy.EditLine(50'000, [](QString& line) { line.prepend(u'>'); });
+        QString read = pane.Get(70'000);
+        read += u'!';
+        for (const QString& line : {copy.Get(50'000), pane.Get(60'000), read})
+            QVERIFY2(line.capacity() < 64, qPrintable(QString::number(line.capacity())));
+        QCOMPARE(copy.Get(50'000), QStringLiteral(">line 50000"));
+        QCOMPARE(pane.Get(50'000), QStringLiteral("line 50000"));
+    }
+
     void capacity()
     {
         TPaneLines pane(10);
