@@ -126,15 +126,13 @@ inline bool IsContinuation(unsigned char b)
 
 } // namespace
 
-std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
-{
-    QString text(size, Qt::Uninitialized);  // UTF-16 never needs more units than UTF-8 bytes
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    AdviseHugePages(out, size_t(size) * sizeof(char16_t));
-    char16_t* const outStart = out;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    const auto* const end = p + size;
+namespace {
 
+// Strict UTF-8 to UTF-16 of [p, end) at out, every NUL dropped; the end of
+// what was written, or nullptr for ill-formed input. out must have room for
+// one unit per byte.
+char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* const end, char16_t* out)
+{
     while (p < end) {
         // Runs of ASCII without NUL, eight bytes at a time.
         while (end - p >= 8) {
@@ -179,16 +177,16 @@ std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
             else if (b0 == 0xF4)
                 high = 0x8F;  // nothing above U+10FFFF
         } else {
-            return std::nullopt;
+            return nullptr;
         }
         if (end - p <= extra)
-            return std::nullopt;
+            return nullptr;
         if (p[1] < low || p[1] > high)
-            return std::nullopt;
+            return nullptr;
         cp = (cp << 6) | (p[1] & 0x3F);
         for (int i = 2; i <= extra; ++i) {
             if (!IsContinuation(p[i]))
-                return std::nullopt;
+                return nullptr;
             cp = (cp << 6) | (p[i] & 0x3F);
         }
         p += extra + 1;
@@ -200,7 +198,21 @@ std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
             *out++ = char16_t(0xDC00 + (cp & 0x3FF));
         }
     }
-    text.truncate(out - outStart);
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    QString text(size, Qt::Uninitialized);  // UTF-16 never needs more units than UTF-8 bytes
+    char16_t* const start = reinterpret_cast<char16_t*>(text.data());
+    AdviseHugePages(start, size_t(size) * sizeof(char16_t));
+    char16_t* const stop = DecodeUtf8Into(p, p + size, start);
+    if (!stop)
+        return std::nullopt;
+    text.truncate(stop - start);
     return text;
 }
 

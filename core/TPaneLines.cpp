@@ -47,9 +47,27 @@ void TPaneLines::MoveGapTo(qsizetype position)
     }
 }
 
+void TPaneLines::Reserve(int lines)
+{
+    if (GapLength() != 0 || size_t(lines) <= m_buffer.capacity())
+        return;
+    m_buffer.reserve(size_t(lines));
+    AdviseHugePages(m_buffer.data(), m_buffer.capacity() * sizeof(QString));
+}
+
 void TPaneLines::InsertAt(int index, QString s)
 {
     ++m_revision;
+    if (GapLength() == 0 && index == Count()) {
+        // Appending with no gap open: the vector's own growth serves, and the
+        // room it reserves is only touched as lines arrive.
+        if (m_buffer.size() == m_buffer.capacity())
+            Reserve(int(std::max<size_t>(16, m_buffer.size() * 2)));
+        m_charsInLines += s.size();
+        m_buffer.push_back(std::move(s));
+        m_gapStart = m_gapEnd = qsizetype(m_buffer.size());
+        return;
+    }
     if (GapLength() == 0) {
         // Grow geometrically and open the new gap right at the insertion point.
         const qsizetype count = Count();

@@ -54,6 +54,9 @@ public:
     // aside and touch this pane only once the content is complete.
     void TakeLines(TPaneLines& other);
 
+    // Room for this many lines, so that appending them does not move the list.
+    void Reserve(int lines);
+
     // Changes line index in place without copying it; the change must keep
     // the line free of line breaks and NUL. Does nothing for a missing index.
     template <class Edit>

@@ -8,16 +8,28 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // The reference: the whole text decoded at once, then cut into lines.
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const std::optional<QString> text = DecodeUtf8DroppingNul(bytes.constData() + mark, bytes.size() - mark);
+
     TPaneLines pane(4096);
     pane.Add(QStringLiteral("old"));
     try {
-        LoadSubtitleBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), pane);
+        LoadSubtitleBytes(bytes, pane);
     } catch (const TError& error) {
         FUZZ_CHECK(error.Description() == kDecodeFailure ||
                    error.Description() == QStringLiteral("RichEdit line insertion error"));
+        FUZZ_CHECK((error.Description() == kDecodeFailure) == !text);
         FUZZ_CHECK(pane.Count() == 1 && pane.Get(0) == QStringLiteral("old"));
         return 0;
     }
+    FUZZ_CHECK(text.has_value());
+    TPaneLines reference(1 << 20);
+    reference.SetText(*text);
+    FUZZ_CHECK(reference.Count() == pane.Count());
+    for (int i = 0; i < pane.Count(); ++i)
+        FUZZ_CHECK(reference.Get(i) == pane.Get(i));
     CheckPaneInvariant(pane);
     FUZZ_CHECK(pane.EndsWithLineBreak());
 

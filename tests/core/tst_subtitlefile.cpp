@@ -62,6 +62,11 @@ private slots:
         QTest::newRow("nul and e acute within long ascii runs")
             << QByteArray("0123456789abcdef\0ghijklmnop\xC3\xA9qrstuvwxyz0123456789ABCDEFGH\r\n12345678", 67)
             << QStringList{QStringLiteral("0123456789abcdefghijklmnop\u00E9qrstuvwxyz0123456789ABCDEFGH"), "12345678"};
+        QTest::newRow("nul between cr and lf") << QByteArray("a\r\0\nb", 5) << QStringList{"a", "b"};
+        QTest::newRow("nuls after the last line end") << QByteArray("a\n\0\0", 4) << QStringList{"a"};
+        QTest::newRow("only nuls") << QByteArray("\0\0\0", 3) << QStringList{};
+        QTest::newRow("line of nuls") << QByteArray("a\n\0\nb", 5) << QStringList{"a", "", "b"};
+        QTest::newRow("cr nul cr") << QByteArray("a\r\0\rb", 5) << QStringList{"a", "", "b"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
         QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{};
         QTest::newRow("two, three and four bytes")
@@ -184,6 +189,21 @@ private slots:
             QCOMPARE(error, QStringLiteral("RichEdit line insertion error"));
             QCOMPARE(Lines(pane), kOldLines);
         }
+    }
+
+    void decodeFailureOutranksCapacity()
+    {
+        // Found by fuzzing: the text stops fitting before the ill-formed byte.
+        TPaneLines pane(10);
+        pane.Add(QStringLiteral("old"));
+        QString error;
+        try {
+            LoadSubtitleBytes(QByteArray("0123456789\nabc\n\xE9\n"), pane);
+        } catch (const TError& e) {
+            error = e.Description();
+        }
+        QCOMPARE(error, kDecodeFailure);
+        QCOMPARE(Lines(pane), QStringList{"old"});
     }
 
     void save_data()
