@@ -151,7 +151,7 @@ QString PathologicalText(TPathological kind, qsizetype chars)
 {
     switch (kind) {
     case kBlankLines: return BlankLines(chars);
-    case kLongRun: return LongContinuationRun(chars / 7);  // "and on" and its break
+    case kLongRun: return LongContinuationRun((chars - 100) / 7);  // "and on" and its break, after the block head
     case kNoBlankLines: return RealisticSrt(TLanguage::Latin, chars, 0, 1, false);
     case kFrom5: break;
     }
