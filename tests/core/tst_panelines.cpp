@@ -1,23 +1,10 @@
 #include "Errors.h"
+#include "PaneHelpers.h"
 #include "TModelLines.h"
 #include "TPaneLines.h"
 
 #include <QRandomGenerator>
 #include <QTest>
-
-#include <vector>
-
-namespace {
-
-QStringList Lines(const TPaneLines& pane)
-{
-    QStringList lines;
-    for (int i = 0; i < pane.Count(); ++i)
-        lines << pane.Get(i);
-    return lines;
-}
-
-} // namespace
 
 class TestPaneLines : public QObject {
     Q_OBJECT
