@@ -134,26 +134,30 @@ namespace {
 char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* const end, char16_t* out)
 {
     while (p < end) {
-        // Runs of ASCII without NUL, eight bytes at a time.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t highBits = word & 0x8080808080808080ULL;
-            const std::uint64_t zeroBytes = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
-            if ((highBits | zeroBytes) != 0)
-                break;
-            for (int k = 0; k < 8; ++k)
-                out[k] = p[k];
-            out += 8;
-            p += 8;
-        }
-        if (p == end)
-            break;
         const unsigned char b0 = *p;
         if (b0 < 0x80) {
             if (b0 != 0)
                 *out++ = b0;
             ++p;
+            // An ASCII byte often starts a run: take runs without NUL eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t highBits = word & 0x8080808080808080ULL;
+                const std::uint64_t zeroBytes = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+                if ((highBits | zeroBytes) != 0)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    out[k] = p[k];
+                out += 8;
+                p += 8;
+            }
+            continue;
+        }
+        // Two-byte sequences (Cyrillic, Greek, accented Latin) without the general checks.
+        if (b0 >= 0xC2 && b0 <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *out++ = char16_t(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
             continue;
         }
         char32_t cp = 0;
@@ -216,39 +220,39 @@ std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
     return text;
 }
 
-void AppendUtf8(QByteArray& out, QStringView text)
+namespace {
+
+// Writes the UTF-8 form of text at o, at most three bytes per unit; returns
+// the end of what was written. An unpaired surrogate becomes U+FFFD.
+char* EncodeUtf8(char* o, QStringView text)
 {
     const qsizetype size = text.size();
-    const qsizetype oldSize = out.size();
-    out.resize(oldSize + size * 3);  // three bytes per unit at most
-    char* o = out.data() + oldSize;
     const char16_t* s = text.utf16();
-    for (qsizetype i = 0; i < size; ++i) {
-        // Runs of ASCII, four units at a time.
-        while (size - i >= 4) {
-            std::uint64_t units;
-            std::memcpy(&units, s + i, 8);
-            if ((units & 0xFF80FF80FF80FF80ULL) != 0)
-                break;
-            o[0] = char(units);
-            o[1] = char(units >> 16);
-            o[2] = char(units >> 32);
-            o[3] = char(units >> 48);
-            o += 4;
-            i += 4;
-        }
-        if (i == size)
-            break;
-        char32_t c = s[i];
+    qsizetype i = 0;
+    while (i < size) {
+        char32_t c = s[i++];
         if (c < 0x80) {
             *o++ = char(c);
+            // An ASCII character often starts a run: take it four units at a time.
+            while (size - i >= 4) {
+                std::uint64_t units;
+                std::memcpy(&units, s + i, 8);
+                if ((units & 0xFF80FF80FF80FF80ULL) != 0)
+                    break;
+                o[0] = char(units);
+                o[1] = char(units >> 16);
+                o[2] = char(units >> 32);
+                o[3] = char(units >> 48);
+                o += 4;
+                i += 4;
+            }
         } else if (c < 0x800) {
             *o++ = char(0xC0 | (c >> 6));
             *o++ = char(0x80 | (c & 0x3F));
         } else {
             if (c >= 0xD800 && c <= 0xDFFF) {
-                if (c <= 0xDBFF && i + 1 < size && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+                if (c <= 0xDBFF && i < size && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (s[i] - 0xDC00);
                     ++i;
                     *o++ = char(0xF0 | (c >> 18));
                     *o++ = char(0x80 | ((c >> 12) & 0x3F));
@@ -263,18 +267,39 @@ void AppendUtf8(QByteArray& out, QStringView text)
             *o++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.resize(o - out.constData());
+    return o;
+}
+
+} // namespace
+
+void AppendUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype oldSize = out.size();
+    out.resize(oldSize + text.size() * 3);
+    char* const end = EncodeUtf8(out.data() + oldSize, text);
+    out.resize(end - out.constData());
 }
 
 void AppendSubtitleLines(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit)
 {
+    // Writes straight into out's room, which grows now and then rather
+    // than once per line.
     const int count = pane.Count();
-    while (next < count && out.size() < limit) {
-        AppendUtf8(out, pane.Get(next));
+    qsizetype used = out.size();
+    while (next < count && used < limit) {
+        const QString& line = pane.Get(next);
+        const qsizetype most = line.size() * 3 + 2;
+        if (out.size() - used < most)
+            out.resize(std::max(out.size() * 2, used + most + 4096));
+        char* o = EncodeUtf8(out.data() + used, line);
         ++next;
-        if (next < count || pane.EndsWithLineBreak())
-            out.append("\r\n", 2);
+        if (next < count || pane.EndsWithLineBreak()) {
+            *o++ = '\r';
+            *o++ = '\n';
+        }
+        used = o - out.constData();
     }
+    out.resize(used);
 }
 
 QByteArray SubtitleBytes(const TPaneLines& pane)

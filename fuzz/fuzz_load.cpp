@@ -6,12 +6,47 @@
 #include "FuzzChecks.h"
 #include "SubtitleFile.h"
 
+#include <QStringDecoder>
+
+namespace {
+
+// Well-formed UTF-8 as the Unicode standard's table of byte sequences has it,
+// written as plainly as possible: the reference for the decoder's strictness.
+bool WellFormedUtf8(const unsigned char* p, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        const unsigned b = p[i];
+        auto in = [&](size_t k, unsigned lo, unsigned hi) { return i + k < n && p[i + k] >= lo && p[i + k] <= hi; };
+        if (b <= 0x7F) { i += 1; continue; }
+        if (b >= 0xC2 && b <= 0xDF && in(1, 0x80, 0xBF)) { i += 2; continue; }
+        if (b == 0xE0 && in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF)) { i += 3; continue; }
+        if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF)) { i += 3; continue; }
+        if (b == 0xED && in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF)) { i += 3; continue; }
+        if (b == 0xF0 && in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF)) { i += 4; continue; }
+        if (b >= 0xF1 && b <= 0xF3 && in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF)) { i += 4; continue; }
+        if (b == 0xF4 && in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF)) { i += 4; continue; }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     // The reference: the whole text decoded at once, then cut into lines.
     const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const std::optional<QString> text = DecodeUtf8DroppingNul(bytes.constData() + mark, bytes.size() - mark);
+    FUZZ_CHECK(text.has_value() == WellFormedUtf8(data + mark, size - size_t(mark)));
+    if (text) {
+        // Qt's own decoder, told to keep a leading U+FEFF as text.
+        QStringDecoder qtDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        QString expected = qtDecoder(QByteArrayView(bytes).sliced(mark));
+        expected.remove(QChar(0));
+        FUZZ_CHECK(*text == expected);
+    }
 
     TPaneLines pane(4096);
     pane.Add(QStringLiteral("old"));
