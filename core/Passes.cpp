@@ -89,7 +89,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
         const qint64 shownNumber = colour ? 2 * n - 1 : n;
         progress.Progress(kMergePrefix, shownNumber);
 
-        if (TrimmedView(lead.Get(leadIndex)) != numberText) {
+        if (!IsNumberLine(lead.Get(leadIndex), numberText)) {
             ++leadIndex;
         } else {
             // Number and timing of the lead block.
@@ -113,7 +113,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
             followTagger.StartBlock();
             bool found = false;
             for (;;) {
-                if (TrimmedView(follow.Get(followIndex)) == numberText) {
+                if (IsNumberLine(follow.Get(followIndex), numberText)) {
                     found = true;
                     break;
                 }
