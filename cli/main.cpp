@@ -39,6 +39,14 @@ int UsageError(const QString& problem)
     return kExitUsage;
 }
 
+// The output file is committed: end without taking apart every line of the
+// panes one by one, which the system does at once when the process ends.
+[[noreturn]] void ExitAfterSave()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 // RRGGBB (red, green, blue), with or without "#", either case.
 std::optional<TColorValue> ParseRgb(const QString& text)
 {
@@ -173,6 +181,7 @@ int main(int argc, char* argv[])
             BuildNewSrt(order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1,
                         TPanes{richEdit1, richEdit2, richEdit3}, host);
             SaveSubtitleFile(outPath, richEdit3);
+            ExitAfterSave();
         } else {
             TPaneLines pane;
             LoadSubtitleFile(FullPath(files.at(0)), pane);
@@ -183,6 +192,7 @@ int main(int argc, char* argv[])
                 JoinSplitSentences(pane);
             }
             SaveSubtitleFile(outPath, pane);
+            ExitAfterSave();
         }
     } catch (const TError& error) {
         PrintErr(error.Description());
