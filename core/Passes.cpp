@@ -32,13 +32,20 @@ public:
     {
         if (!m_on)
             return trimmedLine;
-        if (!m_open) {
-            trimmedLine.prepend(m_openTag);
-            m_open = true;
-        }
-        if (endsText(TrimmedView(m_pane.Get(index + 1))))
-            trimmedLine += kCloseTag;
-        return trimmedLine;
+        const bool opens = !m_open;
+        m_open = true;
+        const bool closes = endsText(TrimmedView(m_pane.Get(index + 1)));
+        if (!opens && !closes)
+            return trimmedLine;
+        // One string of the exact size: tags around a line shared with its pane.
+        QString coloured;
+        coloured.reserve((opens ? m_openTag.size() : 0) + trimmedLine.size() + (closes ? kCloseTag.size() : 0));
+        if (opens)
+            coloured += m_openTag;
+        coloured += trimmedLine;
+        if (closes)
+            coloured += kCloseTag;
+        return coloured;
     }
 
 private:
