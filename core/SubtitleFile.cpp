@@ -19,6 +19,7 @@
 namespace {
 
 constexpr qint64 kTooLong = qint64(1) << 31;
+constexpr QByteArrayView kFileLineBreak("\r\n");
 
 QString SystemText(int error)
 {
@@ -272,15 +273,7 @@ char* EncodeUtf8(char* o, QStringView text)
 
 } // namespace
 
-void AppendUtf8(QByteArray& out, QStringView text)
-{
-    const qsizetype oldSize = out.size();
-    out.resize(oldSize + text.size() * 3);
-    char* const end = EncodeUtf8(out.data() + oldSize, text);
-    out.resize(end - out.constData());
-}
-
-void AppendSubtitleLines(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit)
+void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit, QByteArrayView lineBreak)
 {
     // Writes straight into out's room, which grows now and then rather
     // than once per line.
@@ -288,14 +281,14 @@ void AppendSubtitleLines(QByteArray& out, const TPaneLines& pane, int& next, qsi
     qsizetype used = out.size();
     while (next < count && used < limit) {
         const QString& line = pane.Get(next);
-        const qsizetype most = line.size() * 3 + 2;
+        const qsizetype most = line.size() * 3 + lineBreak.size();
         if (out.size() - used < most)
             out.resize(std::max(out.size() * 2, used + most + 4096));
         char* o = EncodeUtf8(out.data() + used, line);
         ++next;
         if (next < count || pane.EndsWithLineBreak()) {
-            *o++ = '\r';
-            *o++ = '\n';
+            std::memcpy(o, lineBreak.data(), size_t(lineBreak.size()));
+            o += lineBreak.size();
         }
         used = o - out.constData();
     }
@@ -306,7 +299,7 @@ QByteArray SubtitleBytes(const TPaneLines& pane)
 {
     QByteArray bytes("\xEF\xBB\xBF");
     int next = 0;
-    AppendSubtitleLines(bytes, pane, next, std::numeric_limits<qsizetype>::max());
+    AppendPaneUtf8(bytes, pane, next, std::numeric_limits<qsizetype>::max(), kFileLineBreak);
     return bytes;
 }
 
@@ -350,7 +343,7 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
     int next = 0;
     do {
         chunk.resize(0);  // keeps the reserved room
-        AppendSubtitleLines(chunk, pane, next, kChunk);
+        AppendPaneUtf8(chunk, pane, next, kChunk, kFileLineBreak);
         if (file.write(chunk) != chunk.size())
             throw TFileError(QStringLiteral("Failed to Save Stream"));
     } while (next < pane.Count());

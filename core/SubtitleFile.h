@@ -3,6 +3,7 @@
 #include "TPaneLines.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -23,15 +24,14 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane);
 // The bytes SaveSubtitleFile writes for the pane.
 QByteArray SubtitleBytes(const TPaneLines& pane);
 
-// Appends the file form of lines next, next + 1, ... (each with its CR LF)
-// until out holds at least limit bytes or the pane is done; moves next on.
-void AppendSubtitleLines(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit);
+// Appends lines next, next + 1, ... in UTF-8, each followed by lineBreak (the
+// last one only when the pane ends with a line break), until out holds at
+// least limit bytes or the pane is done; moves next on. An unpaired
+// surrogate becomes U+FFFD.
+void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit, QByteArrayView lineBreak);
 
 // Strict UTF-8 to UTF-16 with every U+0000 removed; nothing for ill-formed input.
 std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size);
-
-// The UTF-8 form of a line; an unpaired surrogate becomes U+FFFD.
-void AppendUtf8(QByteArray& out, QStringView text);
 
 inline const QString kDecodeFailure =
     QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");

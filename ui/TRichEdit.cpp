@@ -6,6 +6,8 @@
 #include <QFontInfo>
 #include <QScreen>
 
+#include <limits>
+
 namespace {
 
 // UTF-16 units of UTF-8 bytes: one per sequence, two for a four-byte one.
@@ -174,12 +176,8 @@ void TRichEdit::ShowLines()
     // The lines go into the view as one UTF-8 text, in one call.
     QByteArray utf8;
     utf8.reserve(m_lines.TextLength() * 2 + 1);
-    const int count = m_lines.Count();
-    for (int i = 0; i < count; ++i) {
-        AppendUtf8(utf8, m_lines.Get(i));
-        if (i + 1 < count || m_lines.EndsWithLineBreak())
-            utf8.append('\n');
-    }
+    int next = 0;
+    AppendPaneUtf8(utf8, m_lines, next, std::numeric_limits<qsizetype>::max(), "\n");
     m_settingText = true;
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     SendScintilla(SCI_SETTEXT, 0UL, utf8.constData());
