@@ -318,7 +318,7 @@ void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane)
     // The lines are built aside, so a text that does not fit leaves the pane
     // with its old lines.
     TPaneLines lines(pane.Capacity());
-    lines.SetText(std::move(*text));
+    lines.SetText(*text);
     pane.TakeLines(lines);
 }
 

@@ -4,6 +4,7 @@
 #include "Memory.h"
 
 #include <algorithm>
+#include <limits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -213,43 +214,33 @@ qsizetype FindLineEnd(const char16_t* chars, qsizetype from, qsizetype size)
 
 } // namespace
 
-void TPaneLines::SplitInto(QString text, bool userRule)
+void TPaneLines::SplitInto(QStringView text, bool userRule)
 {
     Clear();
     if (text.isEmpty())
         return;
 
     // Subtitle lines run to a few dozen characters; the list grows past this guess if need be.
-    m_buffer.reserve(size_t(text.size() / 24 + 16));
-    AdviseHugePages(m_buffer.data(), m_buffer.capacity() * sizeof(QString));
+    Reserve(int(std::min<qsizetype>(text.size() / 24 + 16, std::numeric_limits<int>::max())));
 
-    // Each line gets a compact string of its own: a line that shared the
-    // text's block would carry the block's whole capacity into every copy
-    // that is later changed.
-    const char16_t* const chars = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const chars = text.utf16();
     const qsizetype size = text.size();
     qsizetype pos = 0;
     while (pos < size) {
         const qsizetype stop = FindLineEnd(chars, pos, size);
-        const bool lastPiece = stop == size;
         QString line;
         if (stop > pos)
             line = QString(reinterpret_cast<const QChar*>(chars + pos), stop - pos);
-        if (lastPiece && userRule) {
+        if (stop == size && userRule) {
             // The line rule: text after the last break is the last line, and
             // the pane then does not end with a break.
             if (TextLength() + line.size() > m_capacity)
                 throw TCapacityError();
-            m_charsInLines += line.size();
-            m_buffer.push_back(std::move(line));
-            m_gapStart = m_gapEnd = qsizetype(m_buffer.size());
+            InsertAt(Count(), std::move(line));
             m_endsWithLineBreak = false;
             return;
         }
-        CheckCapacityFor(line);
-        m_charsInLines += line.size();
-        m_buffer.push_back(std::move(line));
-        m_gapStart = m_gapEnd = qsizetype(m_buffer.size());
+        Add(std::move(line));
         pos = stop;
         if (pos < size && chars[pos] == u'\r')
             ++pos;
@@ -258,14 +249,14 @@ void TPaneLines::SplitInto(QString text, bool userRule)
     }
 }
 
-void TPaneLines::SetText(QString text)
+void TPaneLines::SetText(QStringView text)
 {
-    SplitInto(std::move(text), false);
+    SplitInto(text, false);
 }
 
-void TPaneLines::SetUserText(QString text)
+void TPaneLines::SetUserText(QStringView text)
 {
-    SplitInto(std::move(text), true);
+    SplitInto(text, true);
 }
 
 QString TPaneLines::Text() const

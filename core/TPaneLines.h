@@ -29,13 +29,11 @@ public:
     void Clear();
 
     // Splits at CR LF, lone CR and lone LF; afterwards EndsWithLineBreak is true.
-    void SetText(QString text);
-    void SetText(QStringView text) { SetText(text.toString()); }
+    void SetText(QStringView text);
 
     // The line rule for text typed into a pane: a last piece that is not
     // empty stays the last line and clears EndsWithLineBreak.
-    void SetUserText(QString text);
-    void SetUserText(QStringView text) { SetUserText(text.toString()); }
+    void SetUserText(QStringView text);
 
     // The pane's text with LF between lines (and after the last one when
     // EndsWithLineBreak is true).
@@ -87,7 +85,7 @@ private:
     void EraseAt(int index);
     void CheckCapacityFor(const QString& s) const;
     void RestoreInvariantAfterPut(int index);
-    void SplitInto(QString text, bool userRule);
+    void SplitInto(QStringView text, bool userRule);
 
     std::vector<QString> m_buffer;  // lines before the gap, the gap, lines after it
     qsizetype m_gapStart = 0;
