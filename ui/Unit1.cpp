@@ -429,13 +429,9 @@ void TForm1::Merge(TMergeOrder order)
         TWindowHost host(*this);
         // The lines are taken from the views before the frame starts, so a
         // user's edits count; this reads nothing the merge would not read.
-        TPanes panes{RichEdit1->Lines(), RichEdit2->Lines(), RichEdit3->Lines()};
-        try {
-            BuildNewSrt(order, panes, host);
-        } catch (...) {
-            m_status->Flush();
-            throw;
-        }
+        // The last progress text is painted when the busy cursor goes off,
+        // which the frame does on every way out.
+        BuildNewSrt(order, TPanes{RichEdit1->Lines(), RichEdit2->Lines(), RichEdit3->Lines()}, host);
     });
 }
 
