@@ -81,13 +81,25 @@ private slots:
         Fill(m_pane, QStringLiteral("1|00:00:01,000 --> 00:00:02,000|new text|"));
     }
 
-    void saveIntoReadOnlyFolder()
+    void saveRefusedWithoutRights_data()
     {
-        const QString folder = Folder("read-only");
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<uint>("folderMode");
+        QTest::addColumn<uint>("fileMode");
+        // The file itself may be written, its folder not; then the other way round.
+        QTest::newRow("read-only folder") << "read-only" << 0555u << 0666u;
+        QTest::newRow("read-only file") << "writable" << 0777u << 0444u;
+    }
+    void saveRefusedWithoutRights()
+    {
+        QFETCH(QString, folderName);
+        QFETCH(uint, folderMode);
+        QFETCH(uint, fileMode);
+        const QString folder = Folder(folderName.toUtf8().constData());
         const QString path = folder + QStringLiteral("/old.srt");
         QVERIFY(WriteBytes(path, "old content"));
-        QVERIFY(SetMode(path, 0666));  // the file itself may be written, its folder not
-        QVERIFY(SetMode(folder, 0555));
+        QVERIFY(SetMode(path, mode_t(fileMode)));
+        QVERIFY(SetMode(folder, mode_t(folderMode)));
         const int result = AsUserWithoutRights([&] {
             const QString error = Failure([&] { SaveSubtitleFile(path, m_pane); });
             return error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)) ? 0 : 1;
@@ -95,22 +107,6 @@ private slots:
         QCOMPARE(result, 0);
         QCOMPARE(ReadBytes(path), QByteArray("old content"));
         QCOMPARE(Entries(folder), QStringList{QStringLiteral("old.srt")});
-    }
-
-    void saveOverReadOnlyFile()
-    {
-        const QString folder = Folder("writable");
-        QVERIFY(SetMode(folder, 0777));
-        const QString path = folder + QStringLiteral("/locked.srt");
-        QVERIFY(WriteBytes(path, "old content"));
-        QVERIFY(SetMode(path, 0444));
-        const int result = AsUserWithoutRights([&] {
-            const QString error = Failure([&] { SaveSubtitleFile(path, m_pane); });
-            return error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)) ? 0 : 1;
-        });
-        QCOMPARE(result, 0);
-        QCOMPARE(ReadBytes(path), QByteArray("old content"));
-        QCOMPARE(Entries(folder), QStringList{QStringLiteral("locked.srt")});
     }
 
     void loadWithoutReadPermission()
