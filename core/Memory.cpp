@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <sys/mman.h>
 
-void AdviseHugePages(const void* data, std::size_t bytes)
+void AdviseHugePages(void* data, std::size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;

@@ -16,6 +16,25 @@ QString OpenTag(const QString& colorText)
     return QStringLiteral("<font color=\"") + colorText + QStringLiteral("\">");
 }
 
+// Decimal text of a block number without an allocation.
+class TNumber {
+public:
+    explicit TNumber(qint64 n)
+    {
+        auto u = quint64(n);
+        do {
+            m_digits[--m_first] = char16_t(u'0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+    }
+    QStringView View() const { return QStringView(m_digits + m_first, kSize - m_first); }
+
+private:
+    static constexpr int kSize = 20;
+    char16_t m_digits[kSize];
+    int m_first = kSize;
+};
+
 // One pane's side of a colour-form pair: the opening tag goes on the first
 // text line written from the block, the closing tag on the line that ends it.
 class TTagger {
@@ -25,27 +44,21 @@ public:
 
     void StartBlock() { m_open = false; }
 
-    // The trimmed line at index, coloured when this pane's colouring is on.
-    // endsText tells whether a following line (already trimmed) ends the text.
+    // Adds the trimmed line at index to output, coloured when this pane's
+    // colouring is on. endsText tells whether a following line (already
+    // trimmed) ends the text.
     template <class EndsText>
-    QString Colour(QString trimmedLine, int index, EndsText&& endsText)
+    void Add(TPaneLines& output, QStringView trimmedLine, int index, EndsText&& endsText)
     {
-        if (!m_on)
-            return trimmedLine;
+        if (!m_on) {
+            output.Add(trimmedLine);
+            return;
+        }
         const bool opens = !m_open;
         m_open = true;
         const bool closes = endsText(TrimmedView(m_pane.Get(index + 1)));
-        if (!opens && !closes)
-            return trimmedLine;
-        // One string of the exact size: tags around a line shared with its pane.
-        QString coloured;
-        coloured.reserve((opens ? m_openTag.size() : 0) + trimmedLine.size() + (closes ? kCloseTag.size() : 0));
-        if (opens)
-            coloured += m_openTag;
-        coloured += trimmedLine;
-        if (closes)
-            coloured += kCloseTag;
-        return coloured;
+        output.AddJoined({opens ? QStringView(m_openTag) : QStringView(), trimmedLine,
+                          closes ? QStringView(kCloseTag) : QStringView()});
     }
 
 private:
@@ -66,7 +79,7 @@ void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& pro
         const bool previousEmpty = lineIndex == 0 || IsBlank(pane.Get(lineIndex - 1));
         const bool currentEmpty = IsBlank(pane.Get(lineIndex));
         if (!currentEmpty && previousEmpty) {
-            pane.Put(lineIndex, NumberText(nextNumber));
+            pane.Put(lineIndex, TNumber(nextNumber).View());
             ++nextNumber;
         } else if (currentEmpty && previousEmpty) {
             pane.Delete(lineIndex);
@@ -89,38 +102,37 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
     qint64 n = 1;
     int leadIndex = 0;
     int followIndex = 0;
-    QString numberText = NumberText(n);      // the number sought in both panes
-    QString nextNumberText = NumberText(n + 1);
+    TNumber numberText(n);  // the number sought in both panes
+    TNumber nextNumberText(n + 1);
 
     for (;;) {
         const qint64 shownNumber = colour ? 2 * n - 1 : n;
         progress.Progress(kMergePrefix, shownNumber);
 
-        if (!IsNumberLine(lead.Get(leadIndex), numberText)) {
+        if (!IsNumberLine(lead.Get(leadIndex), numberText.View())) {
             ++leadIndex;
         } else {
             // Number and timing of the lead block.
-            output.Add(NumberText(shownNumber));
+            output.Add(TNumber(shownNumber).View());
             ++leadIndex;
-            const QString timing = Trimmed(lead.Get(leadIndex));
+            const QStringView timing = TrimmedView(lead.Get(leadIndex));
             output.Add(timing);
 
             // Lead text, up to a blank line or the end of the pane.
             leadTagger.StartBlock();
             for (;;) {
                 ++leadIndex;
-                QString line = Trimmed(lead.Get(leadIndex));
+                const QStringView line = TrimmedView(lead.Get(leadIndex));
                 if (line.isEmpty())
                     break;
-                output.Add(leadTagger.Colour(std::move(line), leadIndex,
-                                             [](QStringView next) { return next.isEmpty(); }));
+                leadTagger.Add(output, line, leadIndex, [](QStringView next) { return next.isEmpty(); });
             }
 
             // Search the follow pane forward for block n.
             followTagger.StartBlock();
             bool found = false;
             for (;;) {
-                if (IsNumberLine(follow.Get(followIndex), numberText)) {
+                if (IsNumberLine(follow.Get(followIndex), numberText.View())) {
                     found = true;
                     break;
                 }
@@ -134,32 +146,33 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
             if (found) {
                 followIndex += 2;
                 if (colour) {
-                    output.Add(QString());
-                    output.Add(NumberText(2 * n));
+                    output.Add(QStringView());
+                    output.Add(TNumber(2 * n).View());
                     output.Add(timing);
                 }
                 if (followIndex <= follow.Count() - 1) {
                     // The follow text ends at a blank line, at the next number
                     // line or at the end of the pane; each of these closes its tag.
-                    const auto endsText = [&nextNumberText](QStringView next) {
-                        return next.isEmpty() || next == nextNumberText;
+                    const QStringView next = nextNumberText.View();
+                    const auto endsText = [next](QStringView following) {
+                        return following.isEmpty() || following == next;
                     };
-                    QString line = Trimmed(follow.Get(followIndex));
-                    while (!line.isEmpty() && line != nextNumberText) {
-                        output.Add(followTagger.Colour(std::move(line), followIndex, endsText));
+                    QStringView line = TrimmedView(follow.Get(followIndex));
+                    while (!line.isEmpty() && line != next) {
+                        followTagger.Add(output, line, followIndex, endsText);
                         ++followIndex;
                         if (followIndex >= follow.Count())
                             break;
-                        line = Trimmed(follow.Get(followIndex));
+                        line = TrimmedView(follow.Get(followIndex));
                     }
                 }
             }
 
             // End of the pair.
-            output.Add(QString());
+            output.Add(QStringView());
             ++n;
-            numberText = std::move(nextNumberText);
-            nextNumberText = NumberText(n + 1);
+            numberText = nextNumberText;
+            nextNumberText = TNumber(n + 1);
         }
 
         if (leadIndex >= lead.Count() || followIndex >= follow.Count() || followIndex == -1)
@@ -213,14 +226,14 @@ void JoinSplitSentences(TPaneLines& pane)
 {
     int lineIndex = 0;
     qint64 expectedNumber = 1;
-    QString expectedText = NumberText(expectedNumber);
+    TNumber expectedText(expectedNumber);
     for (;;) {
         if (lineIndex > pane.Count() - 1)
             return;
         const QStringView s = TrimmedView(pane.Get(lineIndex));
-        if (s == expectedText) {
+        if (s == expectedText.View()) {
             lineIndex += 3;
-            expectedText = NumberText(++expectedNumber);
+            expectedText = TNumber(++expectedNumber);
             continue;
         }
         if (s.isEmpty() || !IsContinuationStart(s) || lineIndex == 0) {
@@ -228,16 +241,14 @@ void JoinSplitSentences(TPaneLines& pane)
             continue;
         }
         // Join onto the line above: trimmed upper text, one space, S. The
-        // upper line is extended in place so that a long run of continuation
-        // lines costs linear time rather than a copy per join.
-        const QString continuation = s.toString();
+        // upper line is extended where it stands, so a long run of
+        // continuation lines costs linear time rather than a copy per join.
+        // Deleting the line leaves its characters in place for s.
         const int upper = lineIndex - 1;
         pane.Delete(lineIndex);
-        pane.EditLine(upper, [&continuation](QString& line) {
-            TrimInPlace(line);
-            line += u' ';
-            line += continuation;
-        });
+        const QStringView upperLine = pane.Get(upper);
+        const QStringView upperTrimmed = TrimmedView(upperLine);
+        pane.RewriteLine(upper, upperTrimmed.data() - upperLine.data(), upperTrimmed.size(), {QStringView(u" "), s});
     }
 }
 

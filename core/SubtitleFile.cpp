@@ -97,7 +97,7 @@ QByteArray ReadWholeFile(const QString& path)
         throw TFileError(QStringLiteral("The specified file is too long."));
 
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    AdviseHugePages(bytes.constData(), size_t(bytes.size()));
+    AdviseHugePages(bytes.data(), size_t(bytes.size()));
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -280,7 +280,7 @@ void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetyp
     const int count = pane.Count();
     qsizetype used = out.size();
     while (next < count && used < limit) {
-        const QString& line = pane.Get(next);
+        const QStringView line = pane.Get(next);
         const qsizetype most = line.size() * 3 + lineBreak.size();
         if (out.size() - used < most)
             out.resize(std::max(out.size() * 2, used + most + 4096));
@@ -305,20 +305,26 @@ QByteArray SubtitleBytes(const TPaneLines& pane)
 
 void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane)
 {
-    std::optional<QString> text;
+    // The lines are built aside, so a text that does not decode or does not
+    // fit leaves the pane with its old lines. The text is decoded straight
+    // into the new list's store, where its lines stay.
+    TPaneLines lines(pane.Capacity());
+    qsizetype written = 0;
     {
         const QByteArray held = std::move(bytes);
         qsizetype start = 0;
         if (held.startsWith("\xEF\xBB\xBF"))
             start = 3;  // only one mark: a second one is text (U+FEFF)
-        text = DecodeUtf8DroppingNul(held.constData() + start, held.size() - start);
-    }  // the bytes go before the lines are built
-    if (!text)
-        throw TFileError(kDecodeFailure);
-    // The lines are built aside, so a text that does not fit leaves the pane
-    // with its old lines.
-    TPaneLines lines(pane.Capacity());
-    lines.SetText(*text);
+        const auto* p = reinterpret_cast<const unsigned char*>(held.constData()) + start;
+        const qsizetype size = held.size() - start;
+        // UTF-16 never needs more units than UTF-8 bytes.
+        char16_t* const room = lines.BeginFill(size);
+        char16_t* const stop = DecodeUtf8Into(p, p + size, room);
+        if (!stop)
+            throw TFileError(kDecodeFailure);
+        written = stop - room;
+    }  // the bytes go before the lines are found
+    lines.EndFill(written);
     pane.TakeLines(lines);
 }
 

@@ -4,23 +4,69 @@
 #include "Memory.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace {
-const QString kEmptyLine;
+
+// Places are 32-bit, so the store holds at most this many characters.
+constexpr qsizetype kMostStored = qsizetype(std::numeric_limits<std::uint32_t>::max());
+
+// Below this the store is never compacted: copying it would cost more than
+// the memory it frees.
+constexpr qsizetype kCompactFloor = 1 << 16;
+
+void CopyChars(char16_t* to, QStringView from)
+{
+    if (!from.isEmpty())
+        std::memmove(to, from.utf16(), size_t(from.size()) * sizeof(char16_t));
 }
+
+} // namespace
 
 TPaneLines::TPaneLines(qsizetype capacity) : m_capacity(capacity) {}
 
-const QString& TPaneLines::Get(int index) const
+TPaneLines::TPaneLines(const TPaneLines& other)
+    : m_lines(other.m_lines), m_gapStart(other.m_gapStart), m_gapEnd(other.m_gapEnd),
+      m_charsInLines(other.m_charsInLines), m_capacity(other.m_capacity),
+      m_endsWithLineBreak(other.m_endsWithLineBreak), m_revision(other.m_revision)
 {
-    if (index < 0 || index >= Count())
-        return kEmptyLine;
-    return At(index);
+    if (other.m_used > 0) {
+        Reallocate(other.m_used);
+        std::memcpy(m_chars, other.m_chars, size_t(other.m_used) * sizeof(char16_t));
+        m_used = other.m_used;
+    }
+}
+
+TPaneLines& TPaneLines::operator=(const TPaneLines& other)
+{
+    if (&other != this) {
+        TPaneLines copy(other);
+        const qsizetype capacity = m_capacity;
+        TakeLines(copy);
+        m_capacity = copy.m_capacity;
+        copy.m_capacity = capacity;
+        m_revision = std::max(m_revision, other.m_revision) + 1;
+    }
+    return *this;
+}
+
+TPaneLines::~TPaneLines()
+{
+    ReleaseStore();
+}
+
+void TPaneLines::ReleaseStore()
+{
+    std::free(m_chars);
+    m_chars = nullptr;
+    m_used = m_room = 0;
 }
 
 qsizetype TPaneLines::TextLength() const
@@ -31,18 +77,99 @@ qsizetype TPaneLines::TextLength() const
     return m_charsInLines + count - (m_endsWithLineBreak ? 0 : 1);
 }
 
+void TPaneLines::Reallocate(qsizetype newRoom)
+{
+    // Large blocks are moved by remapping their pages, not by copying them.
+    void* grown = std::realloc(m_chars, size_t(newRoom) * sizeof(char16_t));
+    if (!grown)
+        throw std::bad_alloc();
+    m_chars = static_cast<char16_t*>(grown);
+    m_room = newRoom;
+    AdviseHugePages(m_chars, size_t(m_room) * sizeof(char16_t));
+}
+
+void TPaneLines::Compact(qsizetype newRoom)
+{
+    auto* fresh = static_cast<char16_t*>(std::malloc(size_t(newRoom) * sizeof(char16_t)));
+    if (!fresh)
+        throw std::bad_alloc();
+    AdviseHugePages(fresh, size_t(newRoom) * sizeof(char16_t));
+    std::uint32_t used = 0;
+    const int count = Count();
+    for (int i = 0; i < count; ++i) {
+        TLine& line = At(i);
+        std::memcpy(fresh + used, m_chars + line.offset, size_t(line.length) * sizeof(char16_t));
+        line.offset = used;
+        used += line.length;
+    }
+    std::free(m_chars);
+    m_chars = fresh;
+    m_used = used;
+    m_room = newRoom;
+}
+
+void TPaneLines::MakeRoom(qsizetype more, bool mayCompact)
+{
+    if (m_room - m_used >= more)
+        return;
+    const qsizetype live = m_charsInLines;
+    const qsizetype dead = m_used - live;
+    if (mayCompact && dead >= kCompactFloor && dead >= live) {
+        if (live + more > kMostStored)
+            throw TCapacityError();
+        Compact(std::min(kMostStored, std::max<qsizetype>(64, 2 * (live + more))));
+        return;
+    }
+    if (m_used + more > kMostStored)
+        throw TCapacityError();
+    Reallocate(std::min(kMostStored, std::max({qsizetype(64), m_used + more, m_room * 2})));
+}
+
+TPaneLines::TLine TPaneLines::Store(const QStringView* pieces, size_t count)
+{
+    qsizetype total = 0;
+    for (size_t k = 0; k < count; ++k)
+        total += pieces[k].size();
+    if (total == 0)
+        return TLine{0, 0};
+
+    std::vector<QString> aside;
+    std::vector<QStringView> moved;
+    if (m_room - m_used < total) {
+        // The store is about to move: pieces that are views of it are copied first.
+        moved.assign(pieces, pieces + count);
+        aside.reserve(count);
+        for (QStringView& piece : moved) {
+            if (InStore(piece)) {
+                aside.push_back(piece.toString());
+                piece = aside.back();
+            }
+        }
+        pieces = moved.data();
+        MakeRoom(total, true);
+    }
+    const TLine line{std::uint32_t(m_used), std::uint32_t(total)};
+    char16_t* o = m_chars + m_used;
+    for (size_t k = 0; k < count; ++k) {
+        CopyChars(o, pieces[k]);
+        o += pieces[k].size();
+    }
+    m_used += total;
+    return line;
+}
+
 void TPaneLines::MoveGapTo(qsizetype position)
 {
     if (position < m_gapStart) {
-        // Lines [position, gapStart) move to the end of the gap.
-        std::move_backward(m_buffer.begin() + position, m_buffer.begin() + m_gapStart,
-                           m_buffer.begin() + m_gapEnd);
+        // Places [position, gapStart) move to the end of the gap.
+        std::move_backward(m_lines.begin() + position, m_lines.begin() + m_gapStart,
+                           m_lines.begin() + m_gapEnd);
         m_gapEnd -= m_gapStart - position;
         m_gapStart = position;
     } else if (position > m_gapStart) {
         const qsizetype shift = position - m_gapStart;
-        std::move(m_buffer.begin() + m_gapEnd, m_buffer.begin() + m_gapEnd + shift,
-                  m_buffer.begin() + m_gapStart);
+        std::move(m_lines.begin() + m_gapEnd, m_lines.begin() + m_gapEnd + shift,
+                  m_lines.begin() + m_gapStart);
         m_gapStart += shift;
         m_gapEnd += shift;
     }
@@ -50,58 +177,53 @@ void TPaneLines::MoveGapTo(qsizetype position)
 
 void TPaneLines::Reserve(int lines)
 {
-    if (GapLength() != 0 || size_t(lines) <= m_buffer.capacity())
+    if (GapLength() != 0 || size_t(lines) <= m_lines.capacity())
         return;
-    m_buffer.reserve(size_t(lines));
-    AdviseHugePages(m_buffer.data(), m_buffer.capacity() * sizeof(QString));
+    m_lines.reserve(size_t(lines));
+    AdviseHugePages(m_lines.data(), m_lines.capacity() * sizeof(TLine));
 }
 
-void TPaneLines::InsertAt(int index, QString s)
+void TPaneLines::InsertAt(int index, TLine line)
 {
     ++m_revision;
     if (GapLength() == 0 && index == Count()) {
         // Appending with no gap open: the vector's own growth serves, and the
         // room it reserves is only touched as lines arrive.
-        if (m_buffer.size() == m_buffer.capacity())
-            Reserve(int(std::max<size_t>(16, m_buffer.size() * 2)));
-        m_charsInLines += s.size();
-        m_buffer.push_back(std::move(s));
-        m_gapStart = m_gapEnd = qsizetype(m_buffer.size());
+        if (m_lines.size() == m_lines.capacity())
+            Reserve(int(std::max<size_t>(16, m_lines.size() * 2)));
+        m_charsInLines += line.length;
+        m_lines.push_back(line);
+        m_gapStart = m_gapEnd = qsizetype(m_lines.size());
         return;
     }
     if (GapLength() == 0) {
         // Grow geometrically and open the new gap right at the insertion point.
         const qsizetype count = Count();
         const qsizetype newSize = std::max<qsizetype>(4, count * 2);
-        std::vector<QString> grown;
-        grown.reserve(size_t(newSize));
-        AdviseHugePages(grown.data(), size_t(newSize) * sizeof(QString));
-        grown.resize(size_t(newSize));
-        std::move(m_buffer.begin(), m_buffer.begin() + index, grown.begin());
-        std::move(m_buffer.begin() + index, m_buffer.end(), grown.end() - (count - index));
-        m_buffer.swap(grown);
+        std::vector<TLine> grown(static_cast<size_t>(newSize));
+        std::copy(m_lines.begin(), m_lines.begin() + index, grown.begin());
+        std::copy(m_lines.begin() + index, m_lines.end(), grown.end() - (count - index));
+        m_lines.swap(grown);
         m_gapStart = index;
         m_gapEnd = newSize - (count - index);
     } else {
         MoveGapTo(index);
     }
-    m_charsInLines += s.size();
-    m_buffer[size_t(m_gapStart++)] = std::move(s);
+    m_charsInLines += line.length;
+    m_lines[size_t(m_gapStart++)] = line;
 }
 
 void TPaneLines::EraseAt(int index)
 {
     ++m_revision;
     MoveGapTo(index);
-    QString& gone = m_buffer[size_t(m_gapEnd++)];
-    m_charsInLines -= gone.size();
-    gone = QString();
+    m_charsInLines -= m_lines[size_t(m_gapEnd++)].length;
 }
 
-void TPaneLines::CheckCapacityFor(const QString& s) const
+void TPaneLines::CheckCapacityFor(qsizetype length) const
 {
     // Every Add or Insert brings the new line and one line break.
-    if (TextLength() + s.size() + 1 > m_capacity)
+    if (TextLength() + length + 1 > m_capacity)
         throw TCapacityError();
 }
 
@@ -109,51 +231,115 @@ void TPaneLines::RestoreInvariantAfterPut(int index)
 {
     // Without a final line break the last line is never empty: an emptied last
     // line turns into the final line break.
-    if (!m_endsWithLineBreak && index == Count() - 1 && At(index).isEmpty()) {
+    if (!m_endsWithLineBreak && index == Count() - 1 && At(index).length == 0) {
         EraseAt(index);
         m_endsWithLineBreak = true;
     }
 }
 
-void TPaneLines::Put(int index, QString s)
+void TPaneLines::Put(int index, QStringView s)
 {
     const int count = Count();
     if (index >= 0 && index < count) {
-        QString& line = At(index);
-        if (line == s)
+        if (Get(index) == s)
             return;  // the same text: nothing changes, and a view need not be refreshed
         ++m_revision;
-        m_charsInLines += s.size() - line.size();
-        line = std::move(s);
+        const qsizetype oldLength = At(index).length;
+        if (s.size() <= oldLength) {
+            // Written over the old text, which s may be part of.
+            CopyChars(m_chars + At(index).offset, s);
+        } else {
+            const TLine stored = Store({s});
+            At(index).offset = stored.offset;
+        }
+        At(index).length = std::uint32_t(s.size());
+        m_charsInLines += s.size() - oldLength;
         RestoreInvariantAfterPut(index);
     } else if (index == count && m_endsWithLineBreak && !s.isEmpty()) {
-        InsertAt(index, std::move(s));
+        InsertAt(index, Store({s}));
         m_endsWithLineBreak = false;
     }
 }
 
-void TPaneLines::Insert(int index, QString s)
+void TPaneLines::RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength,
+                             std::initializer_list<QStringView> pieces)
+{
+    if (index < 0 || index >= Count())
+        return;
+    const TLine old = At(index);
+    keepFrom = std::clamp<qsizetype>(keepFrom, 0, old.length);
+    keepLength = std::clamp<qsizetype>(keepLength, 0, old.length - keepFrom);
+    qsizetype extra = 0;
+    for (QStringView piece : pieces)
+        extra += piece.size();
+    const qsizetype newLength = keepLength + extra;
+    ++m_revision;
+
+    if (old.length > 0 && old.offset + old.length == m_used && old.offset + newLength <= kMostStored) {
+        // The last text in the store grows where it stands. Pieces that are
+        // views of the store are copied aside when the store is to move or
+        // when the new text would cover them.
+        const bool grows = m_room - old.offset < newLength;
+        std::vector<QStringView> list(pieces);
+        std::vector<QString> aside;
+        aside.reserve(list.size());
+        for (QStringView& piece : list) {
+            if (InStore(piece) && (grows || piece.utf16() + piece.size() > m_chars + old.offset)) {
+                aside.push_back(piece.toString());
+                piece = aside.back();
+            }
+        }
+        if (grows)
+            Reallocate(std::min(kMostStored, std::max(old.offset + newLength, m_room * 2)));
+        char16_t* o = m_chars + old.offset;
+        std::memmove(o, o + keepFrom, size_t(keepLength) * sizeof(char16_t));
+        o += keepLength;
+        for (QStringView piece : list) {
+            CopyChars(o, piece);
+            o += piece.size();
+        }
+        m_used = old.offset + newLength;
+        At(index).length = std::uint32_t(newLength);
+    } else {
+        std::vector<QStringView> all;
+        all.reserve(pieces.size() + 1);
+        all.push_back(QStringView(m_chars + old.offset + keepFrom, keepLength));
+        all.insert(all.end(), pieces.begin(), pieces.end());
+        const TLine stored = Store(all.data(), all.size());
+        At(index) = TLine{stored.offset, std::uint32_t(newLength)};
+    }
+    m_charsInLines += newLength - qsizetype(old.length);
+    RestoreInvariantAfterPut(index);
+}
+
+void TPaneLines::Insert(int index, QStringView s)
 {
     const int count = Count();
     if (index == count) {
-        Add(std::move(s));
+        Add(s);
     } else if (index >= 0 && index < count) {
-        CheckCapacityFor(s);
-        InsertAt(index, std::move(s));
+        CheckCapacityFor(s.size());
+        InsertAt(index, Store({s}));
     }
 }
 
-int TPaneLines::Add(QString s)
+int TPaneLines::Add(QStringView s)
+{
+    return AddJoined({s});
+}
+
+int TPaneLines::AddJoined(std::initializer_list<QStringView> pieces)
 {
     const int count = Count();
-    CheckCapacityFor(s);
-    if (m_endsWithLineBreak) {
-        InsertAt(count, std::move(s));
-    } else if (s.isEmpty()) {
+    qsizetype total = 0;
+    for (QStringView piece : pieces)
+        total += piece.size();
+    CheckCapacityFor(total);
+    if (!m_endsWithLineBreak && total == 0) {
         ++m_revision;
         m_endsWithLineBreak = true;
     } else {
-        InsertAt(count, std::move(s));
+        InsertAt(count, Store(pieces));
     }
     return count;
 }
@@ -171,10 +357,11 @@ void TPaneLines::Delete(int index)
 void TPaneLines::Clear()
 {
     ++m_revision;
-    std::vector<QString>().swap(m_buffer);
+    std::vector<TLine>().swap(m_lines);
     m_gapStart = m_gapEnd = 0;
     m_charsInLines = 0;
     m_endsWithLineBreak = true;
+    ReleaseStore();
 }
 
 void TPaneLines::TakeLines(TPaneLines& other)
@@ -182,11 +369,14 @@ void TPaneLines::TakeLines(TPaneLines& other)
     if (&other == this)
         return;
     Clear();
-    m_buffer.swap(other.m_buffer);
+    m_lines.swap(other.m_lines);
     std::swap(m_gapStart, other.m_gapStart);
     std::swap(m_gapEnd, other.m_gapEnd);
     std::swap(m_charsInLines, other.m_charsInLines);
     std::swap(m_endsWithLineBreak, other.m_endsWithLineBreak);
+    std::swap(m_chars, other.m_chars);
+    std::swap(m_used, other.m_used);
+    std::swap(m_room, other.m_room);
     ++m_revision;
     ++other.m_revision;
 }
@@ -214,39 +404,73 @@ qsizetype FindLineEnd(const char16_t* chars, qsizetype from, qsizetype size)
 
 } // namespace
 
-void TPaneLines::SplitInto(QStringView text, bool userRule)
+char16_t* TPaneLines::BeginFill(qsizetype units)
 {
     Clear();
-    if (text.isEmpty())
+    if (units > kMostStored)
+        throw TCapacityError();
+    Reallocate(std::max<qsizetype>(units, 64));
+    return m_chars;
+}
+
+void TPaneLines::EndFill(qsizetype written)
+{
+    m_used = std::clamp<qsizetype>(written, 0, m_room);
+    // Much room left unwritten (a file of multi-byte characters) is given back.
+    if (m_room - m_used > (1 << 20))
+        Reallocate(std::max<qsizetype>(64, m_used + m_used / 16));
+    SplitStored(0, false);
+}
+
+void TPaneLines::SplitStored(qsizetype from, bool userRule)
+{
+    const qsizetype size = m_used;
+    if (from >= size)
         return;
 
     // Subtitle lines run to a few dozen characters; the list grows past this guess if need be.
-    Reserve(int(std::min<qsizetype>(text.size() / 24 + 16, std::numeric_limits<int>::max())));
+    Reserve(int(std::min<qsizetype>((size - from) / 24 + 16, std::numeric_limits<int>::max())));
 
-    const char16_t* const chars = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype pos = 0;
+    const char16_t* const chars = m_chars;
+    qsizetype pos = from;
     while (pos < size) {
         const qsizetype stop = FindLineEnd(chars, pos, size);
-        QString line;
-        if (stop > pos)
-            line = QString(reinterpret_cast<const QChar*>(chars + pos), stop - pos);
+        const TLine line{std::uint32_t(pos), std::uint32_t(stop - pos)};
         if (stop == size && userRule) {
             // The line rule: text after the last break is the last line, and
             // the pane then does not end with a break.
-            if (TextLength() + line.size() > m_capacity)
+            if (TextLength() + line.length > m_capacity)
                 throw TCapacityError();
-            InsertAt(Count(), std::move(line));
+            InsertAt(Count(), line);
             m_endsWithLineBreak = false;
             return;
         }
-        Add(std::move(line));
+        CheckCapacityFor(line.length);
+        InsertAt(Count(), line);
         pos = stop;
         if (pos < size && chars[pos] == u'\r')
             ++pos;
         if (pos < size && chars[pos] == u'\n')
             ++pos;
     }
+}
+
+void TPaneLines::SplitInto(QStringView text, bool userRule)
+{
+    QString aside;
+    if (InStore(text)) {
+        aside = text.toString();
+        text = aside;
+    }
+    Clear();
+    if (text.isEmpty())
+        return;
+    if (text.size() > kMostStored)
+        throw TCapacityError();
+    Reallocate(text.size());
+    CopyChars(m_chars, text);
+    m_used = text.size();
+    SplitStored(0, userRule);
 }
 
 void TPaneLines::SetText(QStringView text)
@@ -265,7 +489,7 @@ QString TPaneLines::Text() const
     text.reserve(TextLength());
     const int count = Count();
     for (int i = 0; i < count; ++i) {
-        text += At(i);
+        text += Get(i);
         if (i + 1 < count || m_endsWithLineBreak)
             text += u'\n';
     }

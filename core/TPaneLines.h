@@ -3,30 +3,59 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 // The content of one pane as a list of lines plus the flag EndsWithLineBreak.
 //
-// Lines live in a gap buffer: the passes delete and insert at an index that
-// only moves forward, so keeping the gap at the last edit makes every pass
-// linear. Count and Get are O(1); a running length serves the capacity test.
+// The characters of all lines live in one block (the store) and each line is
+// a place in it, so loading a file makes no allocation per line: the decoded
+// text becomes the store and its lines are found in place. A changed line
+// is written over its old place when it fits, else at the store's end; the
+// store is compacted when more of it is dead than alive.
+//
+// The places sit in a gap buffer: the passes delete and insert at an index
+// that only moves forward, so keeping the gap at the last edit makes every
+// pass linear. Count and Get are O(1); a running length serves the capacity
+// test.
 class TPaneLines {
 public:
     static constexpr qsizetype kDefaultCapacity = 10'000'000;
 
     explicit TPaneLines(qsizetype capacity = kDefaultCapacity);
+    ~TPaneLines();
+    TPaneLines(const TPaneLines& other);
+    TPaneLines& operator=(const TPaneLines& other);
 
-    int Count() const { return int(m_buffer.size() - GapLength()); }
+    int Count() const { return int(m_lines.size() - GapLength()); }
     bool EndsWithLineBreak() const { return m_endsWithLineBreak; }
 
-    // The whole line; a shared empty string for an index that does not exist.
-    const QString& Get(int index) const;
+    // The whole line; empty for an index that does not exist. The view is
+    // good until this list next changes.
+    QStringView Get(int index) const
+    {
+        if (index < 0 || index >= Count())
+            return {};
+        const TLine line = At(index);
+        return QStringView(m_chars + line.offset, qsizetype(line.length));
+    }
 
-    void Put(int index, QString s);
-    void Insert(int index, QString s);
-    int Add(QString s);
+    // The text arguments may be views of this list's own lines.
+    void Put(int index, QStringView s);
+    void Insert(int index, QStringView s);
+    int Add(QStringView s);
+    // Add of one line made of the pieces one after another.
+    int AddJoined(std::initializer_list<QStringView> pieces);
     void Delete(int index);
     void Clear();
+
+    // Line index becomes its characters [keepFrom, keepFrom + keepLength)
+    // followed by the pieces; the result must be free of line breaks and NUL.
+    // A line that keeps growing this way is extended where it stands, so a
+    // long run of such changes costs linear time. Nothing for a missing index.
+    void RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength,
+                     std::initializer_list<QStringView> pieces);
 
     // Splits at CR LF, lone CR and lone LF; afterwards EndsWithLineBreak is true.
     void SetText(QStringView text);
@@ -34,6 +63,12 @@ public:
     // The line rule for text typed into a pane: a last piece that is not
     // empty stays the last line and clears EndsWithLineBreak.
     void SetUserText(QStringView text);
+
+    // For a loader that decodes straight into the list: clears it and gives
+    // room for units characters, to be filled and handed to EndFill with the
+    // number written. EndFill splits them as SetText does.
+    char16_t* BeginFill(qsizetype units);
+    void EndFill(qsizetype written);
 
     // The pane's text with LF between lines (and after the last one when
     // EndsWithLineBreak is true).
@@ -55,43 +90,54 @@ public:
     // Room for this many lines, so that appending them does not move the list.
     void Reserve(int lines);
 
-    // Changes line index in place without copying it; the change must keep
-    // the line free of line breaks and NUL. Does nothing for a missing index.
-    template <class Edit>
-    void EditLine(int index, Edit&& edit)
-    {
-        if (index < 0 || index >= Count())
-            return;
-        ++m_revision;
-        QString& line = At(index);
-        m_charsInLines -= line.size();
-        edit(line);
-        m_charsInLines += line.size();
-        RestoreInvariantAfterPut(index);
-    }
+    // Characters held in the store, dead ones included (for tests of its upkeep).
+    qsizetype StoreSize() const { return m_used; }
 
 private:
+    struct TLine {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
     qsizetype GapLength() const { return m_gapEnd - m_gapStart; }
-    QString& At(int index)
+    TLine& At(int index)
     {
-        return index < m_gapStart ? m_buffer[size_t(index)] : m_buffer[size_t(index + GapLength())];
+        return index < m_gapStart ? m_lines[size_t(index)] : m_lines[size_t(index + GapLength())];
     }
-    const QString& At(int index) const
+    const TLine& At(int index) const
     {
-        return index < m_gapStart ? m_buffer[size_t(index)] : m_buffer[size_t(index + GapLength())];
+        return index < m_gapStart ? m_lines[size_t(index)] : m_lines[size_t(index + GapLength())];
     }
     void MoveGapTo(qsizetype position);
-    void InsertAt(int index, QString s);
+    void InsertAt(int index, TLine line);
     void EraseAt(int index);
-    void CheckCapacityFor(const QString& s) const;
+    void CheckCapacityFor(qsizetype length) const;
     void RestoreInvariantAfterPut(int index);
+    void SplitStored(qsizetype from, bool userRule);
     void SplitInto(QStringView text, bool userRule);
 
-    std::vector<QString> m_buffer;  // lines before the gap, the gap, lines after it
+    // Writes the pieces one after another at the store's end.
+    TLine Store(std::initializer_list<QStringView> pieces) { return Store(pieces.begin(), pieces.size()); }
+    TLine Store(const QStringView* pieces, size_t count);
+    // Room for more characters at the store's end; may move the store.
+    void MakeRoom(qsizetype more, bool mayCompact);
+    void Compact(qsizetype newRoom);
+    void Reallocate(qsizetype newRoom);
+    bool InStore(QStringView s) const
+    {
+        return !s.isEmpty() && s.utf16() >= m_chars && s.utf16() < m_chars + m_room;
+    }
+    void ReleaseStore();
+
+    std::vector<TLine> m_lines;  // places before the gap, the gap, places after it
     qsizetype m_gapStart = 0;
     qsizetype m_gapEnd = 0;
     qsizetype m_charsInLines = 0;
     qsizetype m_capacity;
     bool m_endsWithLineBreak = true;
     quint64 m_revision = 0;
+
+    char16_t* m_chars = nullptr;  // the store
+    qsizetype m_used = 0;         // characters written, dead ones included
+    qsizetype m_room = 0;         // characters allocated
 };

@@ -23,7 +23,7 @@ inline void CheckPaneInvariant(const TPaneLines& pane, bool withinCapacity = tru
         FUZZ_CHECK(pane.Count() > 0 && !pane.Get(pane.Count() - 1).isEmpty());
     qsizetype length = 0;
     for (int i = 0; i < pane.Count(); ++i) {
-        const QString& line = pane.Get(i);
+        const QStringView line = pane.Get(i);
         FUZZ_CHECK(!line.contains(u'\r') && !line.contains(u'\n') && !line.contains(QChar(0)));
         length += line.size() + 1;
     }

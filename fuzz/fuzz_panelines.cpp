@@ -5,6 +5,8 @@
 #include "FuzzChecks.h"
 #include "TModelLines.h"
 
+#include <algorithm>
+
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t at = 0; at + 2 < size; at += 3) {
         const int op = data[at] % 8;
         const int index = int(data[at + 1] % 16) - 2;
+        const int other = int(data[at + 2] % 16) - 2;
         const QString s = data[at + 2] % 5 == 0 ? QString() : QString(int(data[at + 2] % 7), QChar(u'a' + data[at + 2] % 26));
         switch (op) {
         case 0:
@@ -31,8 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(model.Insert(index, s) == !threw);
             break;
         }
-        case 3:
         case 4: {
+            // A view of one of the list's own lines goes back into it.
+            const QString copy = model.Get(other);
+            pane.Put(index, pane.Get(other));
+            model.Put(index, copy);
+            break;
+        }
+        case 3: {
             bool threw = false;
             try {
                 pane.Add(s);
@@ -53,9 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 model.lines.clear();
                 model.endsWithBreak = true;
             } else {
-                pane.EditLine(index, [&](QString& line) { line += s; });
-                if (index >= 0 && index < model.Count())
-                    model.Put(index, model.lines[size_t(index)] + s);
+                const int keepFrom = data[at + 2] % 3;
+                const int keepLength = data[at + 2] % 5;
+                const QString copy = model.Get(other);
+                pane.RewriteLine(index, keepFrom, keepLength, {QStringView(s), pane.Get(other)});
+                if (index >= 0 && index < model.Count()) {
+                    const QString& line = model.lines[size_t(index)];
+                    const int from = std::min(keepFrom, int(line.size()));
+                    const int length = std::min(keepLength, int(line.size()) - from);
+                    model.Put(index, line.mid(from, length) + s + copy);
+                }
             }
             break;
         }

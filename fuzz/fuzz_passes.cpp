@@ -34,7 +34,7 @@ QStringList Lines(const TPaneLines& pane)
 {
     QStringList lines;
     for (int i = 0; i < pane.Count(); ++i)
-        lines << pane.Get(i);
+        lines << pane.Get(i).toString();
     return lines;
 }
 

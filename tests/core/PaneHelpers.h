@@ -11,7 +11,7 @@ inline QStringList Lines(const TPaneLines& pane)
 {
     QStringList lines;
     for (int i = 0; i < pane.Count(); ++i)
-        lines << pane.Get(i);
+        lines << pane.Get(i).toString();
     return lines;
 }
 

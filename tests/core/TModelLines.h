@@ -12,6 +12,7 @@ struct TModelLines {
     qsizetype capacity = qsizetype(1) << 40;
 
     int Count() const { return int(lines.size()); }
+    QString Get(int i) const { return i >= 0 && i < Count() ? lines[size_t(i)] : QString(); }
     qsizetype Length() const
     {
         qsizetype n = 0;

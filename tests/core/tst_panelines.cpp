@@ -145,23 +145,53 @@ private slots:
         QCOMPARE(pane.Get(0), line);
     }
 
-    void linesAreCompact()
+    void viewsOfOwnLinesSurviveTheStoreMoving()
     {
-        // A line holds its own characters only: a changed copy of a line
-        // from a large text must not carry the size of the whole text.
-        QString text;
-        for (int i = 0; i < 100'000; ++i)
-            text += QStringLiteral("line %1\n").arg(i);
+        // Text handed back to the list it came from must survive the store
+        // growing or being compacted under it.
         TPaneLines pane;
-        pane.SetText(text);
-        TPaneLines copy = pane;
-        copy.EditLine(50'000, [](QString& line) { line.prepend(u'>'); });
-        QString read = pane.Get(70'000);
-        read += u'!';
-        for (const QString& line : {copy.Get(50'000), pane.Get(60'000), read})
-            QVERIFY2(line.capacity() < 64, qPrintable(QString::number(line.capacity())));
-        QCOMPARE(copy.Get(50'000), QStringLiteral(">line 50000"));
-        QCOMPARE(pane.Get(50'000), QStringLiteral("line 50000"));
+        for (int i = 0; i < 3; ++i)
+            pane.Add(QString(30'000, QChar(u'a' + i)));
+        for (int round = 0; round < 6; ++round) {
+            pane.Put(0, pane.Get(1).toString() + pane.Get(2).toString());  // longer: written at the end
+            pane.Put(1, pane.Get(0));                                      // longer, a view of the store
+            pane.Insert(0, pane.Get(2));
+            pane.Delete(0);
+            pane.RewriteLine(2, 1, 5, {pane.Get(1).first(3), pane.Get(2)});
+        }
+        TModelLines model;
+        for (int i = 0; i < 3; ++i)
+            model.Add(QString(30'000, QChar(u'a' + i)));
+        for (int round = 0; round < 6; ++round) {
+            model.Put(0, model.lines[1] + model.lines[2]);
+            model.Put(1, model.lines[0]);
+            model.Insert(0, model.lines[2]);
+            model.Delete(0);
+            model.Put(2, model.lines[2].mid(1, 5) + model.lines[1].first(3) + model.lines[2]);
+        }
+        QCOMPARE(Lines(pane), QStringList(model.lines.begin(), model.lines.end()));
+    }
+
+    void storeStaysNearTheLiveText()
+    {
+        // Lines rewritten over and over leave dead text behind; the store is
+        // compacted so that it stays within a few times the live text.
+        TPaneLines pane(TPaneLines::kDefaultCapacity);
+        for (int i = 0; i < 1000; ++i)
+            pane.Add(QStringLiteral("line %1").arg(i));
+        for (int round = 0; round < 200; ++round)
+            for (int i = 0; i < 1000; ++i)
+                pane.Put(i, QStringLiteral("a longer line %1 of round %2").arg(i).arg(round));
+        QCOMPARE(pane.Get(999), QStringLiteral("a longer line 999 of round 199"));
+        QVERIFY2(pane.StoreSize() <= 4 * pane.TextLength() + (1 << 17), qPrintable(QString::number(pane.StoreSize())));
+
+        // A growing last line is extended where it stands.
+        TPaneLines grown;
+        grown.Add(QStringLiteral("start"));
+        for (int i = 0; i < 100'000; ++i)
+            grown.RewriteLine(0, 0, grown.Get(0).size(), {u" x"});
+        QCOMPARE(grown.Get(0).size(), 5 + 2 * 100'000);
+        QCOMPARE(grown.StoreSize(), grown.Get(0).size());
     }
 
     void capacity()
