@@ -3,6 +3,8 @@
 #include "Errors.h"
 #include "Memory.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -133,15 +135,14 @@ TPaneLines::TLine TPaneLines::Store(const QStringView* pieces, size_t count)
     if (total == 0)
         return TLine{0, 0};
 
-    std::vector<QString> aside;
-    std::vector<QStringView> moved;
+    QVarLengthArray<QString, 5> aside;
+    QVarLengthArray<QStringView, 5> moved;
     if (m_room - m_used < total) {
         // The store is about to move: pieces that are views of it are copied first.
-        moved.assign(pieces, pieces + count);
-        aside.reserve(count);
+        moved.append(pieces, qsizetype(count));
         for (QStringView& piece : moved) {
             if (InStore(piece)) {
-                aside.push_back(piece.toString());
+                aside.append(piece.toString());
                 piece = aside.back();
             }
         }
@@ -280,12 +281,11 @@ void TPaneLines::RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength
         // views of the store are copied aside when the store is to move or
         // when the new text would cover them.
         const bool grows = m_room - old.offset < newLength;
-        std::vector<QStringView> list(pieces);
-        std::vector<QString> aside;
-        aside.reserve(list.size());
+        QVarLengthArray<QStringView, 4> list(pieces.begin(), pieces.end());
+        QVarLengthArray<QString, 4> aside;
         for (QStringView& piece : list) {
             if (InStore(piece) && (grows || piece.utf16() + piece.size() > m_chars + old.offset)) {
-                aside.push_back(piece.toString());
+                aside.append(piece.toString());
                 piece = aside.back();
             }
         }
@@ -301,10 +301,9 @@ void TPaneLines::RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength
         m_used = old.offset + newLength;
         At(index).length = std::uint32_t(newLength);
     } else {
-        std::vector<QStringView> all;
-        all.reserve(pieces.size() + 1);
-        all.push_back(QStringView(m_chars + old.offset + keepFrom, keepLength));
-        all.insert(all.end(), pieces.begin(), pieces.end());
+        QVarLengthArray<QStringView, 5> all;
+        all.append(QStringView(m_chars + old.offset + keepFrom, keepLength));
+        all.append(pieces.begin(), qsizetype(pieces.size()));
         const TLine stored = Store(all.data(), all.size());
         At(index) = TLine{stored.offset, std::uint32_t(newLength)};
     }
