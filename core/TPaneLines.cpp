@@ -66,7 +66,7 @@ TPaneLines::~TPaneLines()
 
 void TPaneLines::ReleaseStore()
 {
-    std::free(m_chars);
+    FreeBlock(m_chars, size_t(m_room) * sizeof(char16_t));
     m_chars = nullptr;
     m_used = m_room = 0;
 }
@@ -81,21 +81,14 @@ qsizetype TPaneLines::TextLength() const
 
 void TPaneLines::Reallocate(qsizetype newRoom)
 {
-    // Large blocks are moved by remapping their pages, not by copying them.
-    void* grown = std::realloc(m_chars, size_t(newRoom) * sizeof(char16_t));
-    if (!grown)
-        throw std::bad_alloc();
-    m_chars = static_cast<char16_t*>(grown);
+    m_chars = static_cast<char16_t*>(
+        ResizeBlock(m_chars, size_t(m_room) * sizeof(char16_t), size_t(newRoom) * sizeof(char16_t)));
     m_room = newRoom;
-    AdviseHugePages(m_chars, size_t(m_room) * sizeof(char16_t));
 }
 
 void TPaneLines::Compact(qsizetype newRoom)
 {
-    auto* fresh = static_cast<char16_t*>(std::malloc(size_t(newRoom) * sizeof(char16_t)));
-    if (!fresh)
-        throw std::bad_alloc();
-    AdviseHugePages(fresh, size_t(newRoom) * sizeof(char16_t));
+    auto* fresh = static_cast<char16_t*>(ResizeBlock(nullptr, 0, size_t(newRoom) * sizeof(char16_t)));
     std::uint32_t used = 0;
     const int count = Count();
     for (int i = 0; i < count; ++i) {
@@ -104,7 +97,7 @@ void TPaneLines::Compact(qsizetype newRoom)
         line.offset = used;
         used += line.length;
     }
-    std::free(m_chars);
+    FreeBlock(m_chars, size_t(m_room) * sizeof(char16_t));
     m_chars = fresh;
     m_used = used;
     m_room = newRoom;
@@ -163,14 +156,15 @@ void TPaneLines::MoveGapTo(qsizetype position)
 {
     if (position < m_gapStart) {
         // Places [position, gapStart) move to the end of the gap.
-        std::move_backward(m_lines.begin() + position, m_lines.begin() + m_gapStart,
-                           m_lines.begin() + m_gapEnd);
+        TLine* const lines = m_lines.Data();
+        std::memmove(lines + m_gapEnd - (m_gapStart - position), lines + position,
+                     size_t(m_gapStart - position) * sizeof(TLine));
         m_gapEnd -= m_gapStart - position;
         m_gapStart = position;
     } else if (position > m_gapStart) {
         const qsizetype shift = position - m_gapStart;
-        std::move(m_lines.begin() + m_gapEnd, m_lines.begin() + m_gapEnd + shift,
-                  m_lines.begin() + m_gapStart);
+        TLine* const lines = m_lines.Data();
+        std::memmove(lines + m_gapStart, lines + m_gapEnd, size_t(shift) * sizeof(TLine));
         m_gapStart += shift;
         m_gapEnd += shift;
     }
@@ -178,10 +172,9 @@ void TPaneLines::MoveGapTo(qsizetype position)
 
 void TPaneLines::Reserve(int lines)
 {
-    if (GapLength() != 0 || size_t(lines) <= m_lines.capacity())
+    if (GapLength() != 0 || size_t(lines) <= m_lines.Capacity())
         return;
-    m_lines.reserve(size_t(lines));
-    AdviseHugePages(m_lines.data(), m_lines.capacity() * sizeof(TLine));
+    m_lines.Reserve(size_t(lines));
 }
 
 void TPaneLines::InsertAt(int index, TLine line)
@@ -190,21 +183,21 @@ void TPaneLines::InsertAt(int index, TLine line)
     if (GapLength() == 0 && index == Count()) {
         // Appending with no gap open: the vector's own growth serves, and the
         // room it reserves is only touched as lines arrive.
-        if (m_lines.size() == m_lines.capacity())
-            Reserve(int(std::max<size_t>(16, m_lines.size() * 2)));
         m_charsInLines += line.length;
-        m_lines.push_back(line);
-        m_gapStart = m_gapEnd = qsizetype(m_lines.size());
+        m_lines.PushBack(line);
+        m_gapStart = m_gapEnd = qsizetype(m_lines.Size());
         return;
     }
     if (GapLength() == 0) {
         // Grow geometrically and open the new gap right at the insertion point.
         const qsizetype count = Count();
         const qsizetype newSize = std::max<qsizetype>(4, count * 2);
-        std::vector<TLine> grown(static_cast<size_t>(newSize));
-        std::copy(m_lines.begin(), m_lines.begin() + index, grown.begin());
-        std::copy(m_lines.begin() + index, m_lines.end(), grown.end() - (count - index));
-        m_lines.swap(grown);
+        TBlockArray<TLine> grown;
+        grown.Resize(size_t(newSize));
+        std::memcpy(grown.Data(), m_lines.Data(), size_t(index) * sizeof(TLine));
+        std::memcpy(grown.Data() + newSize - (count - index), m_lines.Data() + index,
+                    size_t(count - index) * sizeof(TLine));
+        m_lines.Swap(grown);
         m_gapStart = index;
         m_gapEnd = newSize - (count - index);
     } else {
@@ -356,7 +349,7 @@ void TPaneLines::Delete(int index)
 void TPaneLines::Clear()
 {
     ++m_revision;
-    std::vector<TLine>().swap(m_lines);
+    m_lines.Release();
     m_gapStart = m_gapEnd = 0;
     m_charsInLines = 0;
     m_endsWithLineBreak = true;
@@ -368,7 +361,7 @@ void TPaneLines::TakeLines(TPaneLines& other)
     if (&other == this)
         return;
     Clear();
-    m_lines.swap(other.m_lines);
+    m_lines.Swap(other.m_lines);
     std::swap(m_gapStart, other.m_gapStart);
     std::swap(m_gapEnd, other.m_gapEnd);
     std::swap(m_charsInLines, other.m_charsInLines);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Memory.h"
+
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
 #include <initializer_list>
-#include <vector>
 
 // The content of one pane as a list of lines plus the flag EndsWithLineBreak.
 //
@@ -28,7 +29,7 @@ public:
     TPaneLines(const TPaneLines& other);
     TPaneLines& operator=(const TPaneLines& other);
 
-    int Count() const { return int(m_lines.size() - GapLength()); }
+    int Count() const { return int(qsizetype(m_lines.Size()) - GapLength()); }
     bool EndsWithLineBreak() const { return m_endsWithLineBreak; }
 
     // The whole line; empty for an index that does not exist. The view is
@@ -129,7 +130,7 @@ private:
     }
     void ReleaseStore();
 
-    std::vector<TLine> m_lines;  // places before the gap, the gap, places after it
+    TBlockArray<TLine> m_lines;  // places before the gap, the gap, places after it
     qsizetype m_gapStart = 0;
     qsizetype m_gapEnd = 0;
     qsizetype m_charsInLines = 0;
