@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,15 +70,20 @@ void CheckPathBeforeOpen(const QString& path)
 
 // Closes the descriptor on every way out.
 struct TFd {
-    int fd;
+    explicit TFd(int descriptor) : fd(descriptor) {}
+    TFd(TFd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
     ~TFd()
     {
         if (fd >= 0)
             ::close(fd);
     }
+    int fd;
 };
 
-QByteArray ReadWholeFile(const QString& path)
+// Opens a regular file for reading; its size from fstat goes to size.
+TFd OpenForReading(const QString& path, qint64& size)
 {
     CheckPathBeforeOpen(path);
     const QByteArray encoded = QFile::encodeName(path);
@@ -95,29 +102,20 @@ QByteArray ReadWholeFile(const QString& path)
         ThrowCannotOpen(path, QStringLiteral("Not a regular file"));
     if (info.st_size >= kTooLong)
         throw TFileError(QStringLiteral("The specified file is too long."));
+    size = info.st_size;
+    return file;
+}
 
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    AdviseHugePages(bytes.data(), size_t(bytes.size()));
-    qsizetype got = 0;
+// Reads up to length bytes; 0 at the end of the file.
+qsizetype ReadSome(const QString& path, int fd, unsigned char* to, qsizetype length)
+{
     for (;;) {
-        if (got == bytes.size()) {
-            // The file grew since fstat: keep reading, within the same limit.
-            if (bytes.size() >= kTooLong - 1)
-                throw TFileError(QStringLiteral("The specified file is too long."));
-            bytes.resize(std::min<qsizetype>(kTooLong - 1, std::max<qsizetype>(4096, bytes.size() * 2)));
-        }
-        const ssize_t n = ::read(file.fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = ::read(fd, to, size_t(length));
+        if (n >= 0)
+            return qsizetype(n);
+        if (errno != EINTR)
             ThrowCannotOpen(path, SystemText(errno));
-        }
-        if (n == 0)
-            break;
-        got += n;
     }
-    bytes.resize(got);
-    return bytes;
 }
 
 inline bool IsContinuation(unsigned char b)
@@ -328,9 +326,83 @@ void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane)
     pane.TakeLines(lines);
 }
 
+namespace {
+
+// The end of [p, end) without a multi-byte sequence cut off by end, which
+// then starts the next piece read.
+const unsigned char* CompleteEnd(const unsigned char* p, const unsigned char* end)
+{
+    for (int k = 1; k <= 3 && end - k >= p; ++k) {
+        const unsigned char b = end[-k];
+        if (IsContinuation(b))
+            continue;
+        if (b >= 0xC0) {
+            const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            if (length > k)
+                return end - k;
+        }
+        break;
+    }
+    return end;
+}
+
+} // namespace
+
 void LoadSubtitleFile(const QString& path, TPaneLines& pane)
 {
-    LoadSubtitleBytes(ReadWholeFile(path), pane);
+    qint64 size = 0;
+    const TFd file = OpenForReading(path, size);
+
+    // The file is read in pieces that stay in the cache and decoded straight
+    // into the new list's store, so its bytes are never held whole. The
+    // lines are built aside: a file that does not decode or does not fit
+    // leaves the pane with its old lines.
+    TPaneLines lines(pane.Capacity());
+    qsizetype room = qsizetype(size);  // UTF-16 never needs more units than UTF-8 bytes
+    char16_t* out = lines.BeginFill(room);
+    qsizetype written = 0;
+
+    constexpr qsizetype kPiece = qsizetype(256) << 10;
+    const auto buffer = std::make_unique<unsigned char[]>(size_t(kPiece + 4));
+    unsigned char* const piece = buffer.get();
+    qsizetype carried = 0;  // bytes of a sequence cut off by the last read
+    qint64 total = 0;
+    bool markChecked = false;
+    for (;;) {
+        const qsizetype n = ReadSome(path, file.fd, piece + carried, kPiece);
+        total += n;
+        if (total >= kTooLong)
+            throw TFileError(QStringLiteral("The specified file is too long."));
+        const qsizetype available = carried + n;
+        const bool atEnd = n == 0;
+        if (!markChecked && available < 3 && !atEnd) {
+            carried = available;
+            continue;
+        }
+        qsizetype start = 0;
+        if (!markChecked) {
+            markChecked = true;
+            if (available >= 3 && piece[0] == 0xEF && piece[1] == 0xBB && piece[2] == 0xBF)
+                start = 3;  // only one mark: a second one is text (U+FEFF)
+        }
+        const unsigned char* const stop = atEnd ? piece + available : CompleteEnd(piece + start, piece + available);
+        const qsizetype bytes = stop - (piece + start);
+        if (written + bytes > room) {
+            // The file grew since it was opened.
+            room = std::max(written + bytes, room * 2);
+            out = lines.GrowFill(room);
+        }
+        char16_t* const end = DecodeUtf8Into(piece + start, stop, out + written);
+        if (!end)
+            throw TFileError(kDecodeFailure);
+        written = end - out;
+        if (atEnd)
+            break;
+        carried = piece + available - stop;
+        std::memmove(piece, stop, size_t(carried));
+    }
+    lines.EndFill(written);
+    pane.TakeLines(lines);
 }
 
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane)

@@ -405,6 +405,15 @@ char16_t* TPaneLines::BeginFill(qsizetype units)
     return m_chars;
 }
 
+char16_t* TPaneLines::GrowFill(qsizetype units)
+{
+    if (units > kMostStored)
+        throw TCapacityError();
+    if (units > m_room)
+        Reallocate(units);
+    return m_chars;
+}
+
 void TPaneLines::EndFill(qsizetype written)
 {
     m_used = std::clamp<qsizetype>(written, 0, m_room);

@@ -69,6 +69,8 @@ public:
     // room for units characters, to be filled and handed to EndFill with the
     // number written. EndFill splits them as SetText does.
     char16_t* BeginFill(qsizetype units);
+    // More room during a fill, the characters written kept; the store may move.
+    char16_t* GrowFill(qsizetype units);
     void EndFill(qsizetype written);
 
     // The pane's text with LF between lines (and after the last one when

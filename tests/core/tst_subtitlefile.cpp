@@ -120,6 +120,39 @@ private slots:
         QCOMPARE(Lines(pane), kOldLines);
     }
 
+    void loadAcrossReadPieces()
+    {
+        // A file is read in pieces: a sequence cut by a piece's end must
+        // decode as a whole, and a cut-off or broken one must still fail.
+        // Every offset around a few powers of two covers any piece size.
+        const QByteArray sequences[] = {"\xC3\xA9", "\xE2\x86\x95", "\xF0\x9F\x98\x80"};
+        const QString path = Path(QStringLiteral("pieces.srt"));
+        for (const qsizetype boundary : {qsizetype(1) << 16, qsizetype(1) << 18, qsizetype(1) << 20}) {
+            for (const bool mark : {false, true}) {
+                for (qsizetype shift = -3; shift <= 1; ++shift) {
+                    for (const QByteArray& sequence : sequences) {
+                        QByteArray bytes = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+                        bytes += QByteArray(boundary + shift - bytes.size(), 'a');
+                        bytes += sequence + QByteArray("z\r\n");
+                        WriteBytes(path, bytes);
+                        TPaneLines fromFile;
+                        LoadSubtitleFile(path, fromFile);
+                        const QString where = QStringLiteral("%1 %2 %3 %4")
+                                                  .arg(boundary).arg(mark).arg(shift).arg(sequence.size());
+                        QVERIFY2(fromFile.Count() == 1, qPrintable(where));
+                        QVERIFY2(fromFile.Get(0) == QString::fromUtf8(bytes.mid(mark ? 3 : 0, bytes.size() - (mark ? 5 : 2))),
+                                 qPrintable(where));
+
+                        // The same place with the sequence cut short.
+                        bytes.remove(boundary + shift + sequence.size() - 1, 1);
+                        WriteBytes(path, bytes);
+                        QVERIFY2(LoadError(path, fromFile) == kDecodeFailure, qPrintable(where));
+                    }
+                }
+            }
+        }
+    }
+
     void loadPathFailures()
     {
         TPaneLines pane;
