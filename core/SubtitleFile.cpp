@@ -18,6 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr qint64 kTooLong = qint64(1) << 31;
@@ -138,7 +142,26 @@ char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* const end,
             if (b0 != 0)
                 *out++ = b0;
             ++p;
-            // An ASCII byte often starts a run: take runs without NUL eight bytes at a time.
+            // An ASCII byte often starts a run: take runs without NUL sixteen
+            // bytes at a time. All sixteen are widened, and out moves on by
+            // the run's length; out has room for them, one unit per byte.
+#ifdef __SSE2__
+            const __m128i zero = _mm_setzero_si128();
+            while (end - p >= 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const unsigned stops = unsigned(_mm_movemask_epi8(block) | _mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
+                if (stops != 0) {
+                    const int run = __builtin_ctz(stops);
+                    out += run;
+                    p += run;
+                    break;
+                }
+                out += 16;
+                p += 16;
+            }
+#endif
             while (end - p >= 8) {
                 std::uint64_t word;
                 std::memcpy(&word, p, 8);
@@ -232,7 +255,29 @@ char* EncodeUtf8(char* o, QStringView text)
         char32_t c = s[i++];
         if (c < 0x80) {
             *o++ = char(c);
-            // An ASCII character often starts a run: take it four units at a time.
+            // An ASCII character often starts a run: take it sixteen units at
+            // a time. All sixteen are narrowed, and o moves on by the run's
+            // length; o has room for them, three bytes per unit.
+#ifdef __SSE2__
+            const __m128i high = _mm_set1_epi16(short(0xFF80));
+            const __m128i zero = _mm_setzero_si128();
+            while (size - i >= 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+                const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, high), zero);
+                const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, high), zero);
+                const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+                if (ascii != 0xFFFF) {
+                    const int run = __builtin_ctz(~ascii);
+                    o += run;
+                    i += run;
+                    break;
+                }
+                o += 16;
+                i += 16;
+            }
+#endif
             while (size - i >= 4) {
                 std::uint64_t units;
                 std::memcpy(&units, s + i, 8);
