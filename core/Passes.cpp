@@ -51,14 +51,17 @@ public:
     void Add(TPaneLines& output, QStringView trimmedLine, int index, EndsText&& endsText)
     {
         if (!m_on) {
-            output.Add(trimmedLine);
+            output.AddShared(m_pane, trimmedLine);
             return;
         }
         const bool opens = !m_open;
         m_open = true;
         const bool closes = endsText(TrimmedView(m_pane.Get(index + 1)));
-        output.AddJoined({opens ? QStringView(m_openTag) : QStringView(), trimmedLine,
-                          closes ? QStringView(kCloseTag) : QStringView()});
+        if (!opens && !closes)
+            output.AddShared(m_pane, trimmedLine);
+        else
+            output.AddJoined({opens ? QStringView(m_openTag) : QStringView(), trimmedLine,
+                              closes ? QStringView(kCloseTag) : QStringView()});
     }
 
 private:
@@ -116,7 +119,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
             output.Add(TNumber(shownNumber).View());
             ++leadIndex;
             const QStringView timing = TrimmedView(lead.Get(leadIndex));
-            output.Add(timing);
+            output.AddShared(lead, timing);
 
             // Lead text, up to a blank line or the end of the pane.
             leadTagger.StartBlock();
@@ -148,7 +151,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
                 if (colour) {
                     output.Add(QStringView());
                     output.Add(TNumber(2 * n).View());
-                    output.Add(timing);
+                    output.AddShared(lead, timing);
                 }
                 if (followIndex <= follow.Count() - 1) {
                     // The follow text ends at a blank line, at the next number

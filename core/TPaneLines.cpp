@@ -17,8 +17,8 @@
 
 namespace {
 
-// Places are 32-bit, so the store holds at most this many characters.
-constexpr qsizetype kMostStored = qsizetype(std::numeric_limits<std::uint32_t>::max());
+// Own places are below the borrowed ones, so the own store holds at most this many characters.
+constexpr qsizetype kMostStored = (qsizetype(1) << 31) - 1;
 
 // Below this the store is never compacted: copying it would cost more than
 // the memory it frees.
@@ -37,7 +37,8 @@ TPaneLines::TPaneLines(qsizetype capacity) : m_capacity(capacity) {}
 TPaneLines::TPaneLines(const TPaneLines& other)
     : m_lines(other.m_lines), m_gapStart(other.m_gapStart), m_gapEnd(other.m_gapEnd),
       m_charsInLines(other.m_charsInLines), m_capacity(other.m_capacity),
-      m_endsWithLineBreak(other.m_endsWithLineBreak), m_revision(other.m_revision)
+      m_endsWithLineBreak(other.m_endsWithLineBreak), m_revision(other.m_revision),
+      m_ownLive(other.m_ownLive), m_borrowed(other.m_borrowed), m_borrowedEnd(other.m_borrowedEnd)
 {
     if (other.m_used > 0) {
         Reallocate(other.m_used);
@@ -59,16 +60,16 @@ TPaneLines& TPaneLines::operator=(const TPaneLines& other)
     return *this;
 }
 
-TPaneLines::~TPaneLines()
-{
-    ReleaseStore();
-}
+TPaneLines::~TPaneLines() = default;
 
 void TPaneLines::ReleaseStore()
 {
-    FreeBlock(m_chars, size_t(m_room) * sizeof(char16_t));
+    m_block.reset();
     m_chars = nullptr;
     m_used = m_room = 0;
+    m_ownLive = 0;
+    m_borrowed.clear();
+    m_borrowedEnd = 0;
 }
 
 qsizetype TPaneLines::TextLength() const
@@ -79,26 +80,56 @@ qsizetype TPaneLines::TextLength() const
     return m_charsInLines + count - (m_endsWithLineBreak ? 0 : 1);
 }
 
+bool TPaneLines::Holds(QStringView s) const
+{
+    if (InStore(s))
+        return true;
+    for (const TBorrowed& borrowed : m_borrowed) {
+        if (!s.isEmpty() && s.utf16() >= borrowed.chars && s.utf16() < borrowed.chars + borrowed.size)
+            return true;
+    }
+    return false;
+}
+
+const char16_t* TPaneLines::BorrowedChars(std::uint32_t offset) const
+{
+    const std::uint32_t at = offset - kBorrowed;
+    // Few stores are borrowed, in rising order of base.
+    for (auto it = m_borrowed.rbegin(); it != m_borrowed.rend(); ++it) {
+        if (at >= it->base)
+            return it->chars + (at - it->base);
+    }
+    return nullptr;  // not reached: every borrowed place has its store
+}
+
 void TPaneLines::Reallocate(qsizetype newRoom)
 {
-    m_chars = static_cast<char16_t*>(
-        ResizeBlock(m_chars, size_t(m_room) * sizeof(char16_t), size_t(newRoom) * sizeof(char16_t)));
+    if (!m_block)
+        m_block = std::make_shared<TBlock>();
+    m_block->chars = static_cast<char16_t*>(
+        ResizeBlock(m_block->chars, size_t(m_block->room) * sizeof(char16_t), size_t(newRoom) * sizeof(char16_t)));
+    m_block->room = newRoom;
+    m_chars = m_block->chars;
     m_room = newRoom;
 }
 
 void TPaneLines::Compact(qsizetype newRoom)
 {
-    auto* fresh = static_cast<char16_t*>(ResizeBlock(nullptr, 0, size_t(newRoom) * sizeof(char16_t)));
+    auto fresh = std::make_shared<TBlock>();
+    fresh->chars = static_cast<char16_t*>(ResizeBlock(nullptr, 0, size_t(newRoom) * sizeof(char16_t)));
+    fresh->room = newRoom;
     std::uint32_t used = 0;
     const int count = Count();
     for (int i = 0; i < count; ++i) {
         TLine& line = At(i);
-        std::memcpy(fresh + used, m_chars + line.offset, size_t(line.length) * sizeof(char16_t));
+        if (!IsOwn(line))
+            continue;
+        std::memcpy(fresh->chars + used, m_chars + line.offset, size_t(line.length) * sizeof(char16_t));
         line.offset = used;
         used += line.length;
     }
-    FreeBlock(m_chars, size_t(m_room) * sizeof(char16_t));
-    m_chars = fresh;
+    m_block = std::move(fresh);
+    m_chars = m_block->chars;
     m_used = used;
     m_room = newRoom;
 }
@@ -107,7 +138,7 @@ void TPaneLines::MakeRoom(qsizetype more, bool mayCompact)
 {
     if (m_room - m_used >= more)
         return;
-    const qsizetype live = m_charsInLines;
+    const qsizetype live = m_ownLive;
     const qsizetype dead = m_used - live;
     if (mayCompact && dead >= kCompactFloor && dead >= live) {
         if (live + more > kMostStored)
@@ -120,6 +151,52 @@ void TPaneLines::MakeRoom(qsizetype more, bool mayCompact)
     Reallocate(std::min(kMostStored, std::max({qsizetype(64), m_used + more, m_room * 2})));
 }
 
+bool TPaneLines::Borrow(const std::shared_ptr<const TBlock>& block, const char16_t* chars, std::uint32_t size,
+                        std::uint32_t offset, std::uint32_t length, TLine& place)
+{
+    for (auto it = m_borrowed.rbegin(); it != m_borrowed.rend(); ++it) {
+        if (it->block == block && it->chars == chars && qsizetype(offset) + length <= it->size) {
+            place = TLine{kBorrowed + it->base + offset, length};
+            return true;
+        }
+    }
+    if (qsizetype(m_borrowedEnd) + size > qsizetype(kBorrowed))
+        return false;
+    m_borrowed.push_back(TBorrowed{block, chars, m_borrowedEnd, size});
+    place = TLine{kBorrowed + m_borrowedEnd + offset, length};
+    m_borrowedEnd += size;
+    return true;
+}
+
+void TPaneLines::LeaveFrozenStore()
+{
+    TLine unused{};
+    const qsizetype used = m_used;
+    if (used == 0 || !Borrow(m_block, m_chars, std::uint32_t(used), 0, 0, unused)) {
+        // No room for more borrowed places: the lines get a copy of their own.
+        auto copy = std::make_shared<TBlock>();
+        copy->chars = static_cast<char16_t*>(ResizeBlock(nullptr, 0, size_t(std::max<qsizetype>(used, 64)) * sizeof(char16_t)));
+        copy->room = std::max<qsizetype>(used, 64);
+        if (used > 0)
+            std::memcpy(copy->chars, m_chars, size_t(used) * sizeof(char16_t));
+        m_block = std::move(copy);
+        m_chars = m_block->chars;
+        m_room = m_block->room;
+        return;
+    }
+    const std::uint32_t base = kBorrowed + m_borrowed.back().base;
+    const int count = Count();
+    for (int i = 0; i < count; ++i) {
+        TLine& line = At(i);
+        if (IsOwn(line) && line.length > 0)
+            line.offset += base;
+    }
+    m_block.reset();
+    m_chars = nullptr;
+    m_used = m_room = 0;
+    m_ownLive = 0;
+}
+
 TPaneLines::TLine TPaneLines::Store(const QStringView* pieces, size_t count)
 {
     qsizetype total = 0;
@@ -127,6 +204,8 @@ TPaneLines::TLine TPaneLines::Store(const QStringView* pieces, size_t count)
         total += pieces[k].size();
     if (total == 0)
         return TLine{0, 0};
+    if (OwnShared())
+        LeaveFrozenStore();  // the pieces stay good: a frozen store never changes
 
     QVarLengthArray<QString, 5> aside;
     QVarLengthArray<QStringView, 5> moved;
@@ -184,6 +263,8 @@ void TPaneLines::InsertAt(int index, TLine line)
         // Appending with no gap open: the vector's own growth serves, and the
         // room it reserves is only touched as lines arrive.
         m_charsInLines += line.length;
+        if (IsOwn(line))
+            m_ownLive += line.length;
         m_lines.PushBack(line);
         m_gapStart = m_gapEnd = qsizetype(m_lines.Size());
         return;
@@ -204,14 +285,30 @@ void TPaneLines::InsertAt(int index, TLine line)
         MoveGapTo(index);
     }
     m_charsInLines += line.length;
+    if (IsOwn(line))
+        m_ownLive += line.length;
     m_lines[size_t(m_gapStart++)] = line;
+}
+
+void TPaneLines::SetLine(int index, TLine line)
+{
+    TLine& old = At(index);
+    m_charsInLines += qsizetype(line.length) - qsizetype(old.length);
+    if (IsOwn(old))
+        m_ownLive -= old.length;
+    if (IsOwn(line))
+        m_ownLive += line.length;
+    old = line;
 }
 
 void TPaneLines::EraseAt(int index)
 {
     ++m_revision;
     MoveGapTo(index);
-    m_charsInLines -= m_lines[size_t(m_gapEnd++)].length;
+    const TLine gone = m_lines[size_t(m_gapEnd++)];
+    m_charsInLines -= gone.length;
+    if (IsOwn(gone))
+        m_ownLive -= gone.length;
 }
 
 void TPaneLines::CheckCapacityFor(qsizetype length) const
@@ -238,16 +335,15 @@ void TPaneLines::Put(int index, QStringView s)
         if (Get(index) == s)
             return;  // the same text: nothing changes, and a view need not be refreshed
         ++m_revision;
-        const qsizetype oldLength = At(index).length;
-        if (s.size() <= oldLength) {
+        const TLine old = At(index);
+        if (IsOwn(old) && !OwnShared() && s.size() <= qsizetype(old.length)) {
             // Written over the old text, which s may be part of.
-            CopyChars(m_chars + At(index).offset, s);
+            CopyChars(m_chars + old.offset, s);
+            SetLine(index, TLine{old.offset, std::uint32_t(s.size())});
         } else {
             const TLine stored = Store({s});
-            At(index).offset = stored.offset;
+            SetLine(index, stored);  // the place as it stands after Store
         }
-        At(index).length = std::uint32_t(s.size());
-        m_charsInLines += s.size() - oldLength;
         RestoreInvariantAfterPut(index);
     } else if (index == count && m_endsWithLineBreak && !s.isEmpty()) {
         InsertAt(index, Store({s}));
@@ -269,7 +365,8 @@ void TPaneLines::RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength
     const qsizetype newLength = keepLength + extra;
     ++m_revision;
 
-    if (old.length > 0 && old.offset + old.length == m_used && old.offset + newLength <= kMostStored) {
+    if (IsOwn(old) && !OwnShared() && old.length > 0 && old.offset + old.length == m_used &&
+        old.offset + newLength <= kMostStored) {
         // The last text in the store grows where it stands. Pieces that are
         // views of the store are copied aside when the store is to move or
         // when the new text would cover them.
@@ -292,15 +389,14 @@ void TPaneLines::RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength
             o += piece.size();
         }
         m_used = old.offset + newLength;
-        At(index).length = std::uint32_t(newLength);
+        SetLine(index, TLine{old.offset, std::uint32_t(newLength)});
     } else {
         QVarLengthArray<QStringView, 5> all;
-        all.append(QStringView(m_chars + old.offset + keepFrom, keepLength));
+        all.append(QStringView(CharsAt(old.offset) + keepFrom, keepLength));
         all.append(pieces.begin(), qsizetype(pieces.size()));
         const TLine stored = Store(all.data(), all.size());
-        At(index) = TLine{stored.offset, std::uint32_t(newLength)};
+        SetLine(index, stored);  // the place as it stands after Store
     }
-    m_charsInLines += newLength - qsizetype(old.length);
     RestoreInvariantAfterPut(index);
 }
 
@@ -336,6 +432,34 @@ int TPaneLines::AddJoined(std::initializer_list<QStringView> pieces)
     return count;
 }
 
+int TPaneLines::AddShared(const TPaneLines& source, QStringView part)
+{
+    if (&source == this || part.isEmpty())
+        return Add(part);
+    CheckCapacityFor(part.size());
+    const char16_t* const at = part.utf16();
+    TLine place{};
+    bool placed = false;
+    if (source.m_chars && at >= source.m_chars && at + part.size() <= source.m_chars + source.m_used) {
+        // Holding source's own store freezes it.
+        placed = Borrow(source.m_block, source.m_chars, std::uint32_t(source.m_used),
+                        std::uint32_t(at - source.m_chars), std::uint32_t(part.size()), place);
+    } else {
+        for (const TBorrowed& borrowed : source.m_borrowed) {
+            if (at >= borrowed.chars && at + part.size() <= borrowed.chars + borrowed.size) {
+                placed = Borrow(borrowed.block, borrowed.chars, borrowed.size, std::uint32_t(at - borrowed.chars),
+                                std::uint32_t(part.size()), place);
+                break;
+            }
+        }
+    }
+    if (!placed)
+        return Add(part);  // not a view of source, or no room for more borrowed places
+    const int count = Count();
+    InsertAt(count, place);
+    return count;
+}
+
 void TPaneLines::Delete(int index)
 {
     const int count = Count();
@@ -366,9 +490,13 @@ void TPaneLines::TakeLines(TPaneLines& other)
     std::swap(m_gapEnd, other.m_gapEnd);
     std::swap(m_charsInLines, other.m_charsInLines);
     std::swap(m_endsWithLineBreak, other.m_endsWithLineBreak);
+    m_block.swap(other.m_block);
     std::swap(m_chars, other.m_chars);
     std::swap(m_used, other.m_used);
     std::swap(m_room, other.m_room);
+    std::swap(m_ownLive, other.m_ownLive);
+    m_borrowed.swap(other.m_borrowed);
+    std::swap(m_borrowedEnd, other.m_borrowedEnd);
     ++m_revision;
     ++other.m_revision;
 }
@@ -459,7 +587,7 @@ void TPaneLines::SplitStored(qsizetype from, bool userRule)
 void TPaneLines::SplitInto(QStringView text, bool userRule)
 {
     QString aside;
-    if (InStore(text)) {
+    if (Holds(text)) {
         aside = text.toString();
         text = aside;
     }

@@ -7,14 +7,21 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 // The content of one pane as a list of lines plus the flag EndsWithLineBreak.
 //
-// The characters of all lines live in one block (the store) and each line is
-// a place in it, so loading a file makes no allocation per line: the decoded
-// text becomes the store and its lines are found in place. A changed line
-// is written over its old place when it fits, else at the store's end; the
-// store is compacted when more of it is dead than alive.
+// The characters of the lines live in blocks (stores) and each line is a
+// place in one, so loading a file makes no allocation per line: the decoded
+// text becomes the list's own store and its lines are found in place. A
+// changed line is written over its old place when it fits, else at the own
+// store's end; the store is compacted when more of it is dead than alive.
+//
+// Another list may take lines over without copying them (AddShared): it then
+// holds the store they lie in, and a store held by several lists is frozen:
+// none of them writes into it again, a list that must write starts a new own
+// store and keeps reading its older lines from the frozen one.
 //
 // The places sit in a gap buffer: the passes delete and insert at an index
 // that only moves forward, so keeping the gap at the last edit makes every
@@ -39,7 +46,7 @@ public:
         if (index < 0 || index >= Count())
             return {};
         const TLine line = At(index);
-        return QStringView(m_chars + line.offset, qsizetype(line.length));
+        return QStringView(CharsAt(line.offset), qsizetype(line.length));
     }
 
     // The text arguments may be views of this list's own lines.
@@ -48,6 +55,9 @@ public:
     int Add(QStringView s);
     // Add of one line made of the pieces one after another.
     int AddJoined(std::initializer_list<QStringView> pieces);
+    // Add of part, a view of one of source's lines, sharing its characters
+    // with source instead of copying them; the same result as Add(part).
+    int AddShared(const TPaneLines& source, QStringView part);
     void Delete(int index);
     void Clear();
 
@@ -93,14 +103,40 @@ public:
     // Room for this many lines, so that appending them does not move the list.
     void Reserve(int lines);
 
-    // Characters held in the store, dead ones included (for tests of its upkeep).
+    // Characters held in the own store, dead ones included (for tests of its upkeep).
     qsizetype StoreSize() const { return m_used; }
+    // Stores of other lists (or frozen ones of this list) read from (for tests).
+    int SharedStores() const { return int(m_borrowed.size()); }
 
 private:
+    // A line's place: an offset below kBorrowed is in the own store, one
+    // from kBorrowed on in a borrowed store.
     struct TLine {
         std::uint32_t offset;
         std::uint32_t length;
     };
+    static constexpr std::uint32_t kBorrowed = std::uint32_t(1) << 31;
+
+    struct TBlock {
+        ~TBlock() { FreeBlock(chars, size_t(room) * sizeof(char16_t)); }
+        char16_t* chars = nullptr;
+        qsizetype room = 0;
+    };
+    // A store of another list, or a frozen one of this list, at offsets
+    // [kBorrowed + base, kBorrowed + base + size).
+    struct TBorrowed {
+        std::shared_ptr<const TBlock> block;
+        const char16_t* chars;
+        std::uint32_t base;
+        std::uint32_t size;
+    };
+
+    static bool IsOwn(TLine line) { return line.offset < kBorrowed; }
+    const char16_t* CharsAt(std::uint32_t offset) const
+    {
+        return offset < kBorrowed ? m_chars + offset : BorrowedChars(offset);
+    }
+    const char16_t* BorrowedChars(std::uint32_t offset) const;
 
     qsizetype GapLength() const { return m_gapEnd - m_gapStart; }
     TLine& At(int index)
@@ -114,12 +150,13 @@ private:
     void MoveGapTo(qsizetype position);
     void InsertAt(int index, TLine line);
     void EraseAt(int index);
+    void SetLine(int index, TLine line);
     void CheckCapacityFor(qsizetype length) const;
     void RestoreInvariantAfterPut(int index);
     void SplitStored(qsizetype from, bool userRule);
     void SplitInto(QStringView text, bool userRule);
 
-    // Writes the pieces one after another at the store's end.
+    // Writes the pieces one after another at the own store's end.
     TLine Store(std::initializer_list<QStringView> pieces) { return Store(pieces.begin(), pieces.size()); }
     TLine Store(const QStringView* pieces, size_t count);
     // Room for more characters at the store's end; may move the store.
@@ -130,6 +167,16 @@ private:
     {
         return !s.isEmpty() && s.utf16() >= m_chars && s.utf16() < m_chars + m_room;
     }
+    // Whether s lies in any store this list reads from.
+    bool Holds(QStringView s) const;
+    // Whether another list holds the own store, which is then frozen.
+    bool OwnShared() const { return m_block && m_block.use_count() > 1; }
+    // Turns a frozen own store into a borrowed one and starts a new own store.
+    void LeaveFrozenStore();
+    // The place of [offset, offset + length) of block (size characters of
+    // it in use), borrowed by this list; false when no room for places is left.
+    bool Borrow(const std::shared_ptr<const TBlock>& block, const char16_t* chars, std::uint32_t size,
+                std::uint32_t offset, std::uint32_t length, TLine& place);
     void ReleaseStore();
 
     TBlockArray<TLine> m_lines;  // places before the gap, the gap, places after it
@@ -140,7 +187,11 @@ private:
     bool m_endsWithLineBreak = true;
     quint64 m_revision = 0;
 
-    char16_t* m_chars = nullptr;  // the store
-    qsizetype m_used = 0;         // characters written, dead ones included
-    qsizetype m_room = 0;         // characters allocated
+    std::shared_ptr<TBlock> m_block;  // the own store
+    char16_t* m_chars = nullptr;      // its characters
+    qsizetype m_used = 0;             // characters written, dead ones included
+    qsizetype m_room = 0;             // characters allocated
+    qsizetype m_ownLive = 0;          // characters of lines in the own store
+    std::vector<TBorrowed> m_borrowed;
+    std::uint32_t m_borrowedEnd = 0;
 };

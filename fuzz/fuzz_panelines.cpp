@@ -1,5 +1,6 @@
-// TPaneLines against a plain vector with the same index rules, under random
-// operation sequences: same lines, same flag, same count after every step.
+// Two TPaneLines against plain vectors with the same index rules, under
+// random operation sequences that also hand lines from one list to the other
+// (copied or shared): same lines, same flag, same count after every step.
 
 #include "Errors.h"
 #include "FuzzChecks.h"
@@ -7,16 +8,46 @@
 
 #include <algorithm>
 
+namespace {
+
+void CheckSame(const TPaneLines& pane, const TModelLines& model)
+{
+    FUZZ_CHECK(pane.Count() == model.Count());
+    FUZZ_CHECK(pane.EndsWithLineBreak() == model.endsWithBreak);
+    FUZZ_CHECK(pane.TextLength() == model.Length());
+    for (int i = 0; i < model.Count(); ++i)
+        FUZZ_CHECK(pane.Get(i) == model.lines[size_t(i)]);
+}
+
+template <class Operation>
+bool Throws(Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const TCapacityError&) {
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const qsizetype capacity = 64;
-    TPaneLines pane(capacity);
-    TModelLines model{{}, true, capacity};
+    TPaneLines panes[2] = {TPaneLines(capacity), TPaneLines(capacity)};
+    TModelLines models[2] = {{{}, true, capacity}, {{}, true, capacity}};
     for (size_t at = 0; at + 2 < size; at += 3) {
-        const int op = data[at] % 8;
+        const int op = data[at] % 10;
+        const int which = (data[at] / 10) % 2;
+        TPaneLines& pane = panes[which];
+        TModelLines& model = models[which];
+        const TPaneLines& source = panes[1 - which];
+        const TModelLines& sourceModel = models[1 - which];
         const int index = int(data[at + 1] % 16) - 2;
         const int other = int(data[at + 2] % 16) - 2;
+        const int keepFrom = data[at + 2] % 3;
+        const int keepLength = data[at + 2] % 5;
         const QString s = data[at + 2] % 5 == 0 ? QString() : QString(int(data[at + 2] % 7), QChar(u'a' + data[at + 2] % 26));
         switch (op) {
         case 0:
@@ -25,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 1:
         case 2: {
-            bool threw = false;
-            try {
-                pane.Insert(index, s);
-            } catch (const TCapacityError&) {
-                threw = true;
-            }
+            const bool threw = Throws([&] { pane.Insert(index, s); });
             FUZZ_CHECK(model.Insert(index, s) == !threw);
+            break;
+        }
+        case 3: {
+            const bool threw = Throws([&] { pane.Add(s); });
+            FUZZ_CHECK(model.Add(s) == !threw);
             break;
         }
         case 4: {
@@ -39,16 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const QString copy = model.Get(other);
             pane.Put(index, pane.Get(other));
             model.Put(index, copy);
-            break;
-        }
-        case 3: {
-            bool threw = false;
-            try {
-                pane.Add(s);
-            } catch (const TCapacityError&) {
-                threw = true;
-            }
-            FUZZ_CHECK(model.Add(s) == !threw);
             break;
         }
         case 5:
@@ -62,8 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 model.lines.clear();
                 model.endsWithBreak = true;
             } else {
-                const int keepFrom = data[at + 2] % 3;
-                const int keepLength = data[at + 2] % 5;
                 const QString copy = model.Get(other);
                 pane.RewriteLine(index, keepFrom, keepLength, {QStringView(s), pane.Get(other)});
                 if (index >= 0 && index < model.Count()) {
@@ -74,13 +93,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             }
             break;
+        case 8: {
+            // A line of the other list, or a part of it, shared.
+            const QStringView whole = source.Get(other);
+            const qsizetype from = std::min<qsizetype>(keepFrom, whole.size());
+            const QStringView part = data[at + 1] % 2 ? whole : whole.sliced(from, std::min<qsizetype>(keepLength, whole.size() - from));
+            const QString copy = part.toString();
+            const bool threw = Throws([&] { pane.AddShared(source, part); });
+            FUZZ_CHECK(model.Add(copy) == !threw);
+            break;
         }
-        FUZZ_CHECK(pane.Count() == model.Count());
-        FUZZ_CHECK(pane.EndsWithLineBreak() == model.endsWithBreak);
-        FUZZ_CHECK(pane.TextLength() == model.Length());
-        for (int i = 0; i < model.Count(); ++i)
-            FUZZ_CHECK(pane.Get(i) == model.lines[size_t(i)]);
+        case 9: {
+            // The other list's line put here, or this list made of it.
+            const QString copy = sourceModel.Get(other);
+            if (data[at + 1] % 2) {
+                pane.Put(index, source.Get(other));
+                model.Put(index, copy);
+            } else {
+                const bool threw = Throws([&] { pane.SetText(source.Get(other)); });
+                TModelLines fresh{{}, true, capacity};
+                if (!copy.isEmpty())
+                    FUZZ_CHECK(fresh.Add(copy) == !threw);
+                if (threw) {
+                    model.lines.clear();  // SetText keeps only the lines that fit: none here
+                    model.endsWithBreak = true;
+                } else {
+                    model = fresh;
+                }
+            }
+            break;
+        }
+        }
+        CheckSame(panes[0], models[0]);
+        CheckSame(panes[1], models[1]);
     }
-    CheckPaneInvariant(pane, false);
+    CheckPaneInvariant(panes[0], false);
+    CheckPaneInvariant(panes[1], false);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "PaneHelpers.h"
 #include "TModelLines.h"
 #include "TPaneLines.h"
+#include "TextRules.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -170,6 +171,89 @@ private slots:
             model.Put(2, model.lines[2].mid(1, 5) + model.lines[1].first(3) + model.lines[2]);
         }
         QCOMPARE(Lines(pane), QStringList(model.lines.begin(), model.lines.end()));
+    }
+
+    void sharedLinesOutliveChangesOfTheirSource_data()
+    {
+        // Each change of the source, made after another list took its lines
+        // over without copying them.
+        QTest::addColumn<int>("change");
+        QTest::newRow("shorter put, in place when not shared") << 0;
+        QTest::newRow("longer put") << 1;
+        QTest::newRow("last line extended") << 2;
+        QTest::newRow("delete and insert") << 3;
+        QTest::newRow("clear") << 4;
+        QTest::newRow("new text") << 5;
+        QTest::newRow("taken over by a load") << 6;
+    }
+    void sharedLinesOutliveChangesOfTheirSource()
+    {
+        QFETCH(int, change);
+        TPaneLines source;
+        source.SetText(u"one\ntwo\n  three  \nfour");
+        const QStringList before = Lines(source);
+
+        TPaneLines shared;
+        for (int i = 0; i < source.Count(); ++i)
+            shared.AddShared(source, source.Get(i));
+        shared.AddShared(source, TrimmedView(source.Get(2)));  // a part of a line
+        QCOMPARE(shared.SharedStores(), 1);
+
+        TPaneLines again;  // shares from a list that shares
+        for (int i = 0; i < shared.Count(); ++i)
+            again.AddShared(shared, shared.Get(i));
+
+        QStringList expected = before;
+        switch (change) {
+        case 0: source.Put(0, u"1"); expected[0] = "1"; break;
+        case 1: source.Put(1, u"a longer second line"); expected[1] = "a longer second line"; break;
+        case 2:
+            source.RewriteLine(3, 0, 4, {u"+"});
+            source.RewriteLine(3, 1, 3, {u"!"});
+            expected[3] = "our!";
+            break;
+        case 3:
+            source.Delete(0);
+            source.Insert(0, u"zero");
+            expected[0] = "zero";
+            break;
+        case 4: source.Clear(); expected.clear(); break;
+        case 5: source.SetText(u"x\n"); expected = QStringList{"x"}; break;
+        case 6: {
+            TPaneLines loaded;
+            loaded.SetText(u"y\n");
+            source.TakeLines(loaded);
+            expected = QStringList{"y"};
+            break;
+        }
+        }
+        QCOMPARE(Lines(source), expected);
+        const QStringList sharedLines = before + QStringList{"three"};
+        QCOMPARE(Lines(shared), sharedLines);
+        QCOMPARE(Lines(again), sharedLines);
+        QCOMPARE(shared.TextLength(), sharedLines.join(u'\n').size() + 1);
+
+        // The sharing list changes its own lines as any list does.
+        shared.Put(0, u"changed");
+        shared.RewriteLine(4, 0, 5, {u" too"});
+        QCOMPARE(Lines(shared), QStringList({"changed", "two", "  three  ", "four", "three too"}));
+        QCOMPARE(Lines(again), sharedLines);
+    }
+
+    void sharingFallsBackToCopying()
+    {
+        // Text that is not a view of the source is copied; so is a list's
+        // own line handed to itself; the capacity holds as for Add.
+        TPaneLines source;
+        source.Add(u"kept");
+        TPaneLines pane(15);
+        const QString elsewhere = QStringLiteral("copied");
+        pane.AddShared(source, elsewhere);
+        pane.AddShared(pane, pane.Get(0));
+        QCOMPARE(Lines(pane), QStringList({"copied", "copied"}));
+        QCOMPARE(pane.SharedStores(), 0);
+        QVERIFY_THROWS_EXCEPTION(TCapacityError, pane.AddShared(source, source.Get(0)));
+        QCOMPARE(Lines(pane), QStringList({"copied", "copied"}));
     }
 
     void storeStaysNearTheLiveText()
