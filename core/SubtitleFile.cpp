@@ -137,49 +137,48 @@ namespace {
 char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* const end, char16_t* out)
 {
     while (p < end) {
+#ifdef __SSE2__
+        // ASCII without NUL sixteen bytes at a time. All sixteen are widened
+        // and out moves on by the run's length; out has room for them.
+        if (end - p >= 16) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned stops = unsigned(_mm_movemask_epi8(block) | _mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
+            if (stops == 0) {
+                out += 16;
+                p += 16;
+                continue;
+            }
+            const int run = __builtin_ctz(stops);
+            out += run;
+            p += run;
+        }
+#endif
+        // Then up to sixteen bytes of one- and two-byte sequences (Latin,
+        // Cyrillic, Greek) without a branch per character.
+        const unsigned char* const stop = p + std::min<qsizetype>(16, end - p - 1);
+        while (p < stop) {
+            const unsigned b0 = p[0];
+            const unsigned b1 = p[1];
+            const bool two = b0 >= 0x80;
+            if (two && !(b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80))
+                break;
+            const unsigned unit = two ? ((b0 & 0x1F) << 6) | (b1 & 0x3F) : b0;
+            *out = char16_t(unit);
+            out += unit != 0;
+            p += 1 + two;
+        }
+        if (p >= end || (p >= stop && p < end - 1))
+            continue;
+
+        // One sequence of any kind: the last byte, or a longer or ill-formed sequence.
         const unsigned char b0 = *p;
         if (b0 < 0x80) {
             if (b0 != 0)
                 *out++ = b0;
             ++p;
-            // An ASCII byte often starts a run: take runs without NUL sixteen
-            // bytes at a time. All sixteen are widened, and out moves on by
-            // the run's length; out has room for them, one unit per byte.
-#ifdef __SSE2__
-            const __m128i zero = _mm_setzero_si128();
-            while (end - p >= 16) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const unsigned stops = unsigned(_mm_movemask_epi8(block) | _mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
-                if (stops != 0) {
-                    const int run = __builtin_ctz(stops);
-                    out += run;
-                    p += run;
-                    break;
-                }
-                out += 16;
-                p += 16;
-            }
-#endif
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                const std::uint64_t highBits = word & 0x8080808080808080ULL;
-                const std::uint64_t zeroBytes = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
-                if ((highBits | zeroBytes) != 0)
-                    break;
-                for (int k = 0; k < 8; ++k)
-                    out[k] = p[k];
-                out += 8;
-                p += 8;
-            }
-            continue;
-        }
-        // Two-byte sequences (Cyrillic, Greek, accented Latin) without the general checks.
-        if (b0 >= 0xC2 && b0 <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            *out++ = char16_t(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
             continue;
         }
         char32_t cp = 0;
@@ -252,64 +251,61 @@ char* EncodeUtf8(char* o, QStringView text)
     const char16_t* s = text.utf16();
     qsizetype i = 0;
     while (i < size) {
-        char32_t c = s[i++];
-        if (c < 0x80) {
-            *o++ = char(c);
-            // An ASCII character often starts a run: take it sixteen units at
-            // a time. All sixteen are narrowed, and o moves on by the run's
-            // length; o has room for them, three bytes per unit.
 #ifdef __SSE2__
+        // ASCII sixteen units at a time. All sixteen are narrowed and o
+        // moves on by the run's length; o has room for them, three bytes per unit.
+        if (size - i >= 16) {
             const __m128i high = _mm_set1_epi16(short(0xFF80));
             const __m128i zero = _mm_setzero_si128();
-            while (size - i >= 16) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-                const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, high), zero);
-                const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, high), zero);
-                const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
-                if (ascii != 0xFFFF) {
-                    const int run = __builtin_ctz(~ascii);
-                    o += run;
-                    i += run;
-                    break;
-                }
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, high), zero);
+            const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, high), zero);
+            const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+            if (ascii == 0xFFFF) {
                 o += 16;
                 i += 16;
+                continue;
             }
-#endif
-            while (size - i >= 4) {
-                std::uint64_t units;
-                std::memcpy(&units, s + i, 8);
-                if ((units & 0xFF80FF80FF80FF80ULL) != 0)
-                    break;
-                o[0] = char(units);
-                o[1] = char(units >> 16);
-                o[2] = char(units >> 32);
-                o[3] = char(units >> 48);
-                o += 4;
-                i += 4;
-            }
-        } else if (c < 0x800) {
-            *o++ = char(0xC0 | (c >> 6));
-            *o++ = char(0x80 | (c & 0x3F));
-        } else {
-            if (c >= 0xD800 && c <= 0xDFFF) {
-                if (c <= 0xDBFF && i < size && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (s[i] - 0xDC00);
-                    ++i;
-                    *o++ = char(0xF0 | (c >> 18));
-                    *o++ = char(0x80 | ((c >> 12) & 0x3F));
-                    *o++ = char(0x80 | ((c >> 6) & 0x3F));
-                    *o++ = char(0x80 | (c & 0x3F));
-                    continue;
-                }
-                c = 0xFFFD;
-            }
-            *o++ = char(0xE0 | (c >> 12));
-            *o++ = char(0x80 | ((c >> 6) & 0x3F));
-            *o++ = char(0x80 | (c & 0x3F));
+            const int run = __builtin_ctz(~ascii);
+            o += run;
+            i += run;
         }
+#endif
+        // Then up to sixteen units below U+0800 (Latin, Cyrillic, Greek)
+        // without a branch per character; a one-byte form leaves a spare
+        // byte behind it, which the next one covers.
+        const qsizetype stop = std::min(size, i + 16);
+        while (i < stop) {
+            const unsigned c = s[i];
+            if (c >= 0x800)
+                break;
+            const bool two = c >= 0x80;
+            o[0] = char(two ? 0xC0 | (c >> 6) : c);
+            o[1] = char(0x80 | (c & 0x3F));
+            o += 1 + two;
+            ++i;
+        }
+        if (i >= stop)
+            continue;
+
+        char32_t c = s[i++];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i < size && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (s[i] - 0xDC00);
+                ++i;
+                *o++ = char(0xF0 | (c >> 18));
+                *o++ = char(0x80 | ((c >> 12) & 0x3F));
+                *o++ = char(0x80 | ((c >> 6) & 0x3F));
+                *o++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            c = 0xFFFD;
+        }
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
     }
     return o;
 }

@@ -170,9 +170,9 @@ bool TPaneLines::Borrow(const std::shared_ptr<const TBlock>& block, const char16
 
 void TPaneLines::LeaveFrozenStore()
 {
-    TLine unused{};
+    TLine whole{};
     const qsizetype used = m_used;
-    if (used == 0 || !Borrow(m_block, m_chars, std::uint32_t(used), 0, 0, unused)) {
+    if (used == 0 || !Borrow(m_block, m_chars, std::uint32_t(used), 0, std::uint32_t(used), whole)) {
         // No room for more borrowed places: the lines get a copy of their own.
         auto copy = std::make_shared<TBlock>();
         copy->chars = static_cast<char16_t*>(ResizeBlock(nullptr, 0, size_t(std::max<qsizetype>(used, 64)) * sizeof(char16_t)));
@@ -184,7 +184,7 @@ void TPaneLines::LeaveFrozenStore()
         m_room = m_block->room;
         return;
     }
-    const std::uint32_t base = kBorrowed + m_borrowed.back().base;
+    const std::uint32_t base = whole.offset;  // where the store's first character now lies
     const int count = Count();
     for (int i = 0; i < count; ++i) {
         TLine& line = At(i);

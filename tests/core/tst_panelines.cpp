@@ -240,6 +240,22 @@ private slots:
         QCOMPARE(Lines(again), sharedLines);
     }
 
+    void sharingBackAndForth()
+    {
+        // a's line goes to b, comes back to a from b, then b's own line goes
+        // to a as well; a writing afterwards must still read all of them.
+        TPaneLines a, b;
+        a.Add(u"vvvvv");
+        b.Add(u"wwwwww");
+        b.AddShared(a, a.Get(0).sliced(2));
+        a.AddShared(b, b.Get(1));
+        a.AddShared(b, b.Get(0));
+        a.Insert(0, u"new");
+        a.Put(0, u"n");
+        QCOMPARE(Lines(a), QStringList({"n", "vvvvv", "vvv", "wwwwww"}));
+        QCOMPARE(Lines(b), QStringList({"wwwwww", "vvv"}));
+    }
+
     void sharingFallsBackToCopying()
     {
         // Text that is not a view of the source is copied; so is a list's
