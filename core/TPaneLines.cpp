@@ -72,14 +72,6 @@ void TPaneLines::ReleaseStore()
     m_borrowedEnd = 0;
 }
 
-qsizetype TPaneLines::TextLength() const
-{
-    const qsizetype count = Count();
-    if (count == 0)
-        return 0;
-    return m_charsInLines + count - (m_endsWithLineBreak ? 0 : 1);
-}
-
 bool TPaneLines::Holds(QStringView s) const
 {
     if (InStore(s))
@@ -560,6 +552,9 @@ void TPaneLines::SplitStored(qsizetype from, bool userRule)
     // Subtitle lines run to a few dozen characters; the list grows past this guess if need be.
     Reserve(int(std::min<qsizetype>((size - from) / 24 + 16, std::numeric_limits<int>::max())));
 
+    // Each line brings at most its characters and one break, so a text
+    // that fits as a whole needs no test per line.
+    const bool fits = TextLength() + (size - from) + 1 <= m_capacity;
     const char16_t* const chars = m_chars;
     qsizetype pos = from;
     while (pos < size) {
@@ -574,7 +569,8 @@ void TPaneLines::SplitStored(qsizetype from, bool userRule)
             m_endsWithLineBreak = false;
             return;
         }
-        CheckCapacityFor(line.length);
+        if (!fits)
+            CheckCapacityFor(line.length);
         InsertAt(Count(), line);
         pos = stop;
         if (pos < size && chars[pos] == u'\r')

@@ -88,7 +88,11 @@ public:
     QString Text() const;
 
     // Characters of the pane's text, each line break counting one.
-    qsizetype TextLength() const;
+    qsizetype TextLength() const
+    {
+        const qsizetype count = Count();
+        return count == 0 ? 0 : m_charsInLines + count - (m_endsWithLineBreak ? 0 : 1);
+    }
     qsizetype Capacity() const { return m_capacity; }
 
     // Grows with every change, so a view can tell whether it shows the
