@@ -20,6 +20,7 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -131,6 +132,140 @@ inline bool IsContinuation(unsigned char b)
 
 namespace {
 
+#ifdef __SSE2__
+// Text of ASCII and two-byte sequences (Latin, Cyrillic, Greek) sixteen bytes
+// or eight units at a time, with SSSE3's byte shuffle where the processor has
+// it: every byte (or unit) is converted in place, and a shuffle from a table
+// indexed by the mask of places to drop (or to widen) closes the gaps.
+
+const bool kHasShuffle = __builtin_cpu_supports("ssse3");
+
+struct TShuffles {
+    alignas(16) unsigned char narrow[256][16];  // keeps the 16-bit lanes not in the mask
+    alignas(16) unsigned char widen[256][16];   // one byte per lane, two for lanes in the mask
+};
+
+constexpr TShuffles MakeShuffles()
+{
+    TShuffles t{};
+    for (int mask = 0; mask < 256; ++mask) {
+        int n = 0, w = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            if (!(mask >> lane & 1)) {
+                t.narrow[mask][n++] = (unsigned char)(2 * lane);
+                t.narrow[mask][n++] = (unsigned char)(2 * lane + 1);
+            }
+            t.widen[mask][w++] = (unsigned char)(2 * lane);
+            if (mask >> lane & 1)
+                t.widen[mask][w++] = (unsigned char)(2 * lane + 1);
+        }
+        for (; n < 16; ++n)
+            t.narrow[mask][n] = 0x80;
+        for (; w < 16; ++w)
+            t.widen[mask][w] = 0x80;
+    }
+    return t;
+}
+
+constexpr TShuffles kShuffles = MakeShuffles();
+
+// Eight bytes widened to units, each with the byte after it: a lead byte
+// and its continuation make one unit, and the places in drop go.
+__attribute__((target("ssse3"))) inline void DecodeHalf(__m128i first, __m128i following, unsigned drop,
+                                                        char16_t*& out)
+{
+    const __m128i decoded = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(first, _mm_set1_epi16(0x1F)), 6),
+                                         _mm_and_si128(following, _mm_set1_epi16(0x3F)));
+    const __m128i isLead = _mm_cmpgt_epi16(first, _mm_set1_epi16(0x7F));
+    const __m128i units = _mm_or_si128(_mm_and_si128(isLead, decoded), _mm_andnot_si128(isLead, first));
+    const __m128i packed =
+        _mm_shuffle_epi8(units, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.narrow[drop])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+    out += 8 - __builtin_popcount(drop);
+}
+
+// Decodes whole blocks from p while they hold only ASCII and well-formed
+// two-byte sequences; NULs are dropped. Returns where it stopped, at the
+// start of a sequence. Needs 17 bytes from p to look at a block.
+__attribute__((target("ssse3"))) const unsigned char* DecodeShortSequences(const unsigned char* p,
+                                                                          const unsigned char* const end,
+                                                                          char16_t*& out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 17) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const unsigned high = unsigned(_mm_movemask_epi8(block));
+        const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+        if ((high | zeros) == 0) {
+            // ASCII alone needs only widening.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
+            out += 16;
+            p += 16;
+            continue;
+        }
+        const auto above = [&block, high](char byte) {
+            return unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_set1_epi8(byte)))) & high;
+        };
+        const unsigned fromC0 = above(char(0xBF));
+        const unsigned fromC2 = above(char(0xC1));
+        const unsigned fromE0 = above(char(0xDF));
+        const unsigned continuation = high & ~fromC0;
+        const unsigned lead = fromC2 & ~fromE0;
+        const unsigned lastIsLead = lead >> 15;  // its sequence ends in the next block
+        const unsigned leads = lead & (0xFFFFu >> lastIsLead);
+        if (((fromC0 & ~fromC2) | fromE0) != 0 || continuation != (leads << 1))
+            break;
+        const unsigned drop = continuation | zeros | (lastIsLead << 15);
+
+        DecodeHalf(_mm_unpacklo_epi8(block, zero), _mm_unpacklo_epi8(next, zero), drop & 0xFF, out);
+        DecodeHalf(_mm_unpackhi_epi8(block, zero), _mm_unpackhi_epi8(next, zero), drop >> 8, out);
+        p += 16 - int(lastIsLead);
+    }
+    return p;
+}
+
+// Encodes units from s[i] eight at a time while they are all below U+0800.
+// o needs room for sixteen bytes per eight units.
+__attribute__((target("ssse3"))) void EncodeShortUnits(const char16_t* s, qsizetype& i, qsizetype size, char*& o)
+{
+    const __m128i zero = _mm_setzero_si128();
+    while (size - i >= 8) {
+        if (size - i >= 16) {
+            // ASCII alone needs only narrowing.
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80))),
+                                                  zero)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+                o += 16;
+                i += 16;
+                continue;
+            }
+        }
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xF800))), zero)) != 0xFFFF)
+            break;
+        const __m128i two = _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7F));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(two, zero))) & 0xFF;
+        const __m128i first = _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0));
+        const __m128i second = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i pairs = _mm_or_si128(first, _mm_slli_epi16(second, 8));
+        const __m128i lanes = _mm_or_si128(_mm_and_si128(two, pairs), _mm_andnot_si128(two, units));
+        const __m128i bytes =
+            _mm_shuffle_epi8(lanes, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.widen[mask])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+        o += 8 + __builtin_popcount(mask);
+        i += 8;
+    }
+}
+#else
+constexpr bool kHasShuffle = false;
+inline const unsigned char* DecodeShortSequences(const unsigned char* p, const unsigned char*, char16_t*&) { return p; }
+inline void EncodeShortUnits(const char16_t*, qsizetype&, qsizetype, char*&) {}
+#endif
+
 // Strict UTF-8 to UTF-16 of [p, end) at out, every NUL dropped; the end of
 // what was written, or nullptr for ill-formed input. out must have room for
 // one unit per byte.
@@ -138,6 +273,11 @@ char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* const end,
 {
     while (p < end) {
 #ifdef __SSE2__
+        if (kHasShuffle && end - p >= 17) {
+            p = DecodeShortSequences(p, end, out);
+            if (p >= end)
+                break;
+        }
         // ASCII without NUL sixteen bytes at a time. All sixteen are widened
         // and out moves on by the run's length; out has room for them.
         if (end - p >= 16) {
@@ -251,6 +391,11 @@ char* EncodeUtf8(char* o, QStringView text)
     const char16_t* s = text.utf16();
     qsizetype i = 0;
     while (i < size) {
+        if (kHasShuffle && size - i >= 8) {
+            EncodeShortUnits(s, i, size, o);
+            if (i >= size)
+                break;
+        }
 #ifdef __SSE2__
         // ASCII sixteen units at a time. All sixteen are narrowed and o
         // moves on by the run's length; o has room for them, three bytes per unit.
