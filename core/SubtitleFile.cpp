@@ -143,6 +143,7 @@ const bool kHasShuffle = __builtin_cpu_supports("ssse3");
 struct TShuffles {
     alignas(16) unsigned char narrow[256][16];  // keeps the 16-bit lanes not in the mask
     alignas(16) unsigned char widen[256][16];   // one byte per lane, two for lanes in the mask
+    unsigned char bits[256];                    // lanes in the mask
 };
 
 constexpr TShuffles MakeShuffles()
@@ -159,6 +160,7 @@ constexpr TShuffles MakeShuffles()
             if (mask >> lane & 1)
                 t.widen[mask][w++] = (unsigned char)(2 * lane + 1);
         }
+        t.bits[mask] = (unsigned char)(w - 8);
         for (; n < 16; ++n)
             t.narrow[mask][n] = 0x80;
         for (; w < 16; ++w)
@@ -181,7 +183,7 @@ __attribute__((target("ssse3"))) inline void DecodeHalf(__m128i first, __m128i f
     const __m128i packed =
         _mm_shuffle_epi8(units, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.narrow[drop])));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
-    out += 8 - __builtin_popcount(drop);
+    out += 8 - kShuffles.bits[drop];
 }
 
 // Decodes whole blocks from p while they hold only ASCII and well-formed
@@ -256,7 +258,7 @@ __attribute__((target("ssse3"))) void EncodeShortUnits(const char16_t* s, qsizet
         const __m128i bytes =
             _mm_shuffle_epi8(lanes, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.widen[mask])));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
-        o += 8 + __builtin_popcount(mask);
+        o += 8 + kShuffles.bits[mask];
         i += 8;
     }
 }
@@ -462,19 +464,26 @@ void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetyp
     // Writes straight into out's room, which grows now and then rather
     // than once per line.
     const int count = pane.Count();
+    const qsizetype breakSize = lineBreak.size();
     qsizetype used = out.size();
+    char* base = out.data();
+    qsizetype room = out.size();
     while (next < count && used < limit) {
         const QStringView line = pane.Get(next);
-        const qsizetype most = line.size() * 3 + lineBreak.size();
-        if (out.size() - used < most)
-            out.resize(std::max(out.size() * 2, used + most + 4096));
-        char* o = EncodeUtf8(out.data() + used, line);
+        const qsizetype most = line.size() * 3 + breakSize;
+        if (room - used < most) {
+            out.resize(std::max(room * 2, used + most + 4096));
+            base = out.data();
+            room = out.size();
+        }
+        char* o = EncodeUtf8(base + used, line);
         ++next;
         if (next < count || pane.EndsWithLineBreak()) {
-            std::memcpy(o, lineBreak.data(), size_t(lineBreak.size()));
-            o += lineBreak.size();
+            for (qsizetype k = 0; k < breakSize; ++k)
+                o[k] = lineBreak[k];
+            o += breakSize;
         }
-        used = o - out.constData();
+        used = o - base;
     }
     out.resize(used);
 }
