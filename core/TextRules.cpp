@@ -1,6 +1,6 @@
 #include "TextRules.h"
 
-QStringView TrimmedView(QStringView line)
+QStringView TrimmedViewSlow(QStringView line)
 {
     qsizetype begin = 0;
     qsizetype end = line.size();

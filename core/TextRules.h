@@ -7,7 +7,15 @@
 // spaces such as U+00A0 or U+FEFF are text and stay.
 inline bool IsTrimmable(QChar c) { return c.unicode() <= 32; }
 
-QStringView TrimmedView(QStringView line);
+QStringView TrimmedViewSlow(QStringView line);
+
+// Most lines need no cut, which is told by their two ends alone.
+inline QStringView TrimmedView(QStringView line)
+{
+    if (line.isEmpty() || (!IsTrimmable(line.front()) && !IsTrimmable(line.back())))
+        return line;
+    return TrimmedViewSlow(line);
+}
 
 // The trimmed line as a string; shares the original's data when nothing is cut.
 QString Trimmed(const QString& line);
