@@ -552,12 +552,17 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
     // into the new list's store, so its bytes are never held whole. The
     // lines are built aside: a file that does not decode or does not fit
     // leaves the pane with its old lines.
+    constexpr qsizetype kPiece = qsizetype(256) << 10;
     TPaneLines lines(pane.Capacity());
-    qsizetype room = qsizetype(size);  // UTF-16 never needs more units than UTF-8 bytes
+    // Every line break takes at most two characters of the text, so a text
+    // of more than twice the capacity cannot fit: past that the rest is
+    // only checked, in a small scratch room, since a byte that does not
+    // decode must still be told rather than the lack of room.
+    const qsizetype enough = pane.Capacity() > (kTooLong - 2) / 2 ? kTooLong : 2 * pane.Capacity() + 2;
+    qsizetype room = std::min(qsizetype(size), enough);  // UTF-16 never needs more units than UTF-8 bytes
     char16_t* out = lines.BeginFill(room);
     qsizetype written = 0;
-
-    constexpr qsizetype kPiece = qsizetype(256) << 10;
+    std::unique_ptr<char16_t[]> scratch;
     const auto buffer = std::make_unique<unsigned char[]>(size_t(kPiece + 4));
     unsigned char* const piece = buffer.get();
     qsizetype carried = 0;  // bytes of a sequence cut off by the last read
@@ -582,20 +587,29 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
         }
         const unsigned char* const stop = atEnd ? piece + available : CompleteEnd(piece + start, piece + available);
         const qsizetype bytes = stop - (piece + start);
-        if (written + bytes > room) {
-            // The file grew since it was opened.
-            room = std::max(written + bytes, room * 2);
-            out = lines.GrowFill(room);
+        if (written > enough) {
+            if (!scratch)
+                scratch = std::make_unique<char16_t[]>(size_t(kPiece + 4));
+            if (!DecodeUtf8Into(piece + start, stop, scratch.get()))
+                throw TFileError(kDecodeFailure);
+        } else {
+            if (written + bytes > room) {
+                // The file grew since it was opened.
+                room = std::max(written + bytes, room * 2);
+                out = lines.GrowFill(room);
+            }
+            char16_t* const end = DecodeUtf8Into(piece + start, stop, out + written);
+            if (!end)
+                throw TFileError(kDecodeFailure);
+            written = end - out;
         }
-        char16_t* const end = DecodeUtf8Into(piece + start, stop, out + written);
-        if (!end)
-            throw TFileError(kDecodeFailure);
-        written = end - out;
         if (atEnd)
             break;
         carried = piece + available - stop;
         std::memmove(piece, stop, size_t(carried));
     }
+    if (written > enough)
+        throw TCapacityError();
     lines.EndFill(written);
     pane.TakeLines(lines);
 }

@@ -36,6 +36,11 @@ QString SaveError(const QString& path, const TPaneLines& pane)
 
 const QStringList kOldLines{"old", "lines"};
 
+struct TLoadCase {
+    QByteArray bytes;
+    QString error;
+};
+
 } // namespace
 
 class TestSubtitleFile : public QObject {
@@ -294,16 +299,33 @@ private slots:
     void decodeFailureOutranksCapacity()
     {
         // Found by fuzzing: the text stops fitting before the ill-formed byte.
-        TPaneLines pane(10);
-        pane.Add(QStringLiteral("old"));
-        QString error;
-        try {
-            LoadSubtitleBytes(QByteArray("0123456789\nabc\n\xE9\n"), pane);
-        } catch (const TError& e) {
-            error = e.Description();
+        // A file far past the capacity is only checked, not kept, beyond
+        // twice the capacity: the byte at its end must still be told.
+        const QByteArray longText = QByteArray(3 << 20, 'a') + "\n";
+        const TLoadCase cases[] = {
+            {QByteArray("0123456789\nabc\n\xE9\n"), kDecodeFailure},
+            {longText + "\xE9\n", kDecodeFailure},
+            {longText, TCapacityError().Description()},
+        };
+        const QString path = Path(QStringLiteral("outranks.srt"));
+        for (const auto& c : cases) {
+            WriteBytes(path, c.bytes);
+            for (const bool fromFile : {false, true}) {
+                TPaneLines pane(10);
+                pane.Add(QStringLiteral("old"));
+                QString error;
+                try {
+                    if (fromFile)
+                        LoadSubtitleFile(path, pane);
+                    else
+                        LoadSubtitleBytes(c.bytes, pane);
+                } catch (const TError& e) {
+                    error = e.Description();
+                }
+                QCOMPARE(error, c.error);
+                QCOMPARE(Lines(pane), QStringList{"old"});
+            }
         }
-        QCOMPARE(error, kDecodeFailure);
-        QCOMPARE(Lines(pane), QStringList{"old"});
     }
 
     void save_data()
