@@ -13,6 +13,9 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <malloc.h>
 
 namespace {
@@ -169,12 +172,37 @@ int main(int argc, char* argv[])
             // text of two full panes is longer than one pane can hold; a file
             // has no such limit, so the command line's output takes it whole.
             TPaneLines richEdit1, richEdit2, richEdit3(kUnlimited);
-            LoadSubtitleFile(FullPath(files.at(0)), richEdit1);
-            LoadSubtitleFile(FullPath(files.at(1)), richEdit2);
-            if (parser.isSet(join1Option))
-                JoinSplitSentences(richEdit1);
-            if (parser.isSet(join2Option))
-                JoinSplitSentences(richEdit2);
+            // The two inputs do not depend on each other: each is read (and
+            // joined) on a thread of its own. The first file's failure is
+            // told first, as if they had been read one after the other.
+            const QString path1 = FullPath(files.at(0));
+            const QString path2 = FullPath(files.at(1));
+            const bool join1 = parser.isSet(join1Option);
+            const bool join2 = parser.isSet(join2Option);
+            const auto prepare = [](const QString& path, TPaneLines& pane, bool join) {
+                try {
+                    LoadSubtitleFile(path, pane);
+                    if (join)
+                        JoinSplitSentences(pane);
+                } catch (...) {
+                    return std::current_exception();
+                }
+                return std::exception_ptr();
+            };
+            std::exception_ptr failure1;
+            std::thread first;
+            try {
+                first = std::thread([&] { failure1 = prepare(path1, richEdit1, join1); });
+            } catch (const std::system_error&) {
+                failure1 = prepare(path1, richEdit1, join1);  // no thread to be had: one after the other
+            }
+            const std::exception_ptr failure2 = prepare(path2, richEdit2, join2);
+            if (first.joinable())
+                first.join();
+            if (failure1)
+                std::rethrow_exception(failure1);
+            if (failure2)
+                std::rethrow_exception(failure2);
             TWindowlessHost host(!parser.isSet(noRenumberOption),
                           TColourSettings{{parser.isSet(color1Option), ColorTagText(color1)},
                                           {parser.isSet(color2Option), ColorTagText(color2)}});

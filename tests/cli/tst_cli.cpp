@@ -150,6 +150,22 @@ private slots:
         }
     }
 
+    void firstInputFailureToldFirst()
+    {
+        // The inputs are read side by side; with both bad, the first one's
+        // failure is the one told.
+        const QString missing = m_dir.filePath(QStringLiteral("nothing.srt"));
+        const QString latin1 = DataFile("latin1-cafe.srt");
+        const QString out = Out("never.srt");
+        const TRun missingFirst = RunCli({"merge", missing, latin1, "-o", out, "--join1", "--join2"});
+        QCOMPARE(missingFirst.exitCode, 1);
+        QCOMPARE(missingFirst.err.trimmed(), QStringLiteral("The specified file was not found"));
+        const TRun latin1First = RunCli({"merge", latin1, missing, "-o", out});
+        QCOMPARE(latin1First.exitCode, 1);
+        QCOMPARE(latin1First.err.trimmed(), kDecodeFailure);
+        QVERIFY(!QFile::exists(out));
+    }
+
     void saveFailure()
     {
         const QString out = Out("nofolder/out.srt");
