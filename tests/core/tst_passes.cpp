@@ -152,6 +152,35 @@ private slots:
         QCOMPARE(Lines(srt2), FixtureLines("merge-example.srt2.srt"));
     }
 
+    void mergeThenRepairThenMergeAgain()
+    {
+        // The new SRT shares its text with the panes; repairing a pane after
+        // a merge must leave that SRT as it was, and the next merge must see
+        // the repaired pane, exactly as with fresh copies.
+        TPaneLines srt1, srt2, output;
+        LoadSubtitleFile(DataFile("demo.en.srt"), srt1);
+        LoadSubtitleFile(DataFile("demo.ru.srt"), srt2);
+        TRecordingHost host;
+        host.byNumber = false;
+        BuildNewSrt(TMergeOrder::Srt1Srt2, TPanes{srt1, srt2, output}, host);
+        const QStringList first = Lines(output);
+
+        JoinSplitSentences(srt1);
+        JoinSplitSentences(srt2);
+        srt1.Put(0, u"");  // the first block loses its number line
+        TRecordingProgress progress;
+        RenumberBlocks(srt1, kRenumberPrefix1, progress);
+        QCOMPARE(Lines(output), first);
+
+        TPaneLines fresh1, fresh2, freshOutput;
+        fresh1.SetText(srt1.Text());
+        fresh2.SetText(srt2.Text());
+        BuildNewSrt(TMergeOrder::Srt1Srt2, TPanes{fresh1, fresh2, freshOutput}, host);
+        BuildNewSrt(TMergeOrder::Srt1Srt2, TPanes{srt1, srt2, output}, host);
+        QCOMPARE(Lines(output), Lines(freshOutput));
+        QVERIFY(Lines(output) != first);
+    }
+
     void merge_data()
     {
         QTest::addColumn<QString>("lead");
