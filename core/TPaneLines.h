@@ -40,7 +40,8 @@ public:
     bool EndsWithLineBreak() const { return m_endsWithLineBreak; }
 
     // The whole line; empty for an index that does not exist. The view is
-    // good until this list next changes.
+    // good until this list next changes, Delete excepted: a deleted line's
+    // characters stay where they are until text is next written or cleared.
     QStringView Get(int index) const
     {
         if (index < 0 || index >= Count())
