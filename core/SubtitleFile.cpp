@@ -496,6 +496,22 @@ QByteArray SubtitleBytes(const TPaneLines& pane)
     return bytes;
 }
 
+void SetUserTextUtf8(TPaneLines& pane, const char* bytes, qsizetype size)
+{
+    // Decoded straight into the pane's store; text that is not UTF-8 (it
+    // cannot come from typing) takes the long way through Qt's decoder.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    char16_t* const room = pane.BeginFill(size);
+    char16_t* const stop = size > 0 ? DecodeUtf8Into(p, p + size, room) : room;
+    if (!stop) {
+        QString text = QString::fromUtf8(bytes, size);
+        text.remove(QChar(0));
+        pane.SetUserText(text);
+        return;
+    }
+    pane.EndFill(stop - room, true);
+}
+
 void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane)
 {
     // The lines are built aside, so a text that does not decode or does not

@@ -30,6 +30,10 @@ QByteArray SubtitleBytes(const TPaneLines& pane);
 // surrogate becomes U+FFFD.
 void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit, QByteArrayView lineBreak);
 
+// Sets text typed into a pane, given in UTF-8, with the line rule of
+// SetUserText; every U+0000 is removed, and ill-formed bytes become U+FFFD.
+void SetUserTextUtf8(TPaneLines& pane, const char* bytes, qsizetype size);
+
 // Strict UTF-8 to UTF-16 with every U+0000 removed; nothing for ill-formed input.
 std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size);
 

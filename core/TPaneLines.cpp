@@ -534,13 +534,13 @@ char16_t* TPaneLines::GrowFill(qsizetype units)
     return m_chars;
 }
 
-void TPaneLines::EndFill(qsizetype written)
+void TPaneLines::EndFill(qsizetype written, bool userRule)
 {
     m_used = std::clamp<qsizetype>(written, 0, m_room);
     // Much room left unwritten (a file of multi-byte characters) is given back.
     if (m_room - m_used > (1 << 20))
         Reallocate(std::max<qsizetype>(64, m_used + m_used / 16));
-    SplitStored(0, false);
+    SplitStored(0, userRule);
 }
 
 void TPaneLines::SplitStored(qsizetype from, bool userRule)

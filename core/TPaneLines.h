@@ -78,11 +78,12 @@ public:
 
     // For a loader that decodes straight into the list: clears it and gives
     // room for units characters, to be filled and handed to EndFill with the
-    // number written. EndFill splits them as SetText does.
+    // number written. EndFill splits them as SetText does, or with the line
+    // rule of SetUserText when userRule is set.
     char16_t* BeginFill(qsizetype units);
     // More room during a fill, the characters written kept; the store may move.
     char16_t* GrowFill(qsizetype units);
-    void EndFill(qsizetype written);
+    void EndFill(qsizetype written, bool userRule = false);
 
     // The pane's text with LF between lines (and after the last one when
     // EndsWithLineBreak is true).

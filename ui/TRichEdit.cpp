@@ -135,8 +135,7 @@ void TRichEdit::TakeUserEdit()
     m_viewAhead = false;
     const long length = SendScintilla(SCI_GETLENGTH);
     const char* bytes = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    std::optional<QString> text = DecodeUtf8DroppingNul(bytes, length);
-    m_lines.SetUserText(text ? *text : QString::fromUtf8(bytes, length));
+    SetUserTextUtf8(m_lines, bytes, length);
     m_shownRevision = m_lines.Revision();
 }
 

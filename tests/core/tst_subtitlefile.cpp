@@ -225,6 +225,30 @@ private slots:
         }
     }
 
+    void userTextFromUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("endsWithBreak");
+        QTest::newRow("last line typed") << QByteArray("a\nb") << QStringList{"a", "b"} << false;
+        QTest::newRow("final break") << QByteArray("a\r\n") << QStringList{"a"} << true;
+        QTest::newRow("nothing") << QByteArray() << QStringList{} << true;
+        QTest::newRow("nul dropped, cyrillic") << QByteArray("\xD0\x9F\0x\n", 5)
+                                               << QStringList{QStringLiteral("\u041Fx")} << true;
+        QTest::newRow("not utf-8") << QByteArray("caf\xE9\0") << QStringList{QStringLiteral("caf\uFFFD")} << false;
+    }
+    void userTextFromUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, endsWithBreak);
+        TPaneLines pane;
+        Fill(pane, kOldLines.join(u'|'));
+        SetUserTextUtf8(pane, bytes.constData(), bytes.size());
+        QCOMPARE(Lines(pane), lines);
+        QCOMPARE(pane.EndsWithLineBreak(), endsWithBreak);
+    }
+
     void loadPathFailures()
     {
         TPaneLines pane;
