@@ -68,6 +68,10 @@ int main(int argc, char* argv[])
 
     dialogs.files.push_back(args.at(1));
     step("open SRT 1", form.Button11, form.RichEdit1);
+    // A user's edit: one character typed at the start, taken in by the next command.
+    form.RichEdit1->insertAt(QStringLiteral("x"), 0, 0);
+    form.RichEdit1->removeSelectedText();
+    step("join SRT 1 after a typed character", form.Button12, form.RichEdit1);
     dialogs.files.push_back(args.at(2));
     step("open SRT 2", form.Button21, form.RichEdit2);
     step("merge plain (renumbering first)", form.Button31, form.RichEdit3);
