@@ -6,10 +6,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
