@@ -16,25 +16,6 @@ QString OpenTag(const QString& colorText)
     return QStringLiteral("<font color=\"") + colorText + QStringLiteral("\">");
 }
 
-// Decimal text of a block number without an allocation.
-class TNumber {
-public:
-    explicit TNumber(qint64 n)
-    {
-        auto u = quint64(n);
-        do {
-            m_digits[--m_first] = char16_t(u'0' + u % 10);
-            u /= 10;
-        } while (u != 0);
-    }
-    QStringView View() const { return QStringView(m_digits + m_first, kSize - m_first); }
-
-private:
-    static constexpr int kSize = 20;
-    char16_t m_digits[kSize];
-    int m_first = kSize;
-};
-
 // One pane's side of a colour-form pair: the opening tag goes on the first
 // text line written from the block, the closing tag on the line that ends it.
 class TTagger {
@@ -82,7 +63,7 @@ void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& pro
         const bool previousEmpty = lineIndex == 0 || IsBlank(pane.Get(lineIndex - 1));
         const bool currentEmpty = IsBlank(pane.Get(lineIndex));
         if (!currentEmpty && previousEmpty) {
-            pane.Put(lineIndex, TNumber(nextNumber).View());
+            pane.Put(lineIndex, TNumberText(nextNumber).View());
             ++nextNumber;
         } else if (currentEmpty && previousEmpty) {
             pane.Delete(lineIndex);
@@ -105,8 +86,8 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
     qint64 n = 1;
     int leadIndex = 0;
     int followIndex = 0;
-    TNumber numberText(n);  // the number sought in both panes
-    TNumber nextNumberText(n + 1);
+    TNumberText numberText(n);  // the number sought in both panes
+    TNumberText nextNumberText(n + 1);
 
     for (;;) {
         const qint64 shownNumber = colour ? 2 * n - 1 : n;
@@ -116,7 +97,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
             ++leadIndex;
         } else {
             // Number and timing of the lead block.
-            output.Add(TNumber(shownNumber).View());
+            output.Add(TNumberText(shownNumber).View());
             ++leadIndex;
             const QStringView timing = TrimmedView(lead.Get(leadIndex));
             output.AddShared(lead, timing);
@@ -150,7 +131,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
                 followIndex += 2;
                 if (colour) {
                     output.Add(QStringView());
-                    output.Add(TNumber(2 * n).View());
+                    output.Add(TNumberText(2 * n).View());
                     output.AddShared(lead, timing);
                 }
                 if (followIndex <= follow.Count() - 1) {
@@ -175,7 +156,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
             output.Add(QStringView());
             ++n;
             numberText = nextNumberText;
-            nextNumberText = TNumber(n + 1);
+            nextNumberText = TNumberText(n + 1);
         }
 
         if (leadIndex >= lead.Count() || followIndex >= follow.Count() || followIndex == -1)
@@ -229,14 +210,14 @@ void JoinSplitSentences(TPaneLines& pane)
 {
     int lineIndex = 0;
     qint64 expectedNumber = 1;
-    TNumber expectedText(expectedNumber);
+    TNumberText expectedText(expectedNumber);
     for (;;) {
         if (lineIndex > pane.Count() - 1)
             return;
         const QStringView s = TrimmedView(pane.Get(lineIndex));
         if (s == expectedText.View()) {
             lineIndex += 3;
-            expectedText = TNumber(++expectedNumber);
+            expectedText = TNumberText(++expectedNumber);
             continue;
         }
         if (s.isEmpty() || !IsContinuationStart(s) || lineIndex == 0) {

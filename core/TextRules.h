@@ -17,16 +17,27 @@ inline QStringView TrimmedView(QStringView line)
     return TrimmedViewSlow(line);
 }
 
-// The trimmed line as a string; shares the original's data when nothing is cut.
-QString Trimmed(const QString& line);
-
-// Trims in place, so a line that needs no cut costs nothing.
-void TrimInPlace(QString& line);
-
 inline bool IsBlank(QStringView line) { return TrimmedView(line).isEmpty(); }
 
-// Decimal text with no sign and no leading zeros.
-inline QString NumberText(qint64 n) { return QString::number(n); }
+// Decimal text of a block number, with no sign and no leading zeros, made
+// without an allocation.
+class TNumberText {
+public:
+    explicit TNumberText(qint64 n)
+    {
+        auto u = quint64(n);
+        do {
+            m_digits[--m_first] = char16_t(u'0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+    }
+    QStringView View() const { return QStringView(m_digits + m_first, kSize - m_first); }
+
+private:
+    static constexpr int kSize = 20;
+    char16_t m_digits[kSize];
+    int m_first = kSize;
+};
 
 // Whether the trimmed line is exactly the number text. Numbers are never
 // parsed from the line: " 07" is not the number line of block 7.

@@ -24,10 +24,6 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, trimmed);
         QCOMPARE(TrimmedView(line).toString(), trimmed);
-        QCOMPARE(Trimmed(line), trimmed);
-        QString inPlace = line;
-        TrimInPlace(inPlace);
-        QCOMPARE(inPlace, trimmed);
         QCOMPARE(IsBlank(line), trimmed.isEmpty());
     }
 
@@ -49,7 +45,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(qint64, n);
         QFETCH(bool, isNumberLine);
-        QCOMPARE(IsNumberLine(line, NumberText(n)), isNumberLine);
+        QCOMPARE(IsNumberLine(line, TNumberText(n).View()), isNumberLine);
     }
 
     void colorToHexRGB_data()
