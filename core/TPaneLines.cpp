@@ -64,7 +64,7 @@ void TPaneLines::ReleaseStore()
 {
     m_block.reset();
     m_chars = nullptr;
-    m_used = m_room = 0;
+    m_used = 0;
     m_ownLive = 0;
     m_borrowed.clear();
     m_borrowedEnd = 0;
@@ -100,14 +100,19 @@ void TPaneLines::Reallocate(qsizetype newRoom)
         ResizeBlock(m_block->chars, size_t(m_block->room) * sizeof(char16_t), size_t(newRoom) * sizeof(char16_t)));
     m_block->room = newRoom;
     m_chars = m_block->chars;
-    m_room = newRoom;
+}
+
+std::shared_ptr<TPaneLines::TBlock> TPaneLines::NewBlock(qsizetype room)
+{
+    auto block = std::make_shared<TBlock>();
+    block->chars = static_cast<char16_t*>(ResizeBlock(nullptr, 0, size_t(room) * sizeof(char16_t)));
+    block->room = room;
+    return block;
 }
 
 void TPaneLines::Compact(qsizetype newRoom)
 {
-    auto fresh = std::make_shared<TBlock>();
-    fresh->chars = static_cast<char16_t*>(ResizeBlock(nullptr, 0, size_t(newRoom) * sizeof(char16_t)));
-    fresh->room = newRoom;
+    std::shared_ptr<TBlock> fresh = NewBlock(newRoom);
     std::uint32_t used = 0;
     const int count = Count();
     for (int i = 0; i < count; ++i) {
@@ -121,16 +126,15 @@ void TPaneLines::Compact(qsizetype newRoom)
     m_block = std::move(fresh);
     m_chars = m_block->chars;
     m_used = used;
-    m_room = newRoom;
 }
 
-void TPaneLines::MakeRoom(qsizetype more, bool mayCompact)
+void TPaneLines::MakeRoom(qsizetype more)
 {
-    if (m_room - m_used >= more)
+    if (Room() - m_used >= more)
         return;
     const qsizetype live = m_ownLive;
     const qsizetype dead = m_used - live;
-    if (mayCompact && dead >= kCompactFloor && dead >= live) {
+    if (dead >= kCompactFloor && dead >= live) {
         if (live + more > kMostStored)
             throw TCapacityError();
         Compact(std::min(kMostStored, std::max<qsizetype>(64, 2 * (live + more))));
@@ -138,7 +142,7 @@ void TPaneLines::MakeRoom(qsizetype more, bool mayCompact)
     }
     if (m_used + more > kMostStored)
         throw TCapacityError();
-    Reallocate(std::min(kMostStored, std::max({qsizetype(64), m_used + more, m_room * 2})));
+    Reallocate(std::min(kMostStored, std::max({qsizetype(64), m_used + more, Room() * 2})));
 }
 
 bool TPaneLines::Borrow(const std::shared_ptr<const TBlock>& block, const char16_t* chars, std::uint32_t size,
@@ -164,14 +168,11 @@ void TPaneLines::LeaveFrozenStore()
     const qsizetype used = m_used;
     if (used == 0 || !Borrow(m_block, m_chars, std::uint32_t(used), 0, std::uint32_t(used), whole)) {
         // No room for more borrowed places: the lines get a copy of their own.
-        auto copy = std::make_shared<TBlock>();
-        copy->chars = static_cast<char16_t*>(ResizeBlock(nullptr, 0, size_t(std::max<qsizetype>(used, 64)) * sizeof(char16_t)));
-        copy->room = std::max<qsizetype>(used, 64);
+        std::shared_ptr<TBlock> copy = NewBlock(std::max<qsizetype>(used, 64));
         if (used > 0)
             std::memcpy(copy->chars, m_chars, size_t(used) * sizeof(char16_t));
         m_block = std::move(copy);
         m_chars = m_block->chars;
-        m_room = m_block->room;
         return;
     }
     const std::uint32_t base = whole.offset;  // where the store's first character now lies
@@ -183,7 +184,7 @@ void TPaneLines::LeaveFrozenStore()
     }
     m_block.reset();
     m_chars = nullptr;
-    m_used = m_room = 0;
+    m_used = 0;
     m_ownLive = 0;
 }
 
@@ -199,7 +200,7 @@ TPaneLines::TLine TPaneLines::Store(const QStringView* pieces, size_t count)
 
     QVarLengthArray<QString, 5> aside;
     QVarLengthArray<QStringView, 5> moved;
-    if (m_room - m_used < total) {
+    if (Room() - m_used < total) {
         // The store is about to move: pieces that are views of it are copied first.
         moved.append(pieces, qsizetype(count));
         for (QStringView& piece : moved) {
@@ -209,7 +210,7 @@ TPaneLines::TLine TPaneLines::Store(const QStringView* pieces, size_t count)
             }
         }
         pieces = moved.data();
-        MakeRoom(total, true);
+        MakeRoom(total);
     }
     const TLine line{std::uint32_t(m_used), std::uint32_t(total)};
     char16_t* o = m_chars + m_used;
@@ -360,7 +361,7 @@ void TPaneLines::RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength
         // The last text in the store grows where it stands. Pieces that are
         // views of the store are copied aside when the store is to move or
         // when the new text would cover them.
-        const bool grows = m_room - old.offset < newLength;
+        const bool grows = Room() - old.offset < newLength;
         QVarLengthArray<QStringView, 4> list(pieces.begin(), pieces.end());
         QVarLengthArray<QString, 4> aside;
         for (QStringView& piece : list) {
@@ -370,7 +371,7 @@ void TPaneLines::RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength
             }
         }
         if (grows)
-            Reallocate(std::min(kMostStored, std::max(old.offset + newLength, m_room * 2)));
+            Reallocate(std::min(kMostStored, std::max(old.offset + newLength, Room() * 2)));
         char16_t* o = m_chars + old.offset;
         std::memmove(o, o + keepFrom, size_t(keepLength) * sizeof(char16_t));
         o += keepLength;
@@ -483,7 +484,6 @@ void TPaneLines::TakeLines(TPaneLines& other)
     m_block.swap(other.m_block);
     std::swap(m_chars, other.m_chars);
     std::swap(m_used, other.m_used);
-    std::swap(m_room, other.m_room);
     std::swap(m_ownLive, other.m_ownLive);
     m_borrowed.swap(other.m_borrowed);
     std::swap(m_borrowedEnd, other.m_borrowedEnd);
@@ -527,34 +527,34 @@ char16_t* TPaneLines::GrowFill(qsizetype units)
 {
     if (units > kMostStored)
         throw TCapacityError();
-    if (units > m_room)
+    if (units > Room())
         Reallocate(units);
     return m_chars;
 }
 
 void TPaneLines::EndFill(qsizetype written, bool userRule)
 {
-    m_used = std::clamp<qsizetype>(written, 0, m_room);
+    m_used = std::clamp<qsizetype>(written, 0, Room());
     // Much room left unwritten (a file of multi-byte characters) is given back.
-    if (m_room - m_used > (1 << 20))
+    if (Room() - m_used > (1 << 20))
         Reallocate(std::max<qsizetype>(64, m_used + m_used / 16));
-    SplitStored(0, userRule);
+    SplitStored(userRule);
 }
 
-void TPaneLines::SplitStored(qsizetype from, bool userRule)
+void TPaneLines::SplitStored(bool userRule)
 {
     const qsizetype size = m_used;
-    if (from >= size)
+    if (size == 0)
         return;
 
     // Subtitle lines run to a few dozen characters; the list grows past this guess if need be.
-    Reserve(int(std::min<qsizetype>((size - from) / 24 + 16, std::numeric_limits<int>::max())));
+    Reserve(int(std::min<qsizetype>(size / 24 + 16, std::numeric_limits<int>::max())));
 
     // Each line brings at most its characters and one break, so a text
     // that fits as a whole needs no test per line.
-    const bool fits = TextLength() + (size - from) + 1 <= m_capacity;
+    const bool fits = TextLength() + size + 1 <= m_capacity;
     const char16_t* const chars = m_chars;
-    qsizetype pos = from;
+    qsizetype pos = 0;
     while (pos < size) {
         const qsizetype stop = FindLineEnd(chars, pos, size);
         const TLine line{std::uint32_t(pos), std::uint32_t(stop - pos)};
@@ -585,15 +585,12 @@ void TPaneLines::SplitInto(QStringView text, bool userRule)
         aside = text.toString();
         text = aside;
     }
-    Clear();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        Clear();
         return;
-    if (text.size() > kMostStored)
-        throw TCapacityError();
-    Reallocate(text.size());
-    CopyChars(m_chars, text);
-    m_used = text.size();
-    SplitStored(0, userRule);
+    }
+    CopyChars(BeginFill(text.size()), text);
+    EndFill(text.size(), userRule);
 }
 
 void TPaneLines::SetText(QStringView text)

@@ -106,9 +106,6 @@ public:
     // aside and touch this pane only once the content is complete.
     void TakeLines(TPaneLines& other);
 
-    // Room for this many lines, so that appending them does not move the list.
-    void Reserve(int lines);
-
     // Characters held in the own store, dead ones included (for tests of its upkeep).
     qsizetype StoreSize() const { return m_used; }
     // Stores of other lists (or frozen ones of this list) read from (for tests).
@@ -159,20 +156,25 @@ private:
     void SetLine(int index, TLine line);
     void CheckCapacityFor(qsizetype length) const;
     void RestoreInvariantAfterPut(int index);
-    void SplitStored(qsizetype from, bool userRule);
+    // Room for this many lines, so that appending them does not move the list.
+    void Reserve(int lines);
+    void SplitStored(bool userRule);
     void SplitInto(QStringView text, bool userRule);
 
     // Writes the pieces one after another at the own store's end.
     TLine Store(std::initializer_list<QStringView> pieces) { return Store(pieces.begin(), pieces.size()); }
     TLine Store(const QStringView* pieces, size_t count);
     // Room for more characters at the store's end; may move the store.
-    void MakeRoom(qsizetype more, bool mayCompact);
+    void MakeRoom(qsizetype more);
+    static std::shared_ptr<TBlock> NewBlock(qsizetype room);
     void Compact(qsizetype newRoom);
     void Reallocate(qsizetype newRoom);
     bool InStore(QStringView s) const
     {
-        return !s.isEmpty() && s.utf16() >= m_chars && s.utf16() < m_chars + m_room;
+        return !s.isEmpty() && s.utf16() >= m_chars && s.utf16() < m_chars + Room();
     }
+    // Characters allocated in the own store.
+    qsizetype Room() const { return m_block ? m_block->room : 0; }
     // Whether s lies in any store this list reads from.
     bool Holds(QStringView s) const;
     // Whether another list holds the own store, which is then frozen.
@@ -194,9 +196,8 @@ private:
     quint64 m_revision = 0;
 
     std::shared_ptr<TBlock> m_block;  // the own store
-    char16_t* m_chars = nullptr;      // its characters
+    char16_t* m_chars = nullptr;      // its characters, kept at hand for Get
     qsizetype m_used = 0;             // characters written, dead ones included
-    qsizetype m_room = 0;             // characters allocated
     qsizetype m_ownLive = 0;          // characters of lines in the own store
     std::vector<TBorrowed> m_borrowed;
     std::uint32_t m_borrowedEnd = 0;
