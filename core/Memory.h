@@ -3,14 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <new>
 #include <type_traits>
 #include <utility>
-
-// A large buffer that is about to be filled from start to end faults in far
-// fewer pages when the kernel may back it with huge pages. A hint only:
-// small buffers and systems without the feature are left as they are.
-void AdviseHugePages(void* data, std::size_t bytes);
 
 // Memory for buffers that grow by doubling. Large blocks come straight from
 // the kernel, so growing one remaps its pages instead of copying them and
@@ -69,14 +63,6 @@ public:
     {
         Reserve(n);
         m_size = n;
-    }
-    // Gives back the room past the size when it is large.
-    void ShrinkTo(std::size_t n)
-    {
-        if (n < m_size || n >= m_capacity)
-            return;
-        m_data = static_cast<T*>(ResizeBlock(m_data, m_capacity * sizeof(T), n * sizeof(T)));
-        m_capacity = n;
     }
     void PushBack(const T& value)
     {

@@ -1,7 +1,6 @@
 #include "SubtitleFile.h"
 
 #include "Errors.h"
-#include "Memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -375,7 +374,6 @@ std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     QString text(size, Qt::Uninitialized);  // UTF-16 never needs more units than UTF-8 bytes
     char16_t* const start = reinterpret_cast<char16_t*>(text.data());
-    AdviseHugePages(start, size_t(size) * sizeof(char16_t));
     char16_t* const stop = DecodeUtf8Into(p, p + size, start);
     if (!stop)
         return std::nullopt;
@@ -502,7 +500,7 @@ void SetUserTextUtf8(TPaneLines& pane, const char* bytes, qsizetype size)
     // cannot come from typing) takes the long way through Qt's decoder.
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     char16_t* const room = pane.BeginFill(size);
-    char16_t* const stop = size > 0 ? DecodeUtf8Into(p, p + size, room) : room;
+    char16_t* const stop = DecodeUtf8Into(p, p + size, room);
     if (!stop) {
         QString text = QString::fromUtf8(bytes, size);
         text.remove(QChar(0));
