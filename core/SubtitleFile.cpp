@@ -26,6 +26,12 @@ namespace {
 
 constexpr qint64 kTooLong = qint64(1) << 31;
 constexpr QByteArrayView kFileLineBreak("\r\n");
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+
+[[noreturn]] void ThrowTooLong()
+{
+    throw TFileError(QStringLiteral("The specified file is too long."));
+}
 
 QString SystemText(int error)
 {
@@ -105,7 +111,7 @@ TFd OpenForReading(const QString& path, qint64& size)
     if (!S_ISREG(info.st_mode))
         ThrowCannotOpen(path, QStringLiteral("Not a regular file"));
     if (info.st_size >= kTooLong)
-        throw TFileError(QStringLiteral("The specified file is too long."));
+        ThrowTooLong();
     size = info.st_size;
     return file;
 }
@@ -488,7 +494,7 @@ void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetyp
 
 QByteArray SubtitleBytes(const TPaneLines& pane)
 {
-    QByteArray bytes("\xEF\xBB\xBF");
+    QByteArray bytes = kByteOrderMark.toByteArray();
     int next = 0;
     AppendPaneUtf8(bytes, pane, next, std::numeric_limits<qsizetype>::max(), kFileLineBreak);
     return bytes;
@@ -520,7 +526,7 @@ void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane)
     {
         const QByteArray held = std::move(bytes);
         qsizetype start = 0;
-        if (held.startsWith("\xEF\xBB\xBF"))
+        if (held.startsWith(kByteOrderMark))
             start = 3;  // only one mark: a second one is text (U+FEFF)
         const auto* p = reinterpret_cast<const unsigned char*>(held.constData()) + start;
         const qsizetype size = held.size() - start;
@@ -586,7 +592,7 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
         const qsizetype n = ReadSome(path, file.fd, piece + carried, kPiece);
         total += n;
         if (total >= kTooLong)
-            throw TFileError(QStringLiteral("The specified file is too long."));
+            ThrowTooLong();
         const qsizetype available = carried + n;
         const bool atEnd = n == 0;
         if (!markChecked && available < 3 && !atEnd) {
@@ -596,7 +602,7 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
         qsizetype start = 0;
         if (!markChecked) {
             markChecked = true;
-            if (available >= 3 && piece[0] == 0xEF && piece[1] == 0xBB && piece[2] == 0xBF)
+            if (QByteArrayView(piece, available).startsWith(kByteOrderMark))
                 start = 3;  // only one mark: a second one is text (U+FEFF)
         }
         const unsigned char* const stop = atEnd ? piece + available : CompleteEnd(piece + start, piece + available);
@@ -635,7 +641,7 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
 
-    if (file.write("\xEF\xBB\xBF", 3) != 3)
+    if (file.write(kByteOrderMark.data(), kByteOrderMark.size()) != kByteOrderMark.size())
         throw TFileError(QStringLiteral("Stream write error"));
 
     constexpr qsizetype kChunk = 1 << 20;
