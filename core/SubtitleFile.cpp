@@ -8,11 +8,17 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
-#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +127,18 @@ qsizetype ReadSome(const QString& path, int fd, unsigned char* to, qsizetype len
 {
     for (;;) {
         const ssize_t n = ::read(fd, to, size_t(length));
+        if (n >= 0)
+            return qsizetype(n);
+        if (errno != EINTR)
+            ThrowCannotOpen(path, SystemText(errno));
+    }
+}
+
+// Reads up to length bytes at offset; 0 at the end of the file.
+qsizetype ReadSomeAt(const QString& path, int fd, unsigned char* to, qsizetype length, qint64 offset)
+{
+    for (;;) {
+        const ssize_t n = ::pread(fd, to, size_t(length), off_t(offset));
         if (n >= 0)
             return qsizetype(n);
         if (errno != EINTR)
@@ -563,6 +581,147 @@ const unsigned char* CompleteEnd(const unsigned char* p, const unsigned char* en
 
 } // namespace
 
+namespace {
+
+constexpr qsizetype kPiece = qsizetype(256) << 10;
+
+// A large file is read in parts at once, each on a thread of its own. A part
+// begins after a line feed, so that no sequence or line break is cut between
+// two parts, and its characters are decoded to the place in the store where
+// its bytes begin in the file (UTF-16 never needs more units than UTF-8
+// bytes), so that no part waits for the one before it.
+constexpr qint64 kPartsFrom = qint64(4) << 20;
+constexpr qint64 kLeastPart = qint64(2) << 20;
+constexpr int kMostParts = 8;
+
+struct TPart {
+    qint64 from = 0;  // it begins after the first line feed at or after from - 1 (at 0 for the first)
+    qint64 to = 0;    // and ends after the first one at or after to - 1, or at the end of the file
+    qint64 begin = 0;
+    qint64 end = 0;
+    qsizetype written = 0;
+    std::exception_ptr failure;
+};
+
+// Decodes one part of the file's first size bytes into store + part.begin.
+void DecodePart(const QString& path, int fd, qint64 size, TPart& part, char16_t* store)
+{
+    const auto buffer = std::make_unique<unsigned char[]>(size_t(kPiece + 4));
+    unsigned char* const piece = buffer.get();
+    qint64 pos = 0;
+    if (part.from > 0) {
+        pos = part.from - 1;
+        for (;;) {
+            const qsizetype n = pos < size ? ReadSomeAt(path, fd, piece, std::min<qint64>(kPiece, size - pos), pos) : 0;
+            if (n == 0) {
+                part.begin = part.end = pos;
+                return;
+            }
+            const void* const lineFeed = std::memchr(piece, '\n', size_t(n));
+            if (lineFeed) {
+                pos += static_cast<const unsigned char*>(lineFeed) - piece + 1;
+                break;
+            }
+            pos += n;
+        }
+    }
+    part.begin = part.end = pos;
+    if (pos >= part.to)
+        return;  // a line running past the whole part: it belongs to the part before
+    char16_t* const out = store + pos;
+    qsizetype carried = 0;
+    bool markChecked = part.from > 0;
+    for (;;) {
+        const qsizetype n = pos < size ? ReadSomeAt(path, fd, piece + carried, std::min<qint64>(kPiece, size - pos), pos) : 0;
+        pos += n;
+        const qsizetype available = carried + n;
+        const qint64 pieceAt = pos - available;  // the file offset of piece[0]
+        bool last = n == 0;
+        const unsigned char* stop = piece + available;
+        if (pieceAt + available > part.to - 1) {
+            const qsizetype from = std::max<qint64>(0, part.to - 1 - pieceAt);
+            if (const void* lineFeed = std::memchr(piece + from, '\n', size_t(available - from))) {
+                stop = static_cast<const unsigned char*>(lineFeed) + 1;
+                last = true;
+            }
+        }
+        if (!markChecked && available < 3 && !last) {
+            carried = available;
+            continue;
+        }
+        qsizetype start = 0;
+        if (!markChecked) {
+            markChecked = true;
+            if (QByteArrayView(piece, available).startsWith(kByteOrderMark))
+                start = 3;  // only one mark: a second one is text (U+FEFF)
+        }
+        if (!last)
+            stop = CompleteEnd(piece + start, piece + available);
+        char16_t* const end = DecodeUtf8Into(piece + start, stop, out + part.written);
+        if (!end)
+            throw TFileError(kDecodeFailure);
+        part.written = end - out;
+        if (last) {
+            part.end = pieceAt + (stop - piece);
+            return;
+        }
+        carried = piece + available - stop;
+        std::memmove(piece, stop, size_t(carried));
+    }
+}
+
+// Reads the file's first size bytes in parts at once into room of at least
+// size units; the units written, one part after another, or -1 when the file
+// changed under the reader so that the parts do not meet.
+qsizetype DecodeInParts(const QString& path, int fd, qint64 size, char16_t* room)
+{
+    const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int count = int(std::clamp<qint64>(size / kLeastPart, 1, std::min(kMostParts, hardware)));
+    std::vector<TPart> parts(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        parts[size_t(k)].from = size * k / count;
+        parts[size_t(k)].to = size * (k + 1) / count;
+    }
+    const auto decode = [&](TPart& part) {
+        try {
+            DecodePart(path, fd, size, part, room);
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count));
+    for (int k = 1; k < count; ++k) {
+        try {
+            threads.emplace_back(decode, std::ref(parts[size_t(k)]));
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the rest is read here
+        }
+    }
+    decode(parts[0]);
+    for (size_t k = threads.size() + 1; k < parts.size(); ++k)
+        decode(parts[k]);
+    for (std::thread& thread : threads)
+        thread.join();
+
+    // The first failure in the file is the one a reader from the start meets.
+    for (const TPart& part : parts) {
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+    }
+    qsizetype written = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const TPart& part = parts[k];
+        if (k > 0 && part.begin != parts[k - 1].end)
+            return -1;
+        std::memmove(room + written, room + part.begin, size_t(part.written) * sizeof(char16_t));
+        written += part.written;
+    }
+    return parts.back().end == size ? written : -1;
+}
+
+} // namespace
+
 void LoadSubtitleFile(const QString& path, TPaneLines& pane)
 {
     qint64 size = 0;
@@ -572,7 +731,6 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
     // into the new list's store, so its bytes are never held whole. The
     // lines are built aside: a file that does not decode or does not fit
     // leaves the pane with its old lines.
-    constexpr qsizetype kPiece = qsizetype(256) << 10;
     TPaneLines lines(pane.Capacity());
     // Every line break takes at most two characters of the text, so a text
     // of more than twice the capacity cannot fit: past that the rest is
@@ -581,6 +739,17 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
     const qsizetype enough = pane.Capacity() > (kTooLong - 2) / 2 ? kTooLong : 2 * pane.Capacity() + 2;
     qsizetype room = std::min(qsizetype(size), enough);  // UTF-16 never needs more units than UTF-8 bytes
     char16_t* out = lines.BeginFill(room);
+    if (size >= kPartsFrom && size <= enough) {
+        const qsizetype written = DecodeInParts(path, file.fd, size, out);
+        if (written >= 0) {
+            lines.EndFill(written);
+            pane.TakeLines(lines);
+            return;
+        }
+        // The file changed while it was read: read it again from the start.
+        if (::lseek(file.fd, 0, SEEK_SET) != 0)
+            ThrowCannotOpen(path, SystemText(errno));
+    }
     qsizetype written = 0;
     std::unique_ptr<char16_t[]> scratch;
     const auto buffer = std::make_unique<unsigned char[]>(size_t(kPiece + 4));

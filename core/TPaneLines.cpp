@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -26,6 +30,33 @@ void CopyChars(char16_t* to, QStringView from)
 {
     if (!from.isEmpty())
         std::memmove(to, from.utf16(), size_t(from.size()) * sizeof(char16_t));
+}
+
+// Texts from this many characters on are split into lines on several
+// threads, in parts of at least kLeastSplitPart characters.
+constexpr qsizetype kSplitInPartsFrom = qsizetype(2) << 20;
+constexpr qsizetype kLeastSplitPart = qsizetype(1) << 20;
+constexpr int kMostSplitParts = 8;
+
+// Runs work(0) ... work(count - 1), all but the first on threads of their
+// own; a part for which no thread is to be had runs here. work must not throw.
+template <class TWork>
+void RunInParts(int count, const TWork& work)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(std::max(0, count - 1)));
+    for (int k = 1; k < count; ++k) {
+        try {
+            threads.emplace_back(work, k);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(0);
+    for (int k = int(threads.size()) + 1; k < count; ++k)
+        work(k);
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 } // namespace
@@ -553,6 +584,10 @@ void TPaneLines::SplitStored(bool userRule)
     // Each line brings at most its characters and one break, so a text
     // that fits as a whole needs no test per line.
     const bool fits = TextLength() + size + 1 <= m_capacity;
+    if (fits && !userRule && Count() == 0 && size >= kSplitInPartsFrom) {
+        SplitInParts();
+        return;
+    }
     const char16_t* const chars = m_chars;
     qsizetype pos = 0;
     while (pos < size) {
@@ -576,6 +611,76 @@ void TPaneLines::SplitStored(bool userRule)
         if (pos < size && chars[pos] == u'\n')
             ++pos;
     }
+}
+
+void TPaneLines::SplitInParts()
+{
+    // A part begins after a line break, so that each is split on its own
+    // as the whole text would be; the parts' places are then copied into
+    // the list one after another, also at once.
+    const qsizetype size = m_used;
+    const char16_t* const chars = m_chars;
+    const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int count = int(std::clamp<qsizetype>(size / kLeastSplitPart, 1, std::min(kMostSplitParts, hardware)));
+    struct TPart {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        TBlockArray<TLine> lines;
+        qsizetype chars = 0;
+        qsizetype at = 0;  // index of its first line in the list
+        std::exception_ptr failure;
+    };
+    std::vector<TPart> parts(static_cast<size_t>(count));
+    for (int k = 1; k < count; ++k) {
+        qsizetype q = std::min(size, std::max(size * k / count, parts[size_t(k - 1)].begin + 1));
+        // Past a break: after LF, or after a CR that no LF follows.
+        while (q < size && !(chars[q - 1] == u'\n' || (chars[q - 1] == u'\r' && chars[q] != u'\n')))
+            ++q;
+        parts[size_t(k)].begin = q;
+        parts[size_t(k - 1)].end = q;
+    }
+    parts.back().end = size;
+
+    RunInParts(count, [&](int k) {
+        TPart& part = parts[size_t(k)];
+        try {
+            part.lines.Reserve(size_t((part.end - part.begin) / 24 + 16));
+            qsizetype pos = part.begin;
+            while (pos < part.end) {
+                const qsizetype stop = FindLineEnd(chars, pos, part.end);
+                part.lines.PushBack(TLine{std::uint32_t(pos), std::uint32_t(stop - pos)});
+                part.chars += stop - pos;
+                pos = stop;
+                if (pos < part.end && chars[pos] == u'\r')
+                    ++pos;
+                if (pos < part.end && chars[pos] == u'\n')
+                    ++pos;
+            }
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+    });
+    for (const TPart& part : parts) {
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+    }
+
+    qsizetype total = 0;
+    for (TPart& part : parts) {
+        part.at = total;
+        total += qsizetype(part.lines.Size());
+        m_charsInLines += part.chars;
+        m_ownLive += part.chars;
+    }
+    m_lines.Resize(size_t(total));
+    RunInParts(count, [&](int k) {
+        TPart& part = parts[size_t(k)];
+        if (part.lines.Size() > 0)
+            std::memcpy(m_lines.Data() + part.at, part.lines.Data(), part.lines.Size() * sizeof(TLine));
+        part.lines.Release();
+    });
+    m_gapStart = m_gapEnd = total;
+    ++m_revision;
 }
 
 void TPaneLines::SplitInto(QStringView text, bool userRule)

@@ -15,6 +15,25 @@ inline QStringList Lines(const TPaneLines& pane)
     return lines;
 }
 
+// text split at CR LF, lone CR and lone LF one character at a time, as a
+// pane splits a file.
+inline QStringList SplitOneByOne(const QString& text)
+{
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            lines << text.mid(from, i - from);
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            from = i + 1;
+        }
+    }
+    if (from < text.size())
+        lines << text.mid(from);
+    return lines;
+}
+
 // Lines separated by "|", each with a final line break: "1|00:00|Hi|" is four lines.
 inline void Fill(TPaneLines& pane, const QString& bars)
 {

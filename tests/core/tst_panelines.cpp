@@ -329,6 +329,47 @@ private slots:
         QCOMPARE(pane.Count(), 2);
     }
 
+    // A long text is split on several threads, in parts that begin after a
+    // line break. Breaks of every kind at every distance from a part's edge,
+    // and a line longer than a part, must come out as a plain split of the
+    // whole text; the list must then take edits like any other.
+    void longTextSplitInParts()
+    {
+        const QString tokens[] = {"a", "bc", "\r\n", "\r", "\n", "\n\r", "\r\r\n", "defghij"};
+        QRandomGenerator random(20261223);
+        for (const qsizetype longLine : {qsizetype(0), qsizetype(3) << 20}) {
+            QString text;
+            while (text.size() < (qsizetype(5) << 20)) {
+                text += tokens[random.bounded(8)];
+                if (longLine && text.size() > (qsizetype(1) << 20) && text.size() < (qsizetype(2) << 20))
+                    text += QString(longLine, u'x');
+            }
+            const QStringList expected = SplitOneByOne(text);
+
+            TPaneLines pane;
+            pane.SetText(text);
+            QCOMPARE(Lines(pane), expected);
+            TModelLines model;
+            model.lines.assign(expected.begin(), expected.end());
+            QCOMPARE(pane.TextLength(), model.Length());
+            for (int step = 0; step < 200; ++step) {
+                const int index = int(random.bounded(model.Count()));
+                const QString s = QString::number(step);
+                switch (step % 3) {
+                case 0: pane.Insert(index, s); model.Insert(index, s); break;
+                case 1: pane.Put(index, s + s); model.Put(index, s + s); break;
+                case 2: pane.Delete(index); model.Delete(index); break;
+                }
+            }
+            pane.Add(QStringLiteral("end"));
+            model.Add(QStringLiteral("end"));
+            QCOMPARE(pane.Count(), model.Count());
+            QCOMPARE(pane.TextLength(), model.Length());
+            for (int i = 0; i < model.Count(); ++i)
+                QCOMPARE(pane.Get(i), model.lines[size_t(i)]);
+        }
+    }
+
     // Random operation sequences against the model, on tiny lists, so the gap
     // moving and growing code runs in every position.
     void matchesModel()

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -154,6 +155,44 @@ private slots:
                         QVERIFY2(LoadError(path, fromFile) == kDecodeFailure, qPrintable(where));
                     }
                 }
+            }
+        }
+    }
+
+    void loadInParts()
+    {
+        // A large file is read in parts at once, each beginning after a line
+        // feed. Whatever falls at a part's edge (a break of any kind, a
+        // sequence, a NUL, a line longer than a part) must come out as if
+        // the file were read from start to end; a bad byte anywhere still fails.
+        const QByteArray tokens[] = {"a", "\r\n", "\r", "\n", "\n\r", QByteArray("\0", 1),
+                                     "\xD0\x9F", "\xE2\x86\x95", "\xF0\x9F\x98\x80", "00:00:01,000"};
+        QRandomGenerator random(20261224);
+        const QString path = Path(QStringLiteral("parts.srt"));
+        for (const bool mark : {false, true}) {
+            for (const qsizetype longLine : {qsizetype(0), qsizetype(5) << 20}) {
+                QByteArray bytes = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+                while (bytes.size() < (qsizetype(9) << 20)) {
+                    bytes += tokens[random.bounded(10)];
+                    if (longLine && bytes.size() > (qsizetype(1) << 20) && bytes.size() < (qsizetype(2) << 20))
+                        bytes += QByteArray(longLine, 'x');
+                }
+                QString text = QString::fromUtf8(bytes.mid(mark ? 3 : 0));
+                text.remove(QChar(0));
+                WriteBytes(path, bytes);
+                TPaneLines pane;
+                Fill(pane, kOldLines.join(u'|'));
+                QCOMPARE(LoadError(path, pane), QString());
+                QCOMPARE(Lines(pane), SplitOneByOne(text));
+
+                // A lone byte near the end, then a sequence cut off by the end.
+                bytes[bytes.size() - 100] = char(0xE9);
+                WriteBytes(path, bytes);
+                QCOMPARE(LoadError(path, pane), kDecodeFailure);
+                QCOMPARE(pane.Count(), SplitOneByOne(text).size());
+                bytes[bytes.size() - 100] = 'a';
+                WriteBytes(path, bytes + "\xF0\x9F\x98");
+                QCOMPARE(LoadError(path, pane), kDecodeFailure);
             }
         }
     }
