@@ -1,6 +1,7 @@
 #include "SubtitleFile.h"
 
 #include "Errors.h"
+#include "Parallel.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <limits>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 #include <fcntl.h>
@@ -481,7 +478,11 @@ char* EncodeUtf8(char* o, QStringView text)
 
 } // namespace
 
-void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit, QByteArrayView lineBreak)
+namespace {
+
+// AppendPaneUtf8 for the lines before end alone.
+void AppendLinesUtf8(QByteArray& out, const TPaneLines& pane, int& next, int end, qsizetype limit,
+                     QByteArrayView lineBreak)
 {
     // Writes straight into out's room, which grows now and then rather
     // than once per line.
@@ -490,7 +491,7 @@ void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetyp
     qsizetype used = out.size();
     char* base = out.data();
     qsizetype room = out.size();
-    while (next < count && used < limit) {
+    while (next < end && used < limit) {
         const QStringView line = pane.Get(next);
         const qsizetype most = line.size() * 3 + breakSize;
         if (room - used < most) {
@@ -508,6 +509,13 @@ void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetyp
         used = o - base;
     }
     out.resize(used);
+}
+
+} // namespace
+
+void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit, QByteArrayView lineBreak)
+{
+    AppendLinesUtf8(out, pane, next, pane.Count(), limit, lineBreak);
 }
 
 QByteArray SubtitleBytes(const TPaneLines& pane)
@@ -600,7 +608,6 @@ struct TPart {
     qint64 begin = 0;
     qint64 end = 0;
     qsizetype written = 0;
-    std::exception_ptr failure;
 };
 
 // Decodes one part of the file's first size bytes into store + part.begin.
@@ -675,40 +682,14 @@ void DecodePart(const QString& path, int fd, qint64 size, TPart& part, char16_t*
 // changed under the reader so that the parts do not meet.
 qsizetype DecodeInParts(const QString& path, int fd, qint64 size, char16_t* room)
 {
-    const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int count = int(std::clamp<qint64>(size / kLeastPart, 1, std::min(kMostParts, hardware)));
+    const int count = PartsFor(size, kLeastPart, kMostParts);
     std::vector<TPart> parts(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
         parts[size_t(k)].from = size * k / count;
         parts[size_t(k)].to = size * (k + 1) / count;
     }
-    const auto decode = [&](TPart& part) {
-        try {
-            DecodePart(path, fd, size, part, room);
-        } catch (...) {
-            part.failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(count));
-    for (int k = 1; k < count; ++k) {
-        try {
-            threads.emplace_back(decode, std::ref(parts[size_t(k)]));
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the rest is read here
-        }
-    }
-    decode(parts[0]);
-    for (size_t k = threads.size() + 1; k < parts.size(); ++k)
-        decode(parts[k]);
-    for (std::thread& thread : threads)
-        thread.join();
+    RunInParts(count, [&](int k) { DecodePart(path, fd, size, parts[size_t(k)], room); });
 
-    // The first failure in the file is the one a reader from the start meets.
-    for (const TPart& part : parts) {
-        if (part.failure)
-            std::rethrow_exception(part.failure);
-    }
     qsizetype written = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
         const TPart& part = parts[k];
@@ -803,6 +784,75 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
     pane.TakeLines(lines);
 }
 
+namespace {
+
+// A long pane is written in parts of its lines at once, each on a thread of
+// its own: every part is first encoded to learn its length, which gives each
+// its place in the file, then encoded again piece by piece and written there.
+// Encoding twice costs less than holding the whole file's bytes.
+constexpr qsizetype kLeastWrittenPart = qsizetype(1) << 20;
+constexpr int kMostWrittenParts = 8;
+constexpr qsizetype kWrittenPiece = qsizetype(1) << 20;
+
+[[noreturn]] void ThrowWriteFailed()
+{
+    throw TFileError(QStringLiteral("Failed to Save Stream"));
+}
+
+void WriteAt(int fd, const char* data, qsizetype size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ThrowWriteFailed();
+        data += n;
+        size -= n;
+        offset += n;
+    }
+}
+
+// Writes the pane's lines after the byte-order mark that the file starts with.
+void WriteLines(int fd, const TPaneLines& pane)
+{
+    const int count = PartsFor(pane.TextLength(), kLeastWrittenPart, kMostWrittenParts);
+    const int lines = pane.Count();
+    const auto firstLine = [lines, count](int k) { return int(qint64(lines) * k / count); };
+    // Calls use(piece) for each piece of part k's bytes.
+    const auto encodePart = [&](int k, const auto& use) {
+        QByteArray piece;
+        piece.reserve(kWrittenPiece + 4096);
+        int next = firstLine(k);
+        const int end = firstLine(k + 1);
+        while (next < end) {
+            piece.resize(0);  // keeps the reserved room
+            AppendLinesUtf8(piece, pane, next, end, kWrittenPiece, kFileLineBreak);
+            use(piece);
+        }
+    };
+    std::vector<qint64> offsets(static_cast<size_t>(count) + 1, 0);
+    if (count > 1) {
+        RunInParts(count, [&](int k) {
+            qint64 length = 0;
+            encodePart(k, [&length](const QByteArray& piece) { length += piece.size(); });
+            offsets[size_t(k) + 1] = length;
+        });
+    }
+    offsets[0] = kByteOrderMark.size();
+    for (int k = 0; k < count; ++k)
+        offsets[size_t(k) + 1] += offsets[size_t(k)];
+    RunInParts(count, [&](int k) {
+        qint64 offset = offsets[size_t(k)];
+        encodePart(k, [&](const QByteArray& piece) {
+            WriteAt(fd, piece.constData(), piece.size(), offset);
+            offset += piece.size();
+        });
+    });
+}
+
+} // namespace
+
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
 {
     QSaveFile file(path);
@@ -810,19 +860,8 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
 
-    if (file.write(kByteOrderMark.data(), kByteOrderMark.size()) != kByteOrderMark.size())
-        throw TFileError(QStringLiteral("Stream write error"));
-
-    constexpr qsizetype kChunk = 1 << 20;
-    QByteArray chunk;
-    chunk.reserve(kChunk + 4096);
-    int next = 0;
-    do {
-        chunk.resize(0);  // keeps the reserved room
-        AppendPaneUtf8(chunk, pane, next, kChunk, kFileLineBreak);
-        if (file.write(chunk) != chunk.size())
-            throw TFileError(QStringLiteral("Failed to Save Stream"));
-    } while (next < pane.Count());
+    WriteAt(int(file.handle()), kByteOrderMark.data(), kByteOrderMark.size(), 0);
+    WriteLines(int(file.handle()), pane);
     if (!file.commit())
-        throw TFileError(QStringLiteral("Failed to Save Stream"));
+        ThrowWriteFailed();
 }

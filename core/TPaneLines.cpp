@@ -2,15 +2,13 @@
 
 #include "Errors.h"
 #include "Memory.h"
+#include "Parallel.h"
 
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #ifdef __SSE2__
@@ -37,27 +35,6 @@ void CopyChars(char16_t* to, QStringView from)
 constexpr qsizetype kSplitInPartsFrom = qsizetype(2) << 20;
 constexpr qsizetype kLeastSplitPart = qsizetype(1) << 20;
 constexpr int kMostSplitParts = 8;
-
-// Runs work(0) ... work(count - 1), all but the first on threads of their
-// own; a part for which no thread is to be had runs here. work must not throw.
-template <class TWork>
-void RunInParts(int count, const TWork& work)
-{
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(std::max(0, count - 1)));
-    for (int k = 1; k < count; ++k) {
-        try {
-            threads.emplace_back(work, k);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work(0);
-    for (int k = int(threads.size()) + 1; k < count; ++k)
-        work(k);
-    for (std::thread& thread : threads)
-        thread.join();
-}
 
 } // namespace
 
@@ -620,15 +597,13 @@ void TPaneLines::SplitInParts()
     // the list one after another, also at once.
     const qsizetype size = m_used;
     const char16_t* const chars = m_chars;
-    const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int count = int(std::clamp<qsizetype>(size / kLeastSplitPart, 1, std::min(kMostSplitParts, hardware)));
+    const int count = PartsFor(size, kLeastSplitPart, kMostSplitParts);
     struct TPart {
         qsizetype begin = 0;
         qsizetype end = 0;
         TBlockArray<TLine> lines;
         qsizetype chars = 0;
         qsizetype at = 0;  // index of its first line in the list
-        std::exception_ptr failure;
     };
     std::vector<TPart> parts(static_cast<size_t>(count));
     for (int k = 1; k < count; ++k) {
@@ -643,27 +618,19 @@ void TPaneLines::SplitInParts()
 
     RunInParts(count, [&](int k) {
         TPart& part = parts[size_t(k)];
-        try {
-            part.lines.Reserve(size_t((part.end - part.begin) / 24 + 16));
-            qsizetype pos = part.begin;
-            while (pos < part.end) {
-                const qsizetype stop = FindLineEnd(chars, pos, part.end);
-                part.lines.PushBack(TLine{std::uint32_t(pos), std::uint32_t(stop - pos)});
-                part.chars += stop - pos;
-                pos = stop;
-                if (pos < part.end && chars[pos] == u'\r')
-                    ++pos;
-                if (pos < part.end && chars[pos] == u'\n')
-                    ++pos;
-            }
-        } catch (...) {
-            part.failure = std::current_exception();
+        part.lines.Reserve(size_t((part.end - part.begin) / 24 + 16));
+        qsizetype pos = part.begin;
+        while (pos < part.end) {
+            const qsizetype stop = FindLineEnd(chars, pos, part.end);
+            part.lines.PushBack(TLine{std::uint32_t(pos), std::uint32_t(stop - pos)});
+            part.chars += stop - pos;
+            pos = stop;
+            if (pos < part.end && chars[pos] == u'\r')
+                ++pos;
+            if (pos < part.end && chars[pos] == u'\n')
+                ++pos;
         }
     });
-    for (const TPart& part : parts) {
-        if (part.failure)
-            std::rethrow_exception(part.failure);
-    }
 
     qsizetype total = 0;
     for (TPart& part : parts) {

@@ -145,6 +145,14 @@ private slots:
         QCOMPARE(ReadBytes(path), QByteArray("old content"));
         QCOMPARE(Entries(mountPoint), QStringList{QStringLiteral("old.srt")});
 
+        // A long pane is written in parts at once; the disk fills in one of them.
+        TPaneLines longer;
+        for (int i = 0; i < 60'000; ++i)
+            longer.Add(QStringLiteral("a line of subtitle text that fills the disk and more"));
+        QCOMPARE(Failure([&] { SaveSubtitleFile(path, longer); }), QStringLiteral("Failed to Save Stream"));
+        QCOMPARE(ReadBytes(path), QByteArray("old content"));
+        QCOMPARE(Entries(mountPoint), QStringList{QStringLiteral("old.srt")});
+
         // A save that fits still works there afterwards.
         SaveSubtitleFile(path, m_pane);
         QVERIFY(ReadBytes(path).startsWith("\xEF\xBB\xBF" "1\r\n"));

@@ -418,6 +418,30 @@ private slots:
         QCOMPARE(ReadBytes(path), bytes);
     }
 
+    void saveInParts()
+    {
+        // A long pane is written in parts of its lines at once, each at the
+        // place the parts before it end: the file must hold the same bytes
+        // as the pane encoded from start to end, with or without a final break.
+        const QString lines[] = {QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"), QStringLiteral("1"), QString(),
+                                 QString::fromUcs4(U"\U0001F600 x"), QString(QChar(0xD83D)),
+                                 QStringLiteral("00:00:01,000 --> 00:00:02,000")};
+        QRandomGenerator random(20261225);
+        const QString path = Path(QStringLiteral("parts-save.srt"));
+        for (const bool finalBreak : {true, false}) {
+            TPaneLines pane;
+            while (pane.TextLength() < (qsizetype(5) << 20))
+                pane.Add(lines[random.bounded(6)]);
+            pane.Put(pane.Count(), QStringLiteral("last"));
+            if (finalBreak)
+                pane.Add(QString());
+            QCOMPARE(pane.EndsWithLineBreak(), finalBreak);
+            WriteBytes(path, QByteArray(8 << 20, 'z'));  // a longer old file leaves nothing behind
+            SaveSubtitleFile(path, pane);
+            QCOMPARE(ReadBytes(path), SubtitleBytes(pane));
+        }
+    }
+
     void roundTrip()
     {
         const QString path = Path(QStringLiteral("round.srt"));
