@@ -600,7 +600,7 @@ constexpr qsizetype kPiece = qsizetype(256) << 10;
 // bytes), so that no part waits for the one before it.
 constexpr qint64 kPartsFrom = qint64(4) << 20;
 constexpr qint64 kLeastPart = qint64(2) << 20;
-constexpr int kMostParts = 8;
+constexpr int kMostParts = 4;
 
 struct TPart {
     qint64 from = 0;  // it begins after the first line feed at or after from - 1 (at 0 for the first)
@@ -791,7 +791,7 @@ namespace {
 // its place in the file, then encoded again piece by piece and written there.
 // Encoding twice costs less than holding the whole file's bytes.
 constexpr qsizetype kLeastWrittenPart = qsizetype(1) << 20;
-constexpr int kMostWrittenParts = 8;
+constexpr int kMostWrittenParts = 4;
 constexpr qsizetype kWrittenPiece = qsizetype(1) << 20;
 
 [[noreturn]] void ThrowWriteFailed()

@@ -34,7 +34,7 @@ void CopyChars(char16_t* to, QStringView from)
 // threads, in parts of at least kLeastSplitPart characters.
 constexpr qsizetype kSplitInPartsFrom = qsizetype(2) << 20;
 constexpr qsizetype kLeastSplitPart = qsizetype(1) << 20;
-constexpr int kMostSplitParts = 8;
+constexpr int kMostSplitParts = 4;
 
 } // namespace
 
