@@ -172,38 +172,57 @@ int main(int argc, char* argv[])
             // text of two full panes is longer than one pane can hold; a file
             // has no such limit, so the command line's output takes it whole.
             TPaneLines richEdit1, richEdit2, richEdit3(kUnlimited);
-            // The two inputs do not depend on each other: each is read (and
-            // joined) on a thread of its own. The first file's failure is
-            // told first, as if they had been read one after the other.
+            // The two inputs do not depend on each other: each is read, joined
+            // and renumbered (the merge's own first steps, which touch only
+            // that pane) on a thread of its own. Failures are told as if it
+            // had all run one after another: reading and joining both panes
+            // first, then renumbering the first and the second.
             const QString path1 = FullPath(files.at(0));
             const QString path2 = FullPath(files.at(1));
             const bool join1 = parser.isSet(join1Option);
             const bool join2 = parser.isSet(join2Option);
-            const auto prepare = [](const QString& path, TPaneLines& pane, bool join) {
+            const bool renumber = !parser.isSet(noRenumberOption);
+            struct TPrepared {
+                std::exception_ptr reading;
+                std::exception_ptr renumbering;
+            };
+            const auto prepare = [renumber](const QString& path, TPaneLines& pane, bool join, QStringView prefix) {
+                TPrepared result;
                 try {
                     LoadSubtitleFile(path, pane);
                     if (join)
                         JoinSplitSentences(pane);
                 } catch (...) {
-                    return std::current_exception();
+                    result.reading = std::current_exception();
+                    return result;
                 }
-                return std::exception_ptr();
+                try {
+                    if (renumber) {
+                        TWindowlessHost quiet(false, {});
+                        RenumberBlocks(pane, prefix, quiet);
+                    }
+                } catch (...) {
+                    result.renumbering = std::current_exception();
+                }
+                return result;
             };
-            std::exception_ptr failure1;
+            TPrepared prepared1;
             std::thread first;
             try {
-                first = std::thread([&] { failure1 = prepare(path1, richEdit1, join1); });
+                first = std::thread([&] { prepared1 = prepare(path1, richEdit1, join1, kRenumberPrefix1); });
             } catch (const std::system_error&) {
-                failure1 = prepare(path1, richEdit1, join1);  // no thread to be had: one after the other
+                prepared1 = prepare(path1, richEdit1, join1, kRenumberPrefix1);  // no thread to be had: one after the other
             }
-            const std::exception_ptr failure2 = prepare(path2, richEdit2, join2);
+            const TPrepared prepared2 = prepare(path2, richEdit2, join2, kRenumberPrefix2);
             if (first.joinable())
                 first.join();
-            if (failure1)
-                std::rethrow_exception(failure1);
-            if (failure2)
-                std::rethrow_exception(failure2);
-            TWindowlessHost host(!parser.isSet(noRenumberOption),
+            for (const std::exception_ptr& failure :
+                 {prepared1.reading, prepared2.reading, prepared1.renumbering, prepared2.renumbering}) {
+                if (failure)
+                    std::rethrow_exception(failure);
+            }
+            // Renumbered already: the merge goes on from there.
+            TWindowlessHost host(false,
                           TColourSettings{{parser.isSet(color1Option), ColorTagText(color1)},
                                           {parser.isSet(color2Option), ColorTagText(color2)}});
             BuildNewSrt(order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1,
