@@ -587,6 +587,19 @@ const unsigned char* CompleteEnd(const unsigned char* p, const unsigned char* en
     return end;
 }
 
+// Where the text of a piece read starts: after the one byte-order mark the
+// file may begin with (a second one is text, U+FEFF). -1 while the first
+// three bytes are not all at hand.
+qsizetype TextStart(bool& markChecked, const unsigned char* piece, qsizetype available, bool atEnd)
+{
+    if (markChecked)
+        return 0;
+    if (available < 3 && !atEnd)
+        return -1;
+    markChecked = true;
+    return QByteArrayView(piece, available).startsWith(kByteOrderMark) ? 3 : 0;
+}
+
 } // namespace
 
 namespace {
@@ -652,15 +665,10 @@ void DecodePart(const QString& path, int fd, qint64 size, TPart& part, char16_t*
                 last = true;
             }
         }
-        if (!markChecked && available < 3 && !last) {
+        const qsizetype start = TextStart(markChecked, piece, available, last);
+        if (start < 0) {
             carried = available;
             continue;
-        }
-        qsizetype start = 0;
-        if (!markChecked) {
-            markChecked = true;
-            if (QByteArrayView(piece, available).startsWith(kByteOrderMark))
-                start = 3;  // only one mark: a second one is text (U+FEFF)
         }
         if (!last)
             stop = CompleteEnd(piece + start, piece + available);
@@ -745,15 +753,10 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
             ThrowTooLong();
         const qsizetype available = carried + n;
         const bool atEnd = n == 0;
-        if (!markChecked && available < 3 && !atEnd) {
+        const qsizetype start = TextStart(markChecked, piece, available, atEnd);
+        if (start < 0) {
             carried = available;
             continue;
-        }
-        qsizetype start = 0;
-        if (!markChecked) {
-            markChecked = true;
-            if (QByteArrayView(piece, available).startsWith(kByteOrderMark))
-                start = 3;  // only one mark: a second one is text (U+FEFF)
         }
         const unsigned char* const stop = atEnd ? piece + available : CompleteEnd(piece + start, piece + available);
         const qsizetype bytes = stop - (piece + start);
