@@ -119,18 +119,6 @@ TFd OpenForReading(const QString& path, qint64& size)
     return file;
 }
 
-// Reads up to length bytes; 0 at the end of the file.
-qsizetype ReadSome(const QString& path, int fd, unsigned char* to, qsizetype length)
-{
-    for (;;) {
-        const ssize_t n = ::read(fd, to, size_t(length));
-        if (n >= 0)
-            return qsizetype(n);
-        if (errno != EINTR)
-            ThrowCannotOpen(path, SystemText(errno));
-    }
-}
-
 // Reads up to length bytes at offset; 0 at the end of the file.
 qsizetype ReadSomeAt(const QString& path, int fd, unsigned char* to, qsizetype length, qint64 offset)
 {
@@ -735,19 +723,18 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
             pane.TakeLines(lines);
             return;
         }
-        // The file changed while it was read: read it again from the start.
-        if (::lseek(file.fd, 0, SEEK_SET) != 0)
-            ThrowCannotOpen(path, SystemText(errno));
+        // The parts do not meet, so the file changed while they were read:
+        // it is read again below, from the start on one thread.
     }
     qsizetype written = 0;
     std::unique_ptr<char16_t[]> scratch;
     const auto buffer = std::make_unique<unsigned char[]>(size_t(kPiece + 4));
     unsigned char* const piece = buffer.get();
     qsizetype carried = 0;  // bytes of a sequence cut off by the last read
-    qint64 total = 0;
+    qint64 total = 0;  // bytes read, which is where the next read starts
     bool markChecked = false;
     for (;;) {
-        const qsizetype n = ReadSome(path, file.fd, piece + carried, kPiece);
+        const qsizetype n = ReadSomeAt(path, file.fd, piece + carried, kPiece, total);
         total += n;
         if (total >= kTooLong)
             ThrowTooLong();
@@ -858,8 +845,10 @@ void WriteLines(int fd, const TPaneLines& pane)
 
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
 {
+    // The bytes go through the temporary file's descriptor, at their places
+    // (WriteLines), so QSaveFile buffers nothing; it keeps the temporary
+    // file, syncs it and renames it over the old one.
     QSaveFile file(path);
-    // Writing straight through makes a failed write show at the call that failed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
 
