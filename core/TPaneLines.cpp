@@ -520,6 +520,16 @@ qsizetype FindLineEnd(const char16_t* chars, qsizetype from, qsizetype size)
     return i;
 }
 
+// Past the line break at pos (CR LF, CR or LF; none at size): where the next line starts.
+qsizetype PastLineBreak(const char16_t* chars, qsizetype pos, qsizetype size)
+{
+    if (pos < size && chars[pos] == u'\r')
+        ++pos;
+    if (pos < size && chars[pos] == u'\n')
+        ++pos;
+    return pos;
+}
+
 } // namespace
 
 char16_t* TPaneLines::BeginFill(qsizetype units)
@@ -582,11 +592,7 @@ void TPaneLines::SplitStored(bool userRule)
         if (!fits)
             CheckCapacityFor(line.length);
         InsertAt(Count(), line);
-        pos = stop;
-        if (pos < size && chars[pos] == u'\r')
-            ++pos;
-        if (pos < size && chars[pos] == u'\n')
-            ++pos;
+        pos = PastLineBreak(chars, stop, size);
     }
 }
 
@@ -607,10 +613,10 @@ void TPaneLines::SplitInParts()
     };
     std::vector<TPart> parts(static_cast<size_t>(count));
     for (int k = 1; k < count; ++k) {
-        qsizetype q = std::min(size, std::max(size * k / count, parts[size_t(k - 1)].begin + 1));
-        // Past a break: after LF, or after a CR that no LF follows.
-        while (q < size && !(chars[q - 1] == u'\n' || (chars[q - 1] == u'\r' && chars[q] != u'\n')))
-            ++q;
+        // The start of the first line that begins at or after the nominal
+        // place (searched from the character before it, which may be a break).
+        const qsizetype from = std::max(size * k / count - 1, parts[size_t(k - 1)].begin);
+        const qsizetype q = PastLineBreak(chars, FindLineEnd(chars, from, size), size);
         parts[size_t(k)].begin = q;
         parts[size_t(k - 1)].end = q;
     }
@@ -624,11 +630,7 @@ void TPaneLines::SplitInParts()
             const qsizetype stop = FindLineEnd(chars, pos, part.end);
             part.lines.PushBack(TLine{std::uint32_t(pos), std::uint32_t(stop - pos)});
             part.chars += stop - pos;
-            pos = stop;
-            if (pos < part.end && chars[pos] == u'\r')
-                ++pos;
-            if (pos < part.end && chars[pos] == u'\n')
-                ++pos;
+            pos = PastLineBreak(chars, stop, part.end);
         }
     });
 
