@@ -27,7 +27,6 @@ TRun RunCli(const QStringList& arguments)
     return run;
 }
 
-
 QStringList Loaded(const QString& path)
 {
     TPaneLines pane;

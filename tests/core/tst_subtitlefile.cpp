@@ -13,8 +13,6 @@
 
 namespace {
 
-
-
 QString LoadError(const QString& path, TPaneLines& pane)
 {
     try {

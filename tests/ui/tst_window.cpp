@@ -24,8 +24,6 @@
 
 namespace {
 
-
-
 void Click(QWidget* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
