@@ -691,7 +691,8 @@ qsizetype DecodeInParts(const QString& path, int fd, qint64 size, char16_t* room
         const TPart& part = parts[k];
         if (k > 0 && part.begin != parts[k - 1].end)
             return -1;
-        std::memmove(room + written, room + part.begin, size_t(part.written) * sizeof(char16_t));
+        if (part.begin != written)  // a part of ASCII alone already stands where it belongs
+            std::memmove(room + written, room + part.begin, size_t(part.written) * sizeof(char16_t));
         written += part.written;
     }
     return parts.back().end == size ? written : -1;
