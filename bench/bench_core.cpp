@@ -32,8 +32,6 @@ TWindowlessHost QuietHost(bool colour)
     return TWindowlessHost(false, {{colour, QStringLiteral("#FFFF80")}, {colour, QStringLiteral("#FFFFFF")}});
 }
 
-constexpr qsizetype kUnlimited = qsizetype(1) << 40;
-
 QTemporaryDir& TempDir()
 {
     static QTemporaryDir dir;
@@ -117,7 +115,7 @@ void MergeBench(benchmark::State& state, bool colour)
 {
     const TInput& input = Pair(state.range(0));
     // The merged text of two full panes passes one pane's capacity.
-    TPaneLines en = input.en, ru = input.ru, out(kUnlimited);
+    TPaneLines en = input.en, ru = input.ru, out(TPaneLines::kUnlimited);
     for (auto _ : state) {
         TWindowlessHost host = QuietHost(colour);
         BuildNewSrt(TMergeOrder::Srt1Srt2, TPanes{en, ru, out}, host);
@@ -133,7 +131,7 @@ BENCHMARK(BM_MergeColour)->Apply(SizeArgs);
 void BM_Save(benchmark::State& state)
 {
     const TInput& input = Pair(state.range(0));
-    TPaneLines en = input.en, ru = input.ru, out(kUnlimited);
+    TPaneLines en = input.en, ru = input.ru, out(TPaneLines::kUnlimited);
     TWindowlessHost host = QuietHost(false);
     BuildNewSrt(TMergeOrder::Srt1Srt2, TPanes{en, ru, out}, host);
     const QString path = TempDir().filePath(QStringLiteral("out.srt"));
@@ -142,6 +140,23 @@ void BM_Save(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * out.TextLength());
 }
 BENCHMARK(BM_Save)->Apply(SizeArgs);
+
+// The command line's merge and save: the merged lines are written while the
+// merge goes on (the generated panes are numbered from 1 as renumbering leaves them).
+void BM_MergeAndSave(benchmark::State& state)
+{
+    const TInput& input = Pair(state.range(0));
+    const QString path = TempDir().filePath(QStringLiteral("streamed.srt"));
+    const TMergeRoles roles = MergeRoles(TMergeOrder::Srt1Srt2, input.en, input.ru, {});
+    for (auto _ : state) {
+        TStreamedSave save(path);
+        MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring, roles.followColouring,
+                             [&save](TPaneLines& lines) { save.Hand(lines); });
+        save.Finish();
+    }
+    state.SetItemsProcessed(state.iterations() * (input.en.TextLength() + input.ru.TextLength()));
+}
+BENCHMARK(BM_MergeAndSave)->Apply(SizeArgs);
 
 // Pathological panes of 1M to 10M characters.
 

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr qsizetype kUnlimited = qsizetype(1) << 40;
 
 const char* const kUsage =
     "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
@@ -169,9 +168,9 @@ int main(int argc, char* argv[])
     try {
         if (isMerge) {
             // The inputs obey the panes' capacity, as in the window. The merged
-            // text of two full panes is longer than one pane can hold; a file
-            // has no such limit, so the command line's output takes it whole.
-            TPaneLines richEdit1, richEdit2, richEdit3(kUnlimited);
+            // text of two full panes is longer than one pane can hold; it goes
+            // to a file, which has no such limit, so it is taken whole.
+            TPaneLines richEdit1, richEdit2;
             // The two inputs do not depend on each other: each is read, joined
             // and renumbered (the merge's own first steps, which touch only
             // that pane) on a thread of its own. Failures are told as if it
@@ -221,13 +220,17 @@ int main(int argc, char* argv[])
                 if (failure)
                     std::rethrow_exception(failure);
             }
-            // Renumbered already: the merge goes on from there.
-            TWindowlessHost host(false,
-                          TColourSettings{{parser.isSet(color1Option), ColorTagText(color1)},
-                                          {parser.isSet(color2Option), ColorTagText(color2)}});
-            BuildNewSrt(order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1,
-                        TPanes{richEdit1, richEdit2, richEdit3}, host);
-            SaveSubtitleFile(outPath, richEdit3);
+            // Renumbered already: the merge goes on from there, and its lines
+            // are written while it goes on.
+            const TColourSettings colours{{parser.isSet(color1Option), ColorTagText(color1)},
+                                          {parser.isSet(color2Option), ColorTagText(color2)}};
+            const TMergeRoles roles =
+                MergeRoles(order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1,
+                           richEdit1, richEdit2, colours);
+            TStreamedSave save(outPath);
+            MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring,
+                                 roles.followColouring, [&save](TPaneLines& lines) { save.Hand(lines); });
+            save.Finish();
             ExitAfterSave();
         } else {
             TPaneLines pane;

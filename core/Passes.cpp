@@ -75,25 +75,33 @@ void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& pro
     }
 }
 
-void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
-                    TMergeForm form, const TColouring& leadColouring,
-                    const TColouring& followColouring, TProgress& progress)
-{
-    const bool colour = form == TMergeForm::Colour;
-    TTagger leadTagger(lead, colour ? leadColouring : TColouring{});
-    TTagger followTagger(follow, colour ? followColouring : TColouring{});
+namespace {
 
-    qint64 n = 1;
-    int leadIndex = 0;
-    int followIndex = 0;
-    TNumberText numberText(n);  // the number sought in both panes
-    TNumberText nextNumberText(n + 1);
+// The merge's walk through both panes, a turn at a time, so that the
+// lines written so far can be taken away between two turns.
+class TMergeWalk {
+public:
+    TMergeWalk(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
+               const TColouring& leadColouring, const TColouring& followColouring)
+        : m_lead(lead), m_follow(follow), m_colour(form == TMergeForm::Colour),
+          m_leadTagger(lead, m_colour ? leadColouring : TColouring{}),
+          m_followTagger(follow, m_colour ? followColouring : TColouring{})
+    {
+    }
 
-    for (;;) {
-        const qint64 shownNumber = colour ? 2 * n - 1 : n;
-        progress.Progress(kMergePrefix, shownNumber);
+    qint64 ShownNumber() const { return m_colour ? 2 * m_n - 1 : m_n; }
 
-        if (!IsNumberLine(lead.Get(leadIndex), numberText.View())) {
+    // One turn of the merge; false once the merge has ended.
+    bool Step(TPaneLines& output)
+    {
+        const TPaneLines& lead = m_lead;
+        const TPaneLines& follow = m_follow;
+        qint64& n = m_n;
+        int& leadIndex = m_leadIndex;
+        int& followIndex = m_followIndex;
+        const qint64 shownNumber = ShownNumber();
+
+        if (!IsNumberLine(lead.Get(leadIndex), m_numberText.View())) {
             ++leadIndex;
         } else {
             // Number and timing of the lead block.
@@ -103,20 +111,20 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
             output.AddShared(lead, timing);
 
             // Lead text, up to a blank line or the end of the pane.
-            leadTagger.StartBlock();
+            m_leadTagger.StartBlock();
             for (;;) {
                 ++leadIndex;
                 const QStringView line = TrimmedView(lead.Get(leadIndex));
                 if (line.isEmpty())
                     break;
-                leadTagger.Add(output, line, leadIndex, [](QStringView next) { return next.isEmpty(); });
+                m_leadTagger.Add(output, line, leadIndex, [](QStringView next) { return next.isEmpty(); });
             }
 
             // Search the follow pane forward for block n.
-            followTagger.StartBlock();
+            m_followTagger.StartBlock();
             bool found = false;
             for (;;) {
-                if (IsNumberLine(follow.Get(followIndex), numberText.View())) {
+                if (IsNumberLine(follow.Get(followIndex), m_numberText.View())) {
                     found = true;
                     break;
                 }
@@ -129,7 +137,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
 
             if (found) {
                 followIndex += 2;
-                if (colour) {
+                if (m_colour) {
                     output.Add(QStringView());
                     output.Add(TNumberText(2 * n).View());
                     output.AddShared(lead, timing);
@@ -137,13 +145,13 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
                 if (followIndex <= follow.Count() - 1) {
                     // The follow text ends at a blank line, at the next number
                     // line or at the end of the pane; each of these closes its tag.
-                    const QStringView next = nextNumberText.View();
+                    const QStringView next = m_nextNumberText.View();
                     const auto endsText = [next](QStringView following) {
                         return following.isEmpty() || following == next;
                     };
                     QStringView line = TrimmedView(follow.Get(followIndex));
                     while (!line.isEmpty() && line != next) {
-                        followTagger.Add(output, line, followIndex, endsText);
+                        m_followTagger.Add(output, line, followIndex, endsText);
                         ++followIndex;
                         if (followIndex >= follow.Count())
                             break;
@@ -155,13 +163,62 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
             // End of the pair.
             output.Add(QStringView());
             ++n;
-            numberText = nextNumberText;
-            nextNumberText = TNumberText(n + 1);
+            m_numberText = m_nextNumberText;
+            m_nextNumberText = TNumberText(n + 1);
         }
 
-        if (leadIndex >= lead.Count() || followIndex >= follow.Count() || followIndex == -1)
+        return !(leadIndex >= lead.Count() || followIndex >= follow.Count() || followIndex == -1);
+    }
+
+private:
+    const TPaneLines& m_lead;
+    const TPaneLines& m_follow;
+    bool m_colour;
+    TTagger m_leadTagger;
+    TTagger m_followTagger;
+    qint64 m_n = 1;
+    int m_leadIndex = 0;
+    int m_followIndex = 0;
+    TNumberText m_numberText{1};  // the number sought in both panes
+    TNumberText m_nextNumberText{2};
+};
+
+} // namespace
+
+void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
+                    TMergeForm form, const TColouring& leadColouring,
+                    const TColouring& followColouring, TProgress& progress)
+{
+    TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
+    for (;;) {
+        progress.Progress(kMergePrefix, walk.ShownNumber());
+        if (!walk.Step(output))
             return;
     }
+}
+
+void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
+                          const TColouring& leadColouring, const TColouring& followColouring,
+                          const std::function<void(TPaneLines&)>& hand)
+{
+    TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
+    TPaneLines output(TPaneLines::kUnlimited);
+    while (walk.Step(output)) {
+        if (output.Count() >= kMergeHandLines)
+            hand(output);
+    }
+    hand(output);
+}
+
+TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
+                       const TColourSettings& colours)
+{
+    const TMergeForm form =
+        colours.srt1.on || colours.srt2.on ? TMergeForm::Colour : TMergeForm::Plain;
+    // Colour form swaps the roles: the pane named second on the command leads.
+    const bool srt1Leads = (order == TMergeOrder::Srt1Srt2) == (form == TMergeForm::Plain);
+    return srt1Leads ? TMergeRoles{&richEdit1, &richEdit2, form, colours.srt1, colours.srt2}
+                     : TMergeRoles{&richEdit2, &richEdit1, form, colours.srt2, colours.srt1};
 }
 
 void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host)
@@ -188,18 +245,9 @@ void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host)
     frame.Lock(TPaneId::RichEdit2);
     frame.Lock(TPaneId::RichEdit3);
 
-    const TColourSettings colours = host.ColourSettings();
-    const TMergeForm form =
-        colours.srt1.on || colours.srt2.on ? TMergeForm::Colour : TMergeForm::Plain;
-
-    // Colour form swaps the roles: the pane named second on the command leads.
-    const bool srt1Leads = (order == TMergeOrder::Srt1Srt2) == (form == TMergeForm::Plain);
-    const TPaneLines& lead = srt1Leads ? panes.richEdit1 : panes.richEdit2;
-    const TPaneLines& follow = srt1Leads ? panes.richEdit2 : panes.richEdit1;
-    const TColouring& leadColouring = srt1Leads ? colours.srt1 : colours.srt2;
-    const TColouring& followColouring = srt1Leads ? colours.srt2 : colours.srt1;
-
-    MergeBilingual(lead, follow, panes.richEdit3, form, leadColouring, followColouring, host);
+    const TMergeRoles roles = MergeRoles(order, panes.richEdit1, panes.richEdit2, host.ColourSettings());
+    MergeBilingual(*roles.lead, *roles.follow, panes.richEdit3, roles.form, roles.leadColouring,
+                   roles.followColouring, host);
 
     frame.ReleaseAll();
     frame.BusyOff();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 // Where a pass shows how far it has got: the status line in the window.
 // The number comes apart from its prefix so that a host that repaints only
 // now and then need not format a text for every line.
@@ -70,6 +72,8 @@ struct TPanes {
 enum class TMergeOrder { Srt1Srt2, Srt2Srt1 };
 enum class TMergeForm { Plain, Colour };
 
+constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time
+
 inline const QString kRenumberPrefix1 = QStringLiteral("Step 1: ");
 inline const QString kRenumberPrefix2 = QStringLiteral("Step 2: ");
 inline const QString kMergePrefix = QStringLiteral("Step 3: ");
@@ -79,6 +83,24 @@ void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& pro
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
                     TMergeForm form, const TColouring& leadColouring,
                     const TColouring& followColouring, TProgress& progress);
+
+// MergeBilingual without progress, for lines bound for a file: they are
+// handed to hand in order, some thousands at a time (hand takes them and
+// leaves its argument empty), to be written while the merge goes on.
+void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
+                          const TColouring& leadColouring, const TColouring& followColouring,
+                          const std::function<void(TPaneLines&)>& hand);
+
+// Which pane leads a merge in the given order, and in which form.
+struct TMergeRoles {
+    const TPaneLines* lead;
+    const TPaneLines* follow;
+    TMergeForm form;
+    TColouring leadColouring;
+    TColouring followColouring;
+};
+TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
+                       const TColourSettings& colours);
 
 void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host);
 

@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include <cerrno>
 #include <algorithm>
 #include <cstdint>
@@ -784,6 +789,7 @@ namespace {
 constexpr qsizetype kLeastWrittenPart = qsizetype(1) << 20;
 constexpr int kMostWrittenParts = 4;
 constexpr qsizetype kWrittenPiece = qsizetype(1) << 20;
+constexpr int kMostStreamWorkers = 3;
 
 [[noreturn]] void ThrowWriteFailed()
 {
@@ -856,5 +862,155 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
     WriteAt(int(file.handle()), kByteOrderMark.data(), kByteOrderMark.size(), 0);
     WriteLines(int(file.handle()), pane);
     if (!file.commit())
+        ThrowWriteFailed();
+}
+
+struct TStreamedSave::TState {
+    explicit TState(const QString& path) : file(path) {}
+
+    struct THanded {
+        std::unique_ptr<TPaneLines> lines;
+        qint64 turn;
+    };
+
+    // Encodes handed lines, on several threads at once, and writes them in
+    // the order they were handed, asking the system to start putting each
+    // piece on disk at once: the sync at the end then has less to wait for.
+    // Returns once stopping (or, unless wait, once nothing is waiting) and
+    // all that was handed is done.
+    void Run(bool wait)
+    {
+        QByteArray bytes;
+        for (;;) {
+            THanded handed;
+            bool skip = false;
+            {
+                std::unique_lock lock(mutex);
+                if (wait)
+                    wake.wait(lock, [this] { return !waiting.empty() || stopping; });
+                if (waiting.empty())
+                    return;
+                handed = std::move(waiting.front());
+                waiting.pop_front();
+                skip = failure || abandoned;
+            }
+            if (!skip) {
+                bytes.resize(0);
+                int next = 0;
+                const TPaneLines& lines = *handed.lines;
+                AppendLinesUtf8(bytes, lines, next, lines.Count(), std::numeric_limits<qsizetype>::max(),
+                                kFileLineBreak);
+                if (lines.Count() > 0 && !lines.EndsWithLineBreak())
+                    bytes.append(kFileLineBreak);
+            }
+            handed.lines.reset();  // freed here, off the caller's thread
+
+            std::unique_lock lock(mutex);
+            written.wait(lock, [&] { return writtenTurns == handed.turn; });
+            if (!skip && !failure && !abandoned && !bytes.isEmpty()) {
+                const qint64 at = end;
+                end += bytes.size();
+                lock.unlock();
+                std::exception_ptr failed;
+                try {
+                    const int fd = int(file.handle());
+                    WriteAt(fd, bytes.constData(), bytes.size(), at);
+#ifdef SYNC_FILE_RANGE_WRITE
+                    ::sync_file_range(fd, at, bytes.size(), SYNC_FILE_RANGE_WRITE);
+#endif
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+                lock.lock();
+                if (failed)
+                    failure = failed;
+            }
+            ++writtenTurns;
+            lock.unlock();
+            written.notify_all();
+        }
+    }
+
+    void Give(TPaneLines& lines)
+    {
+        auto taken = std::make_unique<TPaneLines>(lines.Capacity());
+        taken->TakeLines(lines);
+        {
+            const std::lock_guard lock(mutex);
+            waiting.push_back(THanded{std::move(taken), handedTurns++});
+        }
+        if (workers.empty())
+            Run(false);  // no thread to be had: written on the caller's
+        else
+            wake.notify_one();
+    }
+
+    void Stop(bool abandon)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+            abandoned = abandoned || abandon;
+        }
+        wake.notify_all();
+        for (std::thread& worker : workers)
+            worker.join();
+        workers.clear();
+    }
+
+    void ThrowFailure()
+    {
+        const std::lock_guard lock(mutex);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    QSaveFile file;
+    std::mutex mutex;
+    std::condition_variable wake;     // lines handed, or stopping
+    std::condition_variable written;  // a turn written
+    std::deque<THanded> waiting;
+    qint64 handedTurns = 0;
+    qint64 writtenTurns = 0;
+    qint64 end = 0;  // of what is written
+    std::exception_ptr failure;
+    bool stopping = false;
+    bool abandoned = false;  // no Finish() to come: what waits is dropped
+    std::vector<std::thread> workers;
+};
+
+TStreamedSave::TStreamedSave(const QString& path) : m_state(std::make_unique<TState>(path))
+{
+    QSaveFile& file = m_state->file;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    WriteAt(int(file.handle()), kByteOrderMark.data(), kByteOrderMark.size(), 0);
+    m_state->end = kByteOrderMark.size();
+    const int count = PartsFor(kMostStreamWorkers, 1, kMostStreamWorkers);
+    for (int k = 0; k < count; ++k) {
+        try {
+            m_state->workers.emplace_back([state = m_state.get()] { state->Run(true); });
+        } catch (const std::system_error&) {
+            break;  // fewer workers, or none: then the caller's thread writes
+        }
+    }
+}
+
+TStreamedSave::~TStreamedSave()
+{
+    m_state->Stop(true);  // the uncommitted temporary file goes with the QSaveFile
+}
+
+void TStreamedSave::Hand(TPaneLines& lines)
+{
+    m_state->ThrowFailure();
+    m_state->Give(lines);
+}
+
+void TStreamedSave::Finish()
+{
+    m_state->Stop(false);
+    m_state->ThrowFailure();
+    if (!m_state->file.commit())
         ThrowWriteFailed();
 }

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Reads the file at path as UTF-8 into the pane: one leading byte-order mark
@@ -20,6 +21,28 @@ void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane);
 // pane ends with a line break). The old file is replaced atomically: when
 // writing fails it stays as it was. Throws TFileError.
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane);
+
+// SaveSubtitleFile for lines that are still being produced: each Hand()
+// takes the lines built so far (leaving lines empty), to be written, every
+// one followed by CR LF, after those handed before; they are encoded and
+// written on threads of their own while the caller builds the next ones.
+// Finish() waits for them and replaces the old file. A failure to write is
+// thrown by the next Hand() or by Finish(). Destroyed before Finish(), it
+// leaves the old file as it was. Throws TFileError.
+class TStreamedSave {
+public:
+    explicit TStreamedSave(const QString& path);
+    ~TStreamedSave();
+    TStreamedSave(const TStreamedSave&) = delete;
+    TStreamedSave& operator=(const TStreamedSave&) = delete;
+
+    void Hand(TPaneLines& lines);
+    void Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
 
 // The bytes SaveSubtitleFile writes for the pane.
 QByteArray SubtitleBytes(const TPaneLines& pane);

@@ -30,6 +30,8 @@
 class TPaneLines {
 public:
     static constexpr qsizetype kDefaultCapacity = 10'000'000;
+    // For lines bound for a file rather than a pane, which has no such limit.
+    static constexpr qsizetype kUnlimited = qsizetype(1) << 40;
 
     explicit TPaneLines(qsizetype capacity = kDefaultCapacity);
     ~TPaneLines();

@@ -168,9 +168,11 @@ private slots:
     void saveFailure()
     {
         const QString out = Out("nofolder/out.srt");
-        const TRun run = RunCli({"join", m_srt1, "-o", out});
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.err.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(out)));
+        for (const QStringList& args : {QStringList{"join", m_srt1, "-o", out}, QStringList{"merge", m_srt1, m_srt2, "-o", out}}) {
+            const TRun run = RunCli(args);
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY(run.err.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(out)));
+        }
     }
 
     void usage_data()

@@ -153,6 +153,22 @@ private slots:
         QCOMPARE(ReadBytes(path), QByteArray("old content"));
         QCOMPARE(Entries(mountPoint), QStringList{QStringLiteral("old.srt")});
 
+        // Lines written while they are still being made: the disk fills
+        // under one of the writing threads; Finish() at the latest says so.
+        const QString failure = Failure([&] {
+            TStreamedSave save(path);
+            for (int k = 0; k < 20; ++k) {
+                TPaneLines piece;
+                for (int i = 0; i < 2'000; ++i)
+                    piece.Add(QStringLiteral("a line of subtitle text that fills the disk"));
+                save.Hand(piece);
+            }
+            save.Finish();
+        });
+        QCOMPARE(failure, QStringLiteral("Failed to Save Stream"));
+        QCOMPARE(ReadBytes(path), QByteArray("old content"));
+        QCOMPARE(Entries(mountPoint), QStringList{QStringLiteral("old.srt")});
+
         // A save that fits still works there afterwards.
         SaveSubtitleFile(path, m_pane);
         QVERIFY(ReadBytes(path).startsWith("\xEF\xBB\xBF" "1\r\n"));

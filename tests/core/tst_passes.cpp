@@ -1,6 +1,7 @@
 #include "Errors.h"
 #include "PaneHelpers.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -44,6 +45,25 @@ public:
 
 const QString kYellow = QStringLiteral("#FFFF80");
 const QString kWhite = QStringLiteral("#FFFFFF");
+
+// The pieces MergeBilingualHanded hands on, one after another; pieces
+// counts them. Every piece must end with a whole pair (its blank line).
+TPaneLines MergedInPieces(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form, int* pieces = nullptr)
+{
+    TPaneLines all(TPaneLines::kUnlimited);
+    int count = 0;
+    MergeBilingualHanded(lead, follow, form, {true, kWhite}, {true, kYellow}, [&](TPaneLines& piece) {
+        ++count;
+        if (piece.Count() > 0 && !piece.Get(piece.Count() - 1).isEmpty())
+            all.Add(QStringLiteral("<piece cut inside a pair>"));
+        for (int i = 0; i < piece.Count(); ++i)
+            all.Add(piece.Get(i));
+        piece.Clear();  // taken
+    });
+    if (pieces)
+        *pieces = count;
+    return all;
+}
 
 } // namespace
 
@@ -231,9 +251,47 @@ private slots:
         if (!follow.isEmpty() && !follow.endsWith(u'|'))
             followPane.SetUserText(QString(follow).replace(u'|', u'\n'));
         TRecordingProgress progress;
-        MergeBilingual(leadPane, followPane, out, colour ? TMergeForm::Colour : TMergeForm::Plain,
-                       {true, kWhite}, {true, kYellow}, progress);
+        const TMergeForm form = colour ? TMergeForm::Colour : TMergeForm::Plain;
+        MergeBilingual(leadPane, followPane, out, form, {true, kWhite}, {true, kYellow}, progress);
         QCOMPARE(Bars(out), output);
+        // The command line's merge, handed on in pieces, makes the same lines.
+        QCOMPARE(Bars(MergedInPieces(leadPane, followPane, form)), output);
+    }
+
+    void mergeHandedInPieces()
+    {
+        // Many awkward pairs (text equal to the next number, a block without
+        // text, blocks apart from their numbers, Cyrillic), so that the lines
+        // are handed on in several pieces, each cut between two pairs.
+        TPaneLines lead, follow;
+        QRandomGenerator random(20261222);
+        for (int n = 1; n <= 12'000; ++n) {
+            const QString number = QString::number(n);
+            lead.Add(number);
+            lead.Add(QStringLiteral("00:00:01,000 --> 00:00:02,000"));
+            lead.Add(QStringLiteral("lead text %1").arg(n));
+            if (random.bounded(5) == 0)
+                lead.Add(QStringLiteral(" second line "));
+            lead.Add(QString());
+            if (n % 97 == 0)
+                follow.Add(QStringLiteral("stray"));  // skipped by the search for the number
+            follow.Add(number);
+            follow.Add(QStringLiteral("00:00:01,500 --> 00:00:02,500"));
+            if (n % 31 != 0)
+                follow.Add(QStringLiteral("\u0422\u0435\u043A\u0441\u0442 %1").arg(n));
+            if (n % 13 == 0)
+                follow.Add(QString::number(n + 1));  // ends the follow text
+            follow.Add(QString());
+        }
+        for (const TMergeForm form : {TMergeForm::Plain, TMergeForm::Colour}) {
+            TPaneLines whole(TPaneLines::kUnlimited);
+            TRecordingProgress progress;
+            MergeBilingual(lead, follow, whole, form, {true, kWhite}, {true, kYellow}, progress);
+            int pieces = 0;
+            const TPaneLines handed = MergedInPieces(lead, follow, form, &pieces);
+            QVERIFY2(pieces > 2, qPrintable(QString::number(whole.Count())));
+            QCOMPARE(Lines(handed), Lines(whole));
+        }
     }
 
     void buildNewSrtFrameOrder_data()
