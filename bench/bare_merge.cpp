@@ -2,7 +2,8 @@
 // files are kept as the bytes they are (no UTF-8 check, no UTF-16), lines
 // are views of them, blocks are matched by number lines as in the plain
 // merge but nothing is renumbered, and the result is saved as durably as
-// srtpair-cli saves it (temporary file, fdatasync, rename). Not a product:
+// srtpair-cli saves it (temporary file, fdatasync, rename), once the merge is
+// done (srtpair-cli writes while it merges). Not a product:
 // its output is not that of srtpair-cli on every input.
 //   srtpair-bare-merge SRT1 SRT2 OUT
 
