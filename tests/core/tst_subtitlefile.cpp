@@ -35,6 +35,12 @@ QString SaveError(const QString& path, const TPaneLines& pane)
 
 const QStringList kOldLines{"old", "lines"};
 
+// Lines whose encoding is easy to get wrong: Cyrillic, one outside the BMP,
+// a lone surrogate, an empty one, among ordinary ones.
+const QString kAwkwardLines[] = {QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"), QStringLiteral("1"), QString(),
+                                 QString::fromUcs4(U"\U0001F600 x"), QString(QChar(0xD83D)),
+                                 QStringLiteral("00:00:01,000 --> 00:00:02,000")};
+
 struct TLoadCase {
     QByteArray bytes;
     QString error;
@@ -421,15 +427,12 @@ private slots:
         // A long pane is written in parts of its lines at once, each at the
         // place the parts before it end: the file must hold the same bytes
         // as the pane encoded from start to end, with or without a final break.
-        const QString lines[] = {QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"), QStringLiteral("1"), QString(),
-                                 QString::fromUcs4(U"\U0001F600 x"), QString(QChar(0xD83D)),
-                                 QStringLiteral("00:00:01,000 --> 00:00:02,000")};
         QRandomGenerator random(20261225);
         const QString path = Path(QStringLiteral("parts-save.srt"));
         for (const bool finalBreak : {true, false}) {
             TPaneLines pane;
             while (pane.TextLength() < (qsizetype(5) << 20))
-                pane.Add(lines[random.bounded(6)]);
+                pane.Add(kAwkwardLines[random.bounded(6)]);
             pane.Put(pane.Count(), QStringLiteral("last"));
             if (finalBreak)
                 pane.Add(QString());
@@ -445,9 +448,6 @@ private slots:
         // Pieces handed one after another, written on several threads: the
         // file holds them in the order handed, every line with CR LF (a piece
         // without a final break gets one), as the pane they make together.
-        const QString lines[] = {QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"), QStringLiteral("1"), QString(),
-                                 QString::fromUcs4(U"\U0001F600 x"), QString(QChar(0xD83D)),
-                                 QStringLiteral("00:00:01,000 --> 00:00:02,000")};
         QRandomGenerator random(20261222);
         const QString path = Path(QStringLiteral("streamed.srt"));
         WriteBytes(path, QByteArray(4 << 20, 'z'));  // a longer old file leaves nothing behind
@@ -458,7 +458,7 @@ private slots:
                 TPaneLines piece;
                 const int count = k % 50 == 7 ? 0 : int(random.bounded(2000));
                 for (int i = 0; i < count; ++i)
-                    piece.Add(lines[random.bounded(6)]);
+                    piece.Add(kAwkwardLines[random.bounded(6)]);
                 if (k % 10 == 3 && count > 0)
                     piece.Put(count, QStringLiteral("no final break"));
                 for (int i = 0; i < piece.Count(); ++i)
