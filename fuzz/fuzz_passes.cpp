@@ -1,6 +1,7 @@
 // Arbitrary text in two panes, then a sequence of joins, renumberings and
 // merges in both orders and forms. Each pass ends, keeps the line list's
-// invariant, and a second renumbering changes nothing.
+// invariant, a second renumbering changes nothing, and the command line's
+// merge writes what the window's does.
 
 #include "Errors.h"
 #include "FuzzChecks.h"
@@ -67,11 +68,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int round = 0; round < 4; ++round) {
         const bool colour1 = (script >> 2) & 1 ? round % 2 == 1 : false;
         const bool colour2 = (script >> 3) & 1 ? round >= 2 : false;
-        TWindowlessHost host((script >> 4) & 1, {{colour1, QStringLiteral("#FFFF80")}, {colour2, QStringLiteral("#FFFFFF")}});
+        const TColourSettings colours{{colour1, QStringLiteral("#FFFF80")}, {colour2, QStringLiteral("#FFFFFF")}};
+        TWindowlessHost host((script >> 4) & 1, colours);
+        const TMergeOrder order = round % 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
+        bool filled = false;
         try {
-            BuildNewSrt(round % 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2, TPanes{srt1, srt2, output}, host);
+            BuildNewSrt(order, TPanes{srt1, srt2, output}, host);
         } catch (const TCapacityError&) {
-            // A merge may fill the output pane; what it wrote stays.
+            filled = true;  // a merge may fill the output pane; what it wrote stays
+        }
+        if (!filled) {
+            // The command line's merge, its lines handed on in pieces, writes the same.
+            const TMergeRoles roles = MergeRoles(order, srt1, srt2, colours);
+            QStringList handed;
+            MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring, roles.followColouring,
+                                 [&handed](TPaneLines& piece) {
+                                     handed += Lines(piece);
+                                     piece.Clear();
+                                 });
+            FUZZ_CHECK(handed == Lines(output));
         }
         CheckPaneInvariant(output);
         CheckPaneInvariant(srt1, false);
