@@ -894,24 +894,28 @@ struct TStreamedSave::TState {
                 waiting.pop_front();
                 skip = failure || abandoned;
             }
+            std::exception_ptr failed;  // encoding may run out of memory, writing out of disk
             if (!skip) {
-                bytes.resize(0);
-                int next = 0;
-                const TPaneLines& lines = *handed.lines;
-                AppendLinesUtf8(bytes, lines, next, lines.Count(), std::numeric_limits<qsizetype>::max(),
-                                kFileLineBreak);
-                if (lines.Count() > 0 && !lines.EndsWithLineBreak())
-                    bytes.append(kFileLineBreak);
+                try {
+                    bytes.resize(0);
+                    int next = 0;
+                    const TPaneLines& lines = *handed.lines;
+                    AppendLinesUtf8(bytes, lines, next, lines.Count(), std::numeric_limits<qsizetype>::max(),
+                                    kFileLineBreak);
+                    if (lines.Count() > 0 && !lines.EndsWithLineBreak())
+                        bytes.append(kFileLineBreak);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
             }
             handed.lines.reset();  // freed here, off the caller's thread
 
             std::unique_lock lock(mutex);
             written.wait(lock, [&] { return writtenTurns == handed.turn; });
-            if (!skip && !failure && !abandoned && !bytes.isEmpty()) {
+            if (!skip && !failed && !failure && !abandoned && !bytes.isEmpty()) {
                 const qint64 at = end;
                 end += bytes.size();
                 lock.unlock();
-                std::exception_ptr failed;
                 try {
                     const int fd = int(file.handle());
                     WriteAt(fd, bytes.constData(), bytes.size(), at);
@@ -922,9 +926,9 @@ struct TStreamedSave::TState {
                     failed = std::current_exception();
                 }
                 lock.lock();
-                if (failed)
-                    failure = failed;
             }
+            if (failed && !failure)
+                failure = failed;
             ++writtenTurns;
             lock.unlock();
             written.notify_all();
@@ -987,12 +991,15 @@ TStreamedSave::TStreamedSave(const QString& path) : m_state(std::make_unique<TSt
     WriteAt(int(file.handle()), kByteOrderMark.data(), kByteOrderMark.size(), 0);
     m_state->end = kByteOrderMark.size();
     const int count = PartsFor(kMostStreamWorkers, 1, kMostStreamWorkers);
-    for (int k = 0; k < count; ++k) {
-        try {
+    try {
+        m_state->workers.reserve(size_t(count));
+        for (int k = 0; k < count; ++k)
             m_state->workers.emplace_back([state = m_state.get()] { state->Run(true); });
-        } catch (const std::system_error&) {
-            break;  // fewer workers, or none: then the caller's thread writes
-        }
+    } catch (const std::system_error&) {
+        // Fewer workers, or none: then the caller's thread writes.
+    } catch (...) {
+        m_state->Stop(true);
+        throw;
     }
 }
 

@@ -10,11 +10,14 @@
 
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -172,6 +175,53 @@ private slots:
         // A save that fits still works there afterwards.
         SaveSubtitleFile(path, m_pane);
         QVERIFY(ReadBytes(path).startsWith("\xEF\xBB\xBF" "1\r\n"));
+    }
+
+    void noThreadToBeHad()
+    {
+        // With no thread left to start, long files are read and saved, and
+        // lines handed on are written, on the caller's thread, to the same bytes.
+        if (::geteuid() != 0)
+            QSKIP("limiting threads without harming the test process needs a user of its own (root)");
+        const QString folder = Folder("threadless");
+        QVERIFY(SetMode(folder, 0777));
+        TPaneLines pane;
+        for (int i = 0; pane.TextLength() < (qsizetype(5) << 20); ++i)
+            pane.Add(i % 4 == 3 ? QString() : QStringLiteral("\u0421\u0442\u0440\u043E\u043A\u0430 %1").arg(i));
+        const QByteArray expected = SubtitleBytes(pane);
+        const QString whole = folder + QStringLiteral("/whole.srt");
+        const QString streamed = folder + QStringLiteral("/streamed.srt");
+        const int result = AsUserWithoutRights([&] {
+            const rlimit one{1, 1};  // this process alone
+            if (::setrlimit(RLIMIT_NPROC, &one) != 0)
+                return 10;
+            try {
+                std::thread([] {}).join();
+                return 11;  // threads can still be had: nothing would be shown
+            } catch (const std::system_error&) {
+            }
+            try {
+                SaveSubtitleFile(whole, pane);
+                TPaneLines loaded;
+                LoadSubtitleFile(whole, loaded);
+                if (SubtitleBytes(loaded) != expected)
+                    return 1;
+                TStreamedSave save(streamed);
+                const int half = loaded.Count() / 2;
+                TPaneLines piece;
+                for (int i = 0; i < loaded.Count(); ++i) {
+                    piece.Add(loaded.Get(i));
+                    if (i == half)
+                        save.Hand(piece);
+                }
+                save.Hand(piece);
+                save.Finish();
+            } catch (const TError&) {
+                return 2;
+            }
+            return ReadBytes(whole) == expected && ReadBytes(streamed) == expected ? 0 : 3;
+        });
+        QCOMPARE(result, 0);
     }
 
     void saveThroughLinkReplacesTarget()
