@@ -848,18 +848,23 @@ void WriteLines(int fd, const TPaneLines& pane)
     });
 }
 
+// Opens the temporary file that replaces path once committed, and writes the
+// byte-order mark it starts with. The bytes go through its descriptor, at
+// their places, so QSaveFile buffers nothing; it keeps the temporary file,
+// syncs it and renames it over the old one.
+void OpenSaveFile(QSaveFile& file, const QString& path)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    WriteAt(int(file.handle()), kByteOrderMark.data(), kByteOrderMark.size(), 0);
+}
+
 } // namespace
 
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
 {
-    // The bytes go through the temporary file's descriptor, at their places
-    // (WriteLines), so QSaveFile buffers nothing; it keeps the temporary
-    // file, syncs it and renames it over the old one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-
-    WriteAt(int(file.handle()), kByteOrderMark.data(), kByteOrderMark.size(), 0);
+    OpenSaveFile(file, path);
     WriteLines(int(file.handle()), pane);
     if (!file.commit())
         ThrowWriteFailed();
@@ -985,10 +990,7 @@ struct TStreamedSave::TState {
 
 TStreamedSave::TStreamedSave(const QString& path) : m_state(std::make_unique<TState>(path))
 {
-    QSaveFile& file = m_state->file;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-    WriteAt(int(file.handle()), kByteOrderMark.data(), kByteOrderMark.size(), 0);
+    OpenSaveFile(m_state->file, path);
     m_state->end = kByteOrderMark.size();
     const int count = PartsFor(kMostStreamWorkers, 1, kMostStreamWorkers);
     try {
