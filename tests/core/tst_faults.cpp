@@ -130,8 +130,16 @@ private slots:
         QCOMPARE(result, 0);
     }
 
+    void saveOntoFullFileSystem_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("a pane") << 0;
+        QTest::newRow("a long pane, written in parts at once") << 1;  // the disk fills in one of them
+        QTest::newRow("lines handed on while made") << 2;             // under one of the writing threads
+    }
     void saveOntoFullFileSystem()
     {
+        QFETCH(int, way);
         if (::geteuid() != 0)
             QSKIP("mounting a small file system needs root");
         const QString mountPoint = Folder("small-disk");
@@ -141,29 +149,20 @@ private slots:
 
         const QString path = mountPoint + QStringLiteral("/old.srt");
         QVERIFY(WriteBytes(path, "old content"));
-        TPaneLines big;
-        for (int i = 0; i < 20'000; ++i)
-            big.Add(QStringLiteral("a line of subtitle text that fills the disk"));
-        QCOMPARE(Failure([&] { SaveSubtitleFile(path, big); }), QStringLiteral("Failed to Save Stream"));
-        QCOMPARE(ReadBytes(path), QByteArray("old content"));
-        QCOMPARE(Entries(mountPoint), QStringList{QStringLiteral("old.srt")});
-
-        // A long pane is written in parts at once; the disk fills in one of them.
-        TPaneLines longer;
-        for (int i = 0; i < 60'000; ++i)
-            longer.Add(QStringLiteral("a line of subtitle text that fills the disk and more"));
-        QCOMPARE(Failure([&] { SaveSubtitleFile(path, longer); }), QStringLiteral("Failed to Save Stream"));
-        QCOMPARE(ReadBytes(path), QByteArray("old content"));
-        QCOMPARE(Entries(mountPoint), QStringList{QStringLiteral("old.srt")});
-
-        // Lines written while they are still being made: the disk fills
-        // under one of the writing threads; Finish() at the latest says so.
+        const auto filled = [](int count) {
+            TPaneLines pane;
+            for (int i = 0; i < count; ++i)
+                pane.Add(QStringLiteral("a line of subtitle text that fills the disk and more"));
+            return pane;
+        };
         const QString failure = Failure([&] {
-            TStreamedSave save(path);
+            if (way < 2) {
+                SaveSubtitleFile(path, filled(way == 0 ? 20'000 : 60'000));
+                return;
+            }
+            TStreamedSave save(path);  // Finish() at the latest tells the failure
             for (int k = 0; k < 20; ++k) {
-                TPaneLines piece;
-                for (int i = 0; i < 2'000; ++i)
-                    piece.Add(QStringLiteral("a line of subtitle text that fills the disk"));
+                TPaneLines piece = filled(2'000);
                 save.Hand(piece);
             }
             save.Finish();
