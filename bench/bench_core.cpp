@@ -147,13 +147,8 @@ void BM_MergeAndSave(benchmark::State& state)
 {
     const TInput& input = Pair(state.range(0));
     const QString path = TempDir().filePath(QStringLiteral("streamed.srt"));
-    const TMergeRoles roles = MergeRoles(TMergeOrder::Srt1Srt2, input.en, input.ru, {});
-    for (auto _ : state) {
-        TStreamedSave save(path);
-        MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring, roles.followColouring,
-                             [&save](TPaneLines& lines) { save.Hand(lines); });
-        save.Finish();
-    }
+    for (auto _ : state)
+        MergeIntoFile(path, TMergeOrder::Srt1Srt2, input.en, input.ru, {});
     state.SetItemsProcessed(state.iterations() * (input.en.TextLength() + input.ru.TextLength()));
 }
 BENCHMARK(BM_MergeAndSave)->Apply(SizeArgs);

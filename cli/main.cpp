@@ -224,13 +224,8 @@ int main(int argc, char* argv[])
             // are written while it goes on.
             const TColourSettings colours{{parser.isSet(color1Option), ColorTagText(color1)},
                                           {parser.isSet(color2Option), ColorTagText(color2)}};
-            const TMergeRoles roles =
-                MergeRoles(order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1,
-                           richEdit1, richEdit2, colours);
-            TStreamedSave save(outPath);
-            MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring,
-                                 roles.followColouring, [&save](TPaneLines& lines) { save.Hand(lines); });
-            save.Finish();
+            MergeIntoFile(outPath, order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1,
+                          richEdit1, richEdit2, colours);
             ExitAfterSave();
         } else {
             TPaneLines pane;

@@ -1023,3 +1023,13 @@ void TStreamedSave::Finish()
     if (!m_state->file.commit())
         ThrowWriteFailed();
 }
+
+void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1,
+                   const TPaneLines& richEdit2, const TColourSettings& colours)
+{
+    const TMergeRoles roles = MergeRoles(order, richEdit1, richEdit2, colours);
+    TStreamedSave save(path);
+    MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring, roles.followColouring,
+                         [&save](TPaneLines& lines) { save.Hand(lines); });
+    save.Finish();
+}

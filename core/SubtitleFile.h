@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Passes.h"
 #include "TPaneLines.h"
 
 #include <QByteArray>
@@ -43,6 +44,12 @@ private:
     struct TState;
     std::unique_ptr<TState> m_state;
 };
+
+// The merge of BuildNewSrt in the given order and colours, without renumbering
+// first, saved to the file at path while it goes on (TStreamedSave): the
+// merged text is never held whole. Throws TFileError.
+void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1,
+                   const TPaneLines& richEdit2, const TColourSettings& colours);
 
 // The bytes SaveSubtitleFile writes for the pane.
 QByteArray SubtitleBytes(const TPaneLines& pane);
