@@ -783,9 +783,10 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
 namespace {
 
 // A long pane is written in parts of its lines at once, each on a thread of
-// its own: every part is first encoded to learn its length, which gives each
-// its place in the file, then encoded again piece by piece and written there.
-// Encoding twice costs less than holding the whole file's bytes.
+// its own: every part but the first is first encoded to learn its length,
+// which gives each its place in the file, then encoded again piece by piece
+// and written there. Encoding twice costs less than holding the whole file's
+// bytes.
 constexpr qsizetype kLeastWrittenPart = qsizetype(1) << 20;
 constexpr int kMostWrittenParts = 4;
 constexpr qsizetype kWrittenPiece = qsizetype(1) << 20;
@@ -810,8 +811,86 @@ void WriteAt(int fd, const char* data, qsizetype size, qint64 offset)
     }
 }
 
+// Syncs a file while it is being written, on a thread of its own, whenever
+// some megabytes more have been written since its last sync. Where the
+// sync takes time in proportion to the data not yet synced, the sync of the
+// commit then has only the last of it to wait for.
+class TRunningSync {
+public:
+    explicit TRunningSync(int fd) : m_fd(fd) {}
+    ~TRunningSync() { Stop(); }
+    TRunningSync(const TRunningSync&) = delete;
+    TRunningSync& operator=(const TRunningSync&) = delete;
+
+    // Bytes more were written; from any thread.
+    void Written(qint64 bytes)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_written += bytes;
+            if (m_written - m_synced < kSyncedPiece || m_stopping)
+                return;
+            if (!m_thread.joinable() && !m_noThread) {
+                try {
+                    m_thread = std::thread([this] { Run(); });
+                } catch (const std::system_error&) {
+                    m_noThread = true;  // then the commit's sync does it all
+                }
+            }
+        }
+        m_wake.notify_one();
+    }
+
+    // Stops syncing; false when a sync failed. The system tells a lost write
+    // to one sync of the descriptor only, so the commit's sync would not
+    // hear of it: the save has failed.
+    bool Stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+
+private:
+    static constexpr qint64 kSyncedPiece = qint64(2) << 20;
+
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_written - m_synced >= kSyncedPiece; });
+            if (m_stopping || m_failed)
+                return;
+            const qint64 upTo = m_written;
+            lock.unlock();
+            int result;
+            do
+                result = ::fdatasync(m_fd);
+            while (result != 0 && errno == EINTR);
+            lock.lock();
+            m_failed = result != 0;
+            m_synced = upTo;
+        }
+    }
+
+    const int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    qint64 m_written = 0;
+    qint64 m_synced = 0;
+    bool m_stopping = false;
+    bool m_failed = false;
+    bool m_noThread = false;
+    std::thread m_thread;
+};
+
 // Writes the pane's lines after the byte-order mark that the file starts with.
-void WriteLines(int fd, const TPaneLines& pane)
+void WriteLines(int fd, const TPaneLines& pane, TRunningSync& sync)
 {
     const int count = PartsFor(pane.TextLength(), kLeastWrittenPart, kMostWrittenParts);
     const int lines = pane.Count();
@@ -828,24 +907,32 @@ void WriteLines(int fd, const TPaneLines& pane)
             use(piece);
         }
     };
-    std::vector<qint64> offsets(static_cast<size_t>(count) + 1, 0);
-    if (count > 1) {
-        RunInParts(count, [&](int k) {
-            qint64 length = 0;
-            encodePart(k, [&length](const QByteArray& piece) { length += piece.size(); });
-            offsets[size_t(k) + 1] = length;
-        });
-    }
-    offsets[0] = kByteOrderMark.size();
-    for (int k = 0; k < count; ++k)
-        offsets[size_t(k) + 1] += offsets[size_t(k)];
-    RunInParts(count, [&](int k) {
-        qint64 offset = offsets[size_t(k)];
+    // Writes part k from offset on; returns its length.
+    const auto writePart = [&](int k, qint64 offset) {
+        const qint64 start = offset;
         encodePart(k, [&](const QByteArray& piece) {
             WriteAt(fd, piece.constData(), piece.size(), offset);
             offset += piece.size();
+            sync.Written(piece.size());
         });
+        return offset - start;
+    };
+    // The first part's place is known at once, so it is written while the
+    // others are only counted to learn theirs.
+    std::vector<qint64> offsets(static_cast<size_t>(count) + 1, 0);
+    offsets[0] = kByteOrderMark.size();
+    RunInParts(count, [&](int k) {
+        qint64 length = 0;
+        if (k == 0)
+            length = writePart(0, offsets[0]);
+        else
+            encodePart(k, [&length](const QByteArray& piece) { length += piece.size(); });
+        offsets[size_t(k) + 1] = length;
     });
+    for (int k = 0; k < count; ++k)
+        offsets[size_t(k) + 1] += offsets[size_t(k)];
+    if (count > 1)
+        RunInParts(count - 1, [&](int k) { writePart(k + 1, offsets[size_t(k) + 1]); });
 }
 
 // Opens the temporary file that replaces path once committed, and writes the
@@ -865,8 +952,9 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
 {
     QSaveFile file(path);
     OpenSaveFile(file, path);
-    WriteLines(int(file.handle()), pane);
-    if (!file.commit())
+    TRunningSync sync(int(file.handle()));
+    WriteLines(int(file.handle()), pane, sync);
+    if (!sync.Stop() || !file.commit())
         ThrowWriteFailed();
 }
 
@@ -927,6 +1015,7 @@ struct TStreamedSave::TState {
 #ifdef SYNC_FILE_RANGE_WRITE
                     ::sync_file_range(fd, at, bytes.size(), SYNC_FILE_RANGE_WRITE);
 #endif
+                    sync->Written(bytes.size());
                 } catch (...) {
                     failed = std::current_exception();
                 }
@@ -975,6 +1064,7 @@ struct TStreamedSave::TState {
     }
 
     QSaveFile file;
+    std::unique_ptr<TRunningSync> sync;  // made once the file is open
     std::mutex mutex;
     std::condition_variable wake;     // lines handed, or stopping
     std::condition_variable written;  // a turn written
@@ -992,6 +1082,7 @@ TStreamedSave::TStreamedSave(const QString& path) : m_state(std::make_unique<TSt
 {
     OpenSaveFile(m_state->file, path);
     m_state->end = kByteOrderMark.size();
+    m_state->sync = std::make_unique<TRunningSync>(int(m_state->file.handle()));
     const int count = PartsFor(kMostStreamWorkers, 1, kMostStreamWorkers);
     try {
         m_state->workers.reserve(size_t(count));
@@ -1020,7 +1111,7 @@ void TStreamedSave::Finish()
 {
     m_state->Stop(false);
     m_state->ThrowFailure();
-    if (!m_state->file.commit())
+    if (!m_state->sync->Stop() || !m_state->file.commit())
         ThrowWriteFailed();
 }
 

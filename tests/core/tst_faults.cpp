@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dlfcn.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -15,13 +16,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <functional>
 #include <system_error>
 #include <thread>
 
+// The disk's report of a lost write, once, to the first sync asked for off
+// the given thread, as a disk that fails under a save would. Every other
+// sync is the system's.
 namespace {
+std::atomic<bool> g_syncFailureArmed{false};
+std::thread::id g_syncFailureSpares;
+} // namespace
 
+extern "C" int fdatasync(int fd)
+{
+    if (g_syncFailureArmed && std::this_thread::get_id() != g_syncFailureSpares && g_syncFailureArmed.exchange(false)) {
+        errno = EIO;
+        return -1;
+    }
+    using TSync = int (*)(int);
+    static const auto system = reinterpret_cast<TSync>(::dlsym(RTLD_NEXT, "fdatasync"));
+    return system(fd);
+}
 
+namespace {
 
 QString Failure(const std::function<void()>& operation)
 {
@@ -174,6 +194,47 @@ private slots:
         // A save that fits still works there afterwards.
         SaveSubtitleFile(path, m_pane);
         QVERIFY(ReadBytes(path).startsWith("\xEF\xBB\xBF" "1\r\n"));
+    }
+
+    void syncFailsWhileWriting_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("a long pane") << false;
+        QTest::newRow("lines handed on while made") << true;
+    }
+    void syncFailsWhileWriting()
+    {
+        // A long file is synced while it is written; the disk reports the
+        // lost write to that sync alone, not to the commit's that follows.
+        QFETCH(bool, streamed);
+        const QString folder = Folder("failing-disk");
+        const QString path = folder + QStringLiteral("/old.srt");
+        QVERIFY(WriteBytes(path, "old content"));
+        TPaneLines pane;
+        for (int i = 0; pane.TextLength() < (qsizetype(8) << 20); ++i)
+            pane.Add(QStringLiteral("Subtitle line %1 with some text").arg(i));
+        g_syncFailureSpares = std::this_thread::get_id();
+        g_syncFailureArmed = true;
+        const auto disarm = qScopeGuard([] { g_syncFailureArmed = false; });
+        const QString failure = Failure([&] {
+            if (!streamed) {
+                SaveSubtitleFile(path, pane);
+                return;
+            }
+            TStreamedSave save(path);
+            TPaneLines piece;
+            for (int i = 0; i < pane.Count(); ++i) {
+                piece.Add(pane.Get(i));
+                if (piece.Count() == 16'384)
+                    save.Hand(piece);
+            }
+            save.Hand(piece);
+            save.Finish();
+        });
+        QVERIFY2(!g_syncFailureArmed, "no sync was asked for while writing");
+        QCOMPARE(failure, QStringLiteral("Failed to Save Stream"));
+        QCOMPARE(ReadBytes(path), QByteArray("old content"));
+        QCOMPARE(Entries(folder), QStringList{QStringLiteral("old.srt")});
     }
 
     void noThreadToBeHad()
