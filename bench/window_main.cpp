@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
@@ -68,6 +69,25 @@ int main(int argc, char* argv[])
 
     dialogs.files.push_back(args.at(1));
     step("open SRT 1", form.Button11, form.RichEdit1);
+    {
+        // Typing where the most text lies before the caret: a character at
+        // the end of SRT 1, then taken back.
+        const auto key = [&](int code, const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+            QApplication::sendEvent(form.RichEdit1, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+            QApplication::sendEvent(form.RichEdit1, &release);
+        };
+        form.RichEdit1->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        timer.start();
+        key(Qt::Key_Y, QStringLiteral("y"));
+        const double typed = Ms(timer);
+        timer.start();
+        key(Qt::Key_Backspace, QString());
+        out << QStringLiteral("a character typed at the end of SRT 1: %1 ms, taken back: %2 ms\n")
+                   .arg(typed, 0, 'f', 2)
+                   .arg(Ms(timer), 0, 'f', 2);
+    }
     // A user's edit: one character typed at the start, taken in by the next command.
     form.RichEdit1->insertAt(QStringLiteral("x"), 0, 0);
     form.RichEdit1->removeSelectedText();

@@ -40,6 +40,12 @@ qsizetype PrefixWithinUnits(const char* text, qsizetype length, qsizetype maxUni
     return i;
 }
 
+// The change notices the pane listens to: those before a change. The ones
+// after a change are left off, since the editor's own listeners of those
+// convert all the text before the change's position on every keystroke;
+// what an insertion brought is read once it is in the text.
+constexpr unsigned long kNoticedChanges = QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+
 } // namespace
 
 TRichEdit::TRichEdit(QWidget* parent) : QsciScintilla(parent)
@@ -56,6 +62,7 @@ TRichEdit::TRichEdit(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    SendScintilla(SCI_SETMODEVENTMASK, kNoticedChanges);
 
     QFont font;
     font.setFamilies({QStringLiteral("Arial Unicode MS"), QStringLiteral("DejaVu Sans")});
@@ -66,23 +73,17 @@ TRichEdit::TRichEdit(QWidget* parent) : QsciScintilla(parent)
     setFont(font);
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
-                OnModified(position, type, text, length);
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                OnModified(position, type, length);
             });
 }
 
-void TRichEdit::OnModified(int position, int type, const char* text, int length)
+void TRichEdit::OnModified(int position, int type, int length)
 {
-    if ((type & SC_MOD_INSERTTEXT) && text) {
-        const qsizetype units = Utf16Units(text, length);
-        const qsizetype room = m_lines.Capacity() - m_viewUnits;
-        if (units > room && !m_settingText) {
-            // Cut later what goes past the capacity, on a character boundary.
-            const qsizetype keep = PrefixWithinUnits(text, length, std::max<qsizetype>(room, 0));
-            m_cutFrom = position + long(keep);
-            m_cutTo = position + length;
-        }
-        m_viewUnits += units;
+    TakeInsertion();  // an insertion noticed before is in the text by now
+    if (type & SC_MOD_BEFOREINSERT) {
+        m_insertedAt = position;
+        m_insertedLength = length;
     } else if (type & SC_MOD_BEFOREDELETE) {
         const long docLength = SendScintilla(SCI_GETLENGTH);
         if (position == 0 && length == docLength) {
@@ -93,14 +94,43 @@ void TRichEdit::OnModified(int position, int type, const char* text, int length)
             m_viewUnits -= Utf16Units(gone.constData(), length);
         }
     }
-    if ((type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) && !m_settingText)
+    if (type & kNoticedChanges)
         m_viewAhead = true;
+}
+
+void TRichEdit::TakeInsertion()
+{
+    if (m_insertedLength <= 0)
+        return;
+    const long from = m_insertedAt;
+    const long length = std::min<long>(m_insertedLength, SendScintilla(SCI_GETLENGTH) - from);
+    m_insertedLength = 0;
+    if (length <= 0)
+        return;
+    QByteArray text(length + 1, Qt::Uninitialized);
+    SendScintilla(SCI_GETTEXTRANGE, from, from + length, text.data());
+    const qsizetype units = Utf16Units(text.constData(), length);
+    const qsizetype room = m_lines.Capacity() - m_viewUnits;
+    if (units > room) {
+        // Cut later what goes past the capacity, on a character boundary.
+        const qsizetype keep = PrefixWithinUnits(text.constData(), length, std::max<qsizetype>(room, 0));
+        m_cutFrom = from + long(keep);
+        m_cutTo = from + length;
+    }
+    m_viewUnits += units;
+}
+
+qsizetype TRichEdit::ViewLength()
+{
+    TakeInsertion();
+    return m_viewUnits;
 }
 
 void TRichEdit::EnforceCapacity()
 {
     // The document must not change inside a change notification, so what
     // the user typed, pasted or dropped past the capacity is cut right after.
+    TakeInsertion();
     if (m_cutTo <= m_cutFrom)
         return;
     const long from = m_cutFrom, to = m_cutTo;
@@ -130,6 +160,7 @@ void TRichEdit::paste()
 
 void TRichEdit::TakeUserEdit()
 {
+    EnforceCapacity();
     if (!m_viewAhead)
         return;
     m_viewAhead = false;
@@ -177,13 +208,15 @@ void TRichEdit::ShowLines()
     utf8.reserve(m_lines.TextLength() * 2 + 1);
     int next = 0;
     AppendPaneUtf8(utf8, m_lines, next, std::numeric_limits<qsizetype>::max(), "\n");
-    m_settingText = true;
+    // No change notices for the whole text replaced: its length is known.
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     SendScintilla(SCI_SETTEXT, 0UL, utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_SETMODEVENTMASK, kNoticedChanges);
+    m_viewUnits = m_lines.TextLength();
     SendScintilla(SCI_SETSCROLLWIDTH, 1);  // tracking grows it again to the longest line shown
-    m_settingText = false;
     m_viewAhead = false;
     m_shownRevision = m_lines.Revision();
 }

@@ -32,7 +32,7 @@ public:
     void ShowLines();
 
     // Characters in the view, as the capacity counts them.
-    qsizetype ViewLength() const { return m_viewUnits; }
+    qsizetype ViewLength();
 
     void paste() override;
 
@@ -42,15 +42,18 @@ protected:
 
 private:
     void EnforceCapacity();
-    void OnModified(int position, int type, const char* text, int length);
+    void OnModified(int position, int type, int length);
+    // Counts what the last insertion noticed brought into the view.
+    void TakeInsertion();
     void TakeUserEdit();
 
     TPaneLines m_lines;
     quint64 m_shownRevision = 0;
     qsizetype m_viewUnits = 0;  // UTF-16 units of the view's text
+    long m_insertedAt = 0;  // bytes of the last insertion noticed, not yet counted
+    long m_insertedLength = 0;
     long m_cutFrom = 0;  // bytes of the last insertion that went past the capacity
     long m_cutTo = 0;
     int m_locks = 0;
     bool m_viewAhead = false;  // the user edited the view since the lines were taken
-    bool m_settingText = false;
 };

@@ -29,6 +29,16 @@ void Click(QWidget* button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Types text of any script, a character at a time, as a keyboard would.
+void Type(QWidget* widget, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype size = text.at(i).isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_A, text.mid(i, size), Qt::NoModifier);
+        i += size - 1;
+    }
+}
+
 } // namespace
 
 class TestWindow : public QObject {
@@ -522,6 +532,56 @@ private slots:
         QCOMPARE(f.ColorStr2, QStringLiteral("#FFFFFF"));
         QVERIFY(f.CheckBoxColor1->isChecked());
         QVERIFY(!f.CheckBoxColor2->isChecked());
+    }
+
+    void viewLengthFollowsEdits_data()
+    {
+        QTest::addColumn<int>("edit");
+        QTest::newRow("typing over a selection") << 0;
+        QTest::newRow("pasting lines with CR LF") << 1;
+        QTest::newRow("undo and redo") << 2;
+        QTest::newRow("cutting a range") << 3;
+        QTest::newRow("typing at two places at once") << 4;
+    }
+    void viewLengthFollowsEdits()
+    {
+        // Whatever the user does to the view, the pane's count of its
+        // characters stays that of the text the next command takes in.
+        QFETCH(int, edit);
+        TRichEdit* pane = Form().RichEdit1;
+        pane->Lines().SetText(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n\u041F\u0440\u0438\u0432\u0435\u0442 \U0001F600\n\n"));
+        pane->Refresh();
+        pane->setFocus();
+        const qsizetype before = pane->ViewLength();
+        pane->SendScintilla(QsciScintillaBase::SCI_SETSEL, 34UL, 44L);  // five Cyrillic letters
+        switch (edit) {
+        case 0:
+            Type(pane, QStringLiteral("\u00E9t\u00E9 \U0001F600"));
+            break;
+        case 1:
+            QGuiApplication::clipboard()->setText(QStringLiteral("\u00E9\r\nzz\r\n\U0001F600"));
+            pane->paste();
+            break;
+        case 2:
+            QTest::keyClicks(pane, QStringLiteral("abc"));
+            QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(pane->ViewLength(), pane->Lines().TextLength());
+            QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
+            break;
+        case 3:
+            QTest::keyClick(pane, Qt::Key_X, Qt::ControlModifier);
+            break;
+        case 4:
+            pane->SendScintilla(QsciScintillaBase::SCI_SETMULTIPLESELECTION, 1UL);
+            pane->SendScintilla(QsciScintillaBase::SCI_SETADDITIONALSELECTIONTYPING, 1UL);
+            pane->SendScintilla(QsciScintillaBase::SCI_SETSELECTION, 2UL, 2L);
+            pane->SendScintilla(QsciScintillaBase::SCI_ADDSELECTION, 40UL, 40L);
+            Type(pane, QStringLiteral("\u044F!"));
+            break;
+        }
+        const qsizetype counted = pane->ViewLength();
+        QCOMPARE(counted, pane->Lines().TextLength());
+        QVERIFY(counted != before);  // the edit did change the text
     }
 
     void typingStopsAtCapacity()
