@@ -50,6 +50,12 @@ constexpr unsigned long kNoticedChanges = QsciScintillaBase::SC_MOD_BEFOREINSERT
 
 TRichEdit::TRichEdit(QWidget* parent) : QsciScintilla(parent)
 {
+    // Plain text has no styles: a document that keeps none saves a byte per
+    // character, and setting a long text does not clear that many bytes.
+    // It is put in place first, since the settings below belong to it.
+    const long document = SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);  // the view holds it now
     setUtf8(true);
     setWrapMode(WrapNone);
     setEolMode(EolUnix);
