@@ -113,7 +113,9 @@ void TStatusText::Set(QStringView prefix, qint64 number)
         m_prefix = prefix.toString();
     m_number = number;
     m_pending = true;
-    if (!m_sinceShown.isValid() || m_sinceShown.elapsed() >= 30)
+    // A pass reports every line; the clock is read only every so many
+    // reports, which still comes far more often than the label is shown.
+    if (!m_sinceShown.isValid() || (++m_reports % 1024 == 0 && m_sinceShown.elapsed() >= 30))
         Show();
 }
 

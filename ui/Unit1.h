@@ -57,6 +57,7 @@ private:
     QElapsedTimer m_sinceShown;
     QString m_prefix;
     qint64 m_number = 0;
+    quint32 m_reports = 0;
     bool m_pending = false;
 };
 
