@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "PaneHelpers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <functional>
 #include <system_error>
@@ -210,8 +212,9 @@ private slots:
         const QString folder = Folder("failing-disk");
         const QString path = folder + QStringLiteral("/old.srt");
         QVERIFY(WriteBytes(path, "old content"));
-        TPaneLines pane;
-        for (int i = 0; pane.TextLength() < (qsizetype(8) << 20); ++i)
+        // Long enough that the writing goes on well after the syncing thread starts.
+        TPaneLines pane(TPaneLines::kUnlimited);
+        for (int i = 0; pane.TextLength() < (qsizetype(24) << 20); ++i)
             pane.Add(QStringLiteral("Subtitle line %1 with some text").arg(i));
         g_syncFailureSpares = std::this_thread::get_id();
         g_syncFailureArmed = true;
@@ -229,6 +232,10 @@ private slots:
                     save.Hand(piece);
             }
             save.Hand(piece);
+            // Finish() stops the syncing thread: it is given the time to
+            // have synced (and met the failure) first.
+            for (QDeadlineTimer deadline(30'000); g_syncFailureArmed && !deadline.hasExpired();)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             save.Finish();
         });
         QVERIFY2(!g_syncFailureArmed, "no sync was asked for while writing");
