@@ -205,6 +205,14 @@ int main(int argc, char* argv[])
                 }
                 return result;
             };
+            const TColourSettings colours{{parser.isSet(color1Option), ColorTagText(color1)},
+                                          {parser.isSet(color2Option), ColorTagText(color2)}};
+            const TMergeOrder mergeOrder = order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1;
+            // Without joining, reading, renumbering, merging and writing go
+            // on at once; a file that does not go that way takes the way below,
+            // which tells what is wrong with it.
+            if (!join1 && !join2 && MergeFilesAtOnce(path1, path2, renumber, outPath, mergeOrder, colours))
+                ExitAfterSave();
             TPrepared prepared1;
             std::thread first;
             try {
@@ -222,10 +230,7 @@ int main(int argc, char* argv[])
             }
             // Renumbered already: the merge goes on from there, and its lines
             // are written while it goes on.
-            const TColourSettings colours{{parser.isSet(color1Option), ColorTagText(color1)},
-                                          {parser.isSet(color2Option), ColorTagText(color2)}};
-            MergeIntoFile(outPath, order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1,
-                          richEdit1, richEdit2, colours);
+            MergeIntoFile(outPath, mergeOrder, richEdit1, richEdit2, colours);
             ExitAfterSave();
         } else {
             TPaneLines pane;

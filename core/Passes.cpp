@@ -16,11 +16,46 @@ QString OpenTag(const QString& colorText)
     return QStringLiteral("<font color=\"") + colorText + QStringLiteral("\">");
 }
 
+// The lines a merge reads: a whole pane.
+class TPaneSource {
+public:
+    explicit TPaneSource(const TPaneLines& pane) : m_pane(&pane) {}
+    QStringView Get(int index) const { return m_pane->Get(index); }
+    bool PastEnd(int index) const { return index >= m_pane->Count(); }
+    void Forget(int) const {}
+    // Adds part, a view of line index, to output without copying it.
+    void AddShared(TPaneLines& output, int, QStringView part) const { output.AddShared(*m_pane, part); }
+
+private:
+    const TPaneLines* m_pane;
+};
+
+// Or lines still arriving.
+class TQueueSource {
+public:
+    explicit TQueueSource(TLineQueue& queue) : m_queue(&queue) {}
+    QStringView Get(int index) const { return m_queue->Get(index); }
+    bool PastEnd(int index) const { return m_queue->PastEnd(index); }
+    // No line before index is read again.
+    void Forget(int index) const { m_queue->Forget(index); }
+    void AddShared(TPaneLines& output, int index, QStringView part) const
+    {
+        if (part.isEmpty())
+            output.Add(part);  // what AddShared makes of it, whichever line it came from
+        else
+            output.AddShared(m_queue->Holder(index), part);
+    }
+
+private:
+    TLineQueue* m_queue;
+};
+
 // One pane's side of a colour-form pair: the opening tag goes on the first
 // text line written from the block, the closing tag on the line that ends it.
+template <class TSource>
 class TTagger {
 public:
-    TTagger(const TPaneLines& pane, const TColouring& colouring)
+    TTagger(TSource pane, const TColouring& colouring)
         : m_pane(pane), m_on(colouring.on), m_openTag(OpenTag(colouring.colorText)) {}
 
     void StartBlock() { m_open = false; }
@@ -32,21 +67,21 @@ public:
     void Add(TPaneLines& output, QStringView trimmedLine, int index, EndsText&& endsText)
     {
         if (!m_on) {
-            output.AddShared(m_pane, trimmedLine);
+            m_pane.AddShared(output, index, trimmedLine);
             return;
         }
         const bool opens = !m_open;
         m_open = true;
         const bool closes = endsText(TrimmedView(m_pane.Get(index + 1)));
         if (!opens && !closes)
-            output.AddShared(m_pane, trimmedLine);
+            m_pane.AddShared(output, index, trimmedLine);
         else
             output.AddJoined({opens ? QStringView(m_openTag) : QStringView(), trimmedLine,
                               closes ? QStringView(kCloseTag) : QStringView()});
     }
 
 private:
-    const TPaneLines& m_pane;
+    TSource m_pane;
     bool m_on;
     QString m_openTag;
     bool m_open = false;
@@ -54,13 +89,13 @@ private:
 
 } // namespace
 
-void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
+void TRenumberWalk::Walk(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
 {
-    qint64 nextNumber = 1;
+    qint64& nextNumber = m_nextNumber;
     int lineIndex = 0;
     for (;;) {
         progress.Progress(progressPrefix, qint64(lineIndex) + 1);
-        const bool previousEmpty = lineIndex == 0 || IsBlank(pane.Get(lineIndex - 1));
+        const bool previousEmpty = lineIndex == 0 ? m_previousEmpty : IsBlank(pane.Get(lineIndex - 1));
         const bool currentEmpty = IsBlank(pane.Get(lineIndex));
         if (!currentEmpty && previousEmpty) {
             pane.Put(lineIndex, TNumberText(nextNumber).View());
@@ -71,17 +106,25 @@ void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& pro
         }
         ++lineIndex;
         if (lineIndex >= pane.Count())
-            return;
+            break;
     }
+    if (pane.Count() > 0)
+        m_previousEmpty = IsBlank(pane.Get(pane.Count() - 1));
+}
+
+void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
+{
+    TRenumberWalk().Walk(pane, progressPrefix, progress);
 }
 
 namespace {
 
 // The merge's walk through both panes, a turn at a time, so that the
 // lines written so far can be taken away between two turns.
+template <class TSource>
 class TMergeWalk {
 public:
-    TMergeWalk(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
+    TMergeWalk(TSource lead, TSource follow, TMergeForm form,
                const TColouring& leadColouring, const TColouring& followColouring)
         : m_lead(lead), m_follow(follow), m_colour(form == TMergeForm::Colour),
           m_leadTagger(lead, m_colour ? leadColouring : TColouring{}),
@@ -94,12 +137,15 @@ public:
     // One turn of the merge; false once the merge has ended.
     bool Step(TPaneLines& output)
     {
-        const TPaneLines& lead = m_lead;
-        const TPaneLines& follow = m_follow;
+        const TSource& lead = m_lead;
+        const TSource& follow = m_follow;
         qint64& n = m_n;
         int& leadIndex = m_leadIndex;
         int& followIndex = m_followIndex;
         const qint64 shownNumber = ShownNumber();
+        // A turn reads on from where the last one stopped, never before.
+        lead.Forget(leadIndex);
+        follow.Forget(followIndex);
 
         if (!IsNumberLine(lead.Get(leadIndex), m_numberText.View())) {
             ++leadIndex;
@@ -107,8 +153,9 @@ public:
             // Number and timing of the lead block.
             output.Add(TNumberText(shownNumber).View());
             ++leadIndex;
+            const int timingIndex = leadIndex;
             const QStringView timing = TrimmedView(lead.Get(leadIndex));
-            output.AddShared(lead, timing);
+            lead.AddShared(output, timingIndex, timing);
 
             // Lead text, up to a blank line or the end of the pane.
             m_leadTagger.StartBlock();
@@ -129,7 +176,7 @@ public:
                     break;
                 }
                 ++followIndex;
-                if (followIndex >= follow.Count()) {
+                if (follow.PastEnd(followIndex)) {
                     followIndex = -1;
                     break;
                 }
@@ -140,9 +187,9 @@ public:
                 if (m_colour) {
                     output.Add(QStringView());
                     output.Add(TNumberText(2 * n).View());
-                    output.AddShared(lead, timing);
+                    lead.AddShared(output, timingIndex, timing);
                 }
-                if (followIndex <= follow.Count() - 1) {
+                if (!follow.PastEnd(followIndex)) {
                     // The follow text ends at a blank line, at the next number
                     // line or at the end of the pane; each of these closes its tag.
                     const QStringView next = m_nextNumberText.View();
@@ -153,7 +200,7 @@ public:
                     while (!line.isEmpty() && line != next) {
                         m_followTagger.Add(output, line, followIndex, endsText);
                         ++followIndex;
-                        if (followIndex >= follow.Count())
+                        if (follow.PastEnd(followIndex))
                             break;
                         line = TrimmedView(follow.Get(followIndex));
                     }
@@ -167,15 +214,15 @@ public:
             m_nextNumberText = TNumberText(n + 1);
         }
 
-        return !(leadIndex >= lead.Count() || followIndex >= follow.Count() || followIndex == -1);
+        return !(lead.PastEnd(leadIndex) || followIndex == -1 || follow.PastEnd(followIndex));
     }
 
 private:
-    const TPaneLines& m_lead;
-    const TPaneLines& m_follow;
+    TSource m_lead;
+    TSource m_follow;
     bool m_colour;
-    TTagger m_leadTagger;
-    TTagger m_followTagger;
+    TTagger<TSource> m_leadTagger;
+    TTagger<TSource> m_followTagger;
     qint64 m_n = 1;
     int m_leadIndex = 0;
     int m_followIndex = 0;
@@ -189,7 +236,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
                     TMergeForm form, const TColouring& leadColouring,
                     const TColouring& followColouring, TProgress& progress)
 {
-    TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
+    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring);
     for (;;) {
         progress.Progress(kMergePrefix, walk.ShownNumber());
         if (!walk.Step(output))
@@ -197,9 +244,11 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
     }
 }
 
-void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
-                          const TColouring& leadColouring, const TColouring& followColouring,
-                          const std::function<void(TPaneLines&)>& hand)
+namespace {
+
+template <class TSource>
+void WalkHanded(TSource lead, TSource follow, TMergeForm form, const TColouring& leadColouring,
+                const TColouring& followColouring, const std::function<void(TPaneLines&)>& hand)
 {
     TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
     TPaneLines output(TPaneLines::kUnlimited);
@@ -210,14 +259,37 @@ void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMer
     hand(output);
 }
 
+} // namespace
+
+void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
+                          const TColouring& leadColouring, const TColouring& followColouring,
+                          const std::function<void(TPaneLines&)>& hand)
+{
+    WalkHanded(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, hand);
+}
+
+void MergeBilingualHanded(TLineQueue& lead, TLineQueue& follow, TMergeForm form, const TColouring& leadColouring,
+                          const TColouring& followColouring, const std::function<void(TPaneLines&)>& hand)
+{
+    WalkHanded(TQueueSource(lead), TQueueSource(follow), form, leadColouring, followColouring, hand);
+}
+
+TMergeForm MergeFormOf(const TColourSettings& colours)
+{
+    return colours.srt1.on || colours.srt2.on ? TMergeForm::Colour : TMergeForm::Plain;
+}
+
+bool Srt1Leads(TMergeOrder order, TMergeForm form)
+{
+    // Colour form swaps the roles: the pane named second on the command leads.
+    return (order == TMergeOrder::Srt1Srt2) == (form == TMergeForm::Plain);
+}
+
 TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
                        const TColourSettings& colours)
 {
-    const TMergeForm form =
-        colours.srt1.on || colours.srt2.on ? TMergeForm::Colour : TMergeForm::Plain;
-    // Colour form swaps the roles: the pane named second on the command leads.
-    const bool srt1Leads = (order == TMergeOrder::Srt1Srt2) == (form == TMergeForm::Plain);
-    return srt1Leads ? TMergeRoles{&richEdit1, &richEdit2, form, colours.srt1, colours.srt2}
+    const TMergeForm form = MergeFormOf(colours);
+    return Srt1Leads(order, form) ? TMergeRoles{&richEdit1, &richEdit2, form, colours.srt1, colours.srt2}
                      : TMergeRoles{&richEdit2, &richEdit1, form, colours.srt2, colours.srt1};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TLineQueue.h"
 #include "TPaneLines.h"
 
 #include <QString>
@@ -80,6 +81,17 @@ inline const QString kMergePrefix = QStringLiteral("Step 3: ");
 
 void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress);
 
+// RenumberBlocks over a pane given piece after piece, each piece being the
+// lines that follow the last one walked: the result is that of the whole.
+class TRenumberWalk {
+public:
+    void Walk(TPaneLines& piece, QStringView progressPrefix, TProgress& progress);
+
+private:
+    qint64 m_nextNumber = 1;
+    bool m_previousEmpty = true;  // the last line kept is blank, or there is none yet
+};
+
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
                     TMergeForm form, const TColouring& leadColouring,
                     const TColouring& followColouring, TProgress& progress);
@@ -90,6 +102,9 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
 void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
                           const TColouring& leadColouring, const TColouring& followColouring,
                           const std::function<void(TPaneLines&)>& hand);
+// The same over lines that are still arriving.
+void MergeBilingualHanded(TLineQueue& lead, TLineQueue& follow, TMergeForm form, const TColouring& leadColouring,
+                          const TColouring& followColouring, const std::function<void(TPaneLines&)>& hand);
 
 // Which pane leads a merge in the given order, and in which form.
 struct TMergeRoles {
@@ -101,6 +116,9 @@ struct TMergeRoles {
 };
 TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
                        const TColourSettings& colours);
+
+TMergeForm MergeFormOf(const TColourSettings& colours);
+bool Srt1Leads(TMergeOrder order, TMergeForm form);
 
 void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host);
 

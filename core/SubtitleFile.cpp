@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <cerrno>
@@ -1123,4 +1125,242 @@ void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& ric
     MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring, roles.followColouring,
                          [&save](TPaneLines& lines) { save.Hand(lines); });
     save.Finish();
+}
+
+namespace {
+
+// The merge of two files read at once: each file is read in pieces that end
+// at a line feed, decoded on several threads, renumbered piece after piece
+// in order on a thread of its own and handed to the merge, whose lines are
+// written while it goes on. So the writing starts with the first pieces
+// rather than once both files are read.
+constexpr int kMostPieceReaders = 6;
+
+// One input of the merge.
+struct TMergedInput {
+    TMergedInput(const QString& filePath, TFd file, qint64 fileSize, qint64 pieceBytes)
+        : path(filePath), fd(std::move(file)), size(fileSize), pieceSize(pieceBytes),
+          pieces(int(std::max<qint64>(1, (fileSize + pieceBytes - 1) / pieceBytes))),
+          decoded(size_t(pieces)), done(size_t(pieces), false), queue(pieces)
+    {
+    }
+
+    const QString path;
+    const TFd fd;
+    const qint64 size;
+    const qint64 pieceSize;
+    const int pieces;
+
+    // From the decoding threads to the renumbering one.
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<std::unique_ptr<TPaneLines>> decoded;
+    std::vector<bool> done;
+
+    std::atomic<bool> failed{false};  // it cannot be merged this way
+    TLineQueue queue;
+};
+
+// Where piece k begins: after the first line feed at or after its nominal
+// start - 1 (0 for the first piece, the file's size past the last).
+qint64 PieceStart(const TMergedInput& input, int k, std::vector<unsigned char>& buffer)
+{
+    if (k <= 0)
+        return 0;
+    if (k >= input.pieces)
+        return input.size;
+    qint64 pos = input.pieceSize * k - 1;
+    constexpr qsizetype kLook = 4096;
+    buffer.resize(size_t(std::max<size_t>(buffer.size(), kLook)));
+    while (pos < input.size) {
+        const qsizetype n = ReadSomeAt(input.path, input.fd.fd, buffer.data(),
+                                       qsizetype(std::min<qint64>(kLook, input.size - pos)), pos);
+        if (n == 0)
+            throw TFileError(kDecodeFailure);  // shorter than it was: the usual reader tells what became of it
+        if (const void* lineFeed = std::memchr(buffer.data(), '\n', size_t(n)))
+            return pos + (static_cast<const unsigned char*>(lineFeed) - buffer.data()) + 1;
+        pos += n;
+    }
+    return input.size;
+}
+
+// Decodes piece k into a list of its own; nothing for a piece without lines.
+std::unique_ptr<TPaneLines> DecodePiece(const TMergedInput& input, int k, std::vector<unsigned char>& buffer)
+{
+    const qint64 begin = PieceStart(input, k, buffer);
+    const qint64 end = PieceStart(input, k + 1, buffer);
+    if (end <= begin)
+        return nullptr;  // a line running past the whole piece: it belongs to the one before
+    const qsizetype length = qsizetype(end - begin);
+    buffer.resize(std::max(buffer.size(), size_t(length)));
+    for (qsizetype got = 0; got < length;) {
+        const qsizetype n = ReadSomeAt(input.path, input.fd.fd, buffer.data() + got, length - got, begin + got);
+        if (n == 0)
+            throw TFileError(kDecodeFailure);
+        got += n;
+    }
+    const unsigned char* p = buffer.data();
+    const unsigned char* const stop = p + length;
+    if (begin == 0 && QByteArrayView(p, length).startsWith(kByteOrderMark))
+        p += 3;  // only one mark: a second one is text (U+FEFF)
+    auto lines = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+    if (p == stop)
+        return lines;
+    char16_t* const room = lines->BeginFill(stop - p);
+    char16_t* const written = DecodeUtf8Into(p, stop, room);
+    if (!written)
+        throw TFileError(kDecodeFailure);
+    lines->EndFill(written - room);
+    return lines;
+}
+
+// Takes the decoded pieces in order, checks that the whole fits the pane,
+// renumbers them and hands them on. Any failure leaves input failed.
+void RenumberPieces(TMergedInput& input, bool renumber, qsizetype capacity)
+{
+    try {
+        qint64 length = 0;  // of the pane as read
+        TRenumberWalk walk;
+        TWindowlessHost quiet(false, {});
+        for (int k = 0; k < input.pieces && !input.failed; ++k) {
+            std::unique_ptr<TPaneLines> piece;
+            {
+                std::unique_lock lock(input.mutex);
+                input.ready.wait(lock, [&] { return bool(input.done[size_t(k)]); });
+                piece = std::move(input.decoded[size_t(k)]);
+            }
+            if (input.failed || !piece)
+                continue;
+            length += piece->TextLength();
+            if (length > capacity) {
+                input.failed = true;
+                break;
+            }
+            if (renumber)
+                walk.Walk(*piece, QStringView(), quiet);
+            input.queue.Add(std::move(piece));
+        }
+        // A file that grew since it was opened is left to the usual reader.
+        if (!input.failed) {
+            unsigned char byte = 0;
+            if (ReadSomeAt(input.path, input.fd.fd, &byte, 1, input.size) != 0)
+                input.failed = true;
+        }
+    } catch (...) {
+        input.failed = true;
+    }
+    input.queue.Close();
+}
+
+// Threads that end, joined, on every way out.
+class TThreads {
+public:
+    ~TThreads()
+    {
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    template <class TWork>
+    void Start(TWork&& work) { m_threads.emplace_back(std::forward<TWork>(work)); }
+
+private:
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
+                      TMergeOrder order, const TColourSettings& colours, qsizetype capacity, qint64 pieceBytes)
+{
+    std::unique_ptr<TMergedInput> inputs[2];
+    try {
+        const QString paths[2] = {path1, path2};
+        for (int f = 0; f < 2; ++f) {
+            qint64 size = 0;
+            TFd file = OpenForReading(paths[f], size);
+            inputs[f] = std::make_unique<TMergedInput>(paths[f], std::move(file), size, std::max<qint64>(1, pieceBytes));
+        }
+    } catch (const TError&) {
+        return false;
+    }
+
+    // The pieces of both files in the order the merge needs them: by how far
+    // into its file each begins.
+    struct TJob {
+        TMergedInput* input;
+        int piece;
+    };
+    std::vector<TJob> jobs;
+    for (auto& input : inputs) {
+        for (int k = 0; k < input->pieces; ++k)
+            jobs.push_back({input.get(), k});
+    }
+    std::stable_sort(jobs.begin(), jobs.end(), [](const TJob& a, const TJob& b) {
+        return double(a.piece) / a.input->pieces < double(b.piece) / b.input->pieces;
+    });
+    std::atomic<size_t> nextJob{0};
+    const auto decode = [&jobs, &nextJob] {
+        std::vector<unsigned char> buffer;
+        for (size_t j = nextJob++; j < jobs.size(); j = nextJob++) {
+            TMergedInput& input = *jobs[j].input;
+            const int k = jobs[j].piece;
+            std::unique_ptr<TPaneLines> lines;
+            if (!input.failed) {
+                try {
+                    lines = DecodePiece(input, k, buffer);
+                } catch (...) {
+                    input.failed = true;
+                }
+            }
+            {
+                const std::lock_guard lock(input.mutex);
+                input.decoded[size_t(k)] = std::move(lines);
+                input.done[size_t(k)] = true;
+            }
+            input.ready.notify_all();
+        }
+    };
+
+    std::exception_ptr writeFailure;
+    std::optional<TStreamedSave> save;
+    {
+        TThreads threads;
+        for (auto& input : inputs) {
+            try {
+                threads.Start([&input, renumber, capacity] { RenumberPieces(*input, renumber, capacity); });
+            } catch (const std::system_error&) {
+                input->failed = true;  // and nothing comes to the merge
+                input->queue.Close();
+            }
+        }
+        const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int readers = std::clamp(hardware - 4, 1, kMostPieceReaders);
+        int started = 0;
+        try {
+            for (; started < readers; ++started)
+                threads.Start(decode);
+        } catch (const std::system_error&) {
+        }
+        if (started == 0)
+            decode();  // every piece is marked, so that no renumbering thread waits for ever
+
+        const TMergeForm form = MergeFormOf(colours);
+        const bool srt1Leads = Srt1Leads(order, form);
+        TLineQueue& lead = inputs[srt1Leads ? 0 : 1]->queue;
+        TLineQueue& follow = inputs[srt1Leads ? 1 : 0]->queue;
+        try {
+            save.emplace(outPath);
+            MergeBilingualHanded(lead, follow, form, srt1Leads ? colours.srt1 : colours.srt2,
+                                 srt1Leads ? colours.srt2 : colours.srt1, [&save](TPaneLines& lines) { save->Hand(lines); });
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
+        // Every file is read to its end, so that a fault anywhere in it is found.
+    }
+    if (inputs[0]->failed || inputs[1]->failed)
+        return false;  // the old file stays; the usual way tells why
+    if (writeFailure)
+        std::rethrow_exception(writeFailure);
+    save->Finish();
+    return true;
 }

@@ -51,6 +51,17 @@ private:
 void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1,
                    const TPaneLines& richEdit2, const TColourSettings& colours);
 
+// What the command line's merge does with two files: both read as
+// LoadSubtitleFile reads them into panes of the given capacity, renumbered
+// when renumber is set, and merged into the file at outPath as MergeIntoFile
+// does, all at once: the writing starts with the first lines read. False,
+// with the old file kept, when a file cannot be read, decoded or fitted this
+// way; then LoadSubtitleFile tells why. A failure to write is thrown
+// (TFileError). pieceBytes is how much of a file is read at a time.
+bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
+                      TMergeOrder order, const TColourSettings& colours,
+                      qsizetype capacity = TPaneLines::kDefaultCapacity, qint64 pieceBytes = qint64(256) << 10);
+
 // The bytes SaveSubtitleFile writes for the pane.
 QByteArray SubtitleBytes(const TPaneLines& pane);
 

@@ -1,0 +1,84 @@
+#include "TLineQueue.h"
+
+#include <algorithm>
+
+TLineQueue::TLineQueue(int mostPieces) : m_pieces(size_t(std::max(0, mostPieces))) {}
+
+void TLineQueue::Add(std::unique_ptr<TPaneLines> piece)
+{
+    if (!piece || piece->Count() == 0)
+        return;
+    const int added = m_added.load(std::memory_order_relaxed);
+    if (size_t(added) >= m_pieces.size())
+        throw TCapacityError();  // more pieces than promised: a caller's fault, told rather than written past
+    TPiece& slot = m_pieces[size_t(added)];
+    slot.first = m_linesAdded;
+    m_linesAdded += piece->Count();
+    slot.end = m_linesAdded;
+    slot.lines = std::move(piece);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_added.store(added + 1, std::memory_order_release);
+    }
+    m_arrived.notify_all();
+}
+
+void TLineQueue::Close()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_arrived.notify_all();
+}
+
+bool TLineQueue::Find(int index)
+{
+    if (index < 0)
+        return false;
+    int added = m_added.load(std::memory_order_acquire);
+    const auto past = [&] { return added == 0 || index >= m_pieces[size_t(added - 1)].end; };
+    if (past()) {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            added = m_added.load(std::memory_order_acquire);
+            if (!past())
+                break;
+            if (m_closed)
+                return false;
+            m_arrived.wait(lock);
+        }
+    }
+    // The first piece that begins after index, and the one before it holds it.
+    if (m_forgotten >= added || index < m_pieces[size_t(m_forgotten)].first)
+        return false;  // forgotten: not to be asked for
+    const auto after = std::upper_bound(m_pieces.begin() + m_forgotten, m_pieces.begin() + added, index,
+                                        [](int i, const TPiece& piece) { return i < piece.first; });
+    const TPiece& piece = *(after - 1);
+    m_lines = piece.lines.get();
+    m_first = piece.first;
+    m_end = piece.end;
+    return true;
+}
+
+void TLineQueue::Forget(int index)
+{
+    const int added = m_added.load(std::memory_order_acquire);
+    while (m_forgotten < added && m_pieces[size_t(m_forgotten)].end <= index) {
+        TPiece& piece = m_pieces[size_t(m_forgotten)];
+        if (piece.lines.get() == m_lines) {
+            m_lines = nullptr;
+            m_first = m_end = 0;
+        }
+        piece.lines.reset();
+        ++m_forgotten;
+    }
+}
+
+const TPaneLines& TLineQueue::Holder(int index)
+{
+    static const TPaneLines kNone;
+    if (!(index >= m_first && index < m_end) && !Find(index))
+        return kNone;  // a line not to be had: AddShared then copies what it is given
+    return *m_lines;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Errors.h"
+#include "TPaneLines.h"
+
+#include <QStringView>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The lines of a pane handed on piece after piece by one thread (the
+// producer) while another (the reader) reads them in order, waiting where
+// they have not come yet. Each piece is a list of its own, so that what the
+// reader holds never moves; line indexes run on over all pieces.
+class TLineQueue {
+public:
+    // At most mostPieces pieces come.
+    explicit TLineQueue(int mostPieces);
+    TLineQueue(const TLineQueue&) = delete;
+    TLineQueue& operator=(const TLineQueue&) = delete;
+
+    // Producer: the next piece; an empty one is dropped.
+    void Add(std::unique_ptr<TPaneLines> piece);
+    // Producer: no more pieces.
+    void Close();
+
+    // Reader: the line, waiting for it; empty past the last one.
+    QStringView Get(int index)
+    {
+        if (index >= m_first && index < m_end)
+            return m_lines->Get(index - m_first);
+        return Find(index) ? m_lines->Get(index - m_first) : QStringView();
+    }
+    // Reader: whether index is past the last line, waiting until that is known.
+    bool PastEnd(int index)
+    {
+        if (index >= m_first && index < m_end)
+            return false;
+        return !Find(index);
+    }
+    // Reader: the piece holding line index, which the reader has got.
+    const TPaneLines& Holder(int index);
+    // Reader: no line before index is read again, so pieces wholly before
+    // it may go (their characters stay while lists made from them hold them).
+    void Forget(int index);
+
+private:
+    struct TPiece {
+        std::unique_ptr<TPaneLines> lines;
+        int first = 0;  // index of its first line
+        int end = 0;    // and past its last
+    };
+    // Makes the piece holding index the reader's; false when it is past the end.
+    bool Find(int index);
+
+    std::vector<TPiece> m_pieces;  // never resized, so the reader may look without the lock
+    std::atomic<int> m_added{0};
+    int m_linesAdded = 0;  // lines added (producer)
+
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    bool m_closed = false;
+
+    // The reader's piece.
+    int m_forgotten = 0;  // pieces gone
+    const TPaneLines* m_lines = nullptr;
+    int m_first = 0;
+    int m_end = 0;
+};
