@@ -858,6 +858,19 @@ public:
         return !m_failed;
     }
 
+    // Syncs all that was written, alongside a sync of the thread that may
+    // still be under way rather than after it, then stops; false when any
+    // sync failed.
+    bool SyncAllAndStop()
+    {
+        int result;
+        do
+            result = ::fdatasync(m_fd);
+        while (result != 0 && errno == EINTR);
+        const bool synced = result == 0;
+        return Stop() && synced;
+    }
+
 private:
     static constexpr qint64 kSyncedPiece = qint64(2) << 20;
 
@@ -956,7 +969,7 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
     OpenSaveFile(file, path);
     TRunningSync sync(int(file.handle()));
     WriteLines(int(file.handle()), pane, sync);
-    if (!sync.Stop() || !file.commit())
+    if (!sync.SyncAllAndStop() || !file.commit())
         ThrowWriteFailed();
 }
 
@@ -1113,7 +1126,7 @@ void TStreamedSave::Finish()
 {
     m_state->Stop(false);
     m_state->ThrowFailure();
-    if (!m_state->sync->Stop() || !m_state->file.commit())
+    if (!m_state->sync->SyncAllAndStop() || !m_state->file.commit())
         ThrowWriteFailed();
 }
 

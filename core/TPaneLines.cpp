@@ -153,7 +153,8 @@ void TPaneLines::MakeRoom(qsizetype more)
     Reallocate(std::min(kMostStored, std::max({qsizetype(64), m_used + more, Room() * 2})));
 }
 
-bool TPaneLines::Borrow(const std::shared_ptr<const TBlock>& block, const char16_t* chars, std::uint32_t size,
+template <class THolder>
+bool TPaneLines::Borrow(const THolder& block, const char16_t* chars, std::uint32_t size,
                         std::uint32_t offset, std::uint32_t length, TLine& place)
 {
     for (auto it = m_borrowed.rbegin(); it != m_borrowed.rend(); ++it) {

@@ -186,8 +186,11 @@ private:
     void LeaveFrozenStore();
     // The place of [offset, offset + length) of block (size characters of
     // it in use), borrowed by this list; false when no room for places is left.
-    bool Borrow(const std::shared_ptr<const TBlock>& block, const char16_t* chars, std::uint32_t size,
-                std::uint32_t offset, std::uint32_t length, TLine& place);
+    // The holder is a shared_ptr to a TBlock, const or not: taken as it is,
+    // so that finding a store already borrowed costs no count up and down.
+    template <class THolder>
+    bool Borrow(const THolder& block, const char16_t* chars, std::uint32_t size, std::uint32_t offset,
+                std::uint32_t length, TLine& place);
     void ReleaseStore();
 
     TBlockArray<TLine> m_lines;  // places before the gap, the gap, places after it
