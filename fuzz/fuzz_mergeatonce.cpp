@@ -1,0 +1,78 @@
+// Two files made of arbitrary bytes merged the way the command line merges
+// them, read in pieces as small as one byte: it writes what reading both into
+// panes, renumbering and merging writes, or it declines where that way fails.
+
+#include "Errors.h"
+#include "FuzzChecks.h"
+#include "Passes.h"
+#include "SubtitleFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void WriteAll(const QString& path, QByteArrayView bytes)
+{
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FUZZ_CHECK(file.write(bytes.data(), bytes.size()) == bytes.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // On a memory file system where there is one: every save syncs.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/fuzz-XXXXXX")
+                                                                      : QDir::tempPath() + QStringLiteral("/fuzz-XXXXXX"));
+    if (size < 2)
+        return 0;
+    // The first byte picks the options and the piece size; a 0x1F byte parts the two files.
+    const unsigned options = data[0];
+    const QByteArrayView rest(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    const qsizetype split = rest.indexOf('\x1f');
+    const QByteArrayView first = split < 0 ? rest : rest.first(split);
+    const QByteArrayView second = split < 0 ? QByteArrayView() : rest.sliced(split + 1);
+    const QString path1 = dir.filePath(QStringLiteral("1.srt"));
+    const QString path2 = dir.filePath(QStringLiteral("2.srt"));
+    WriteAll(path1, first);
+    WriteAll(path2, second);
+
+    const bool renumber = (options & 1) == 0;
+    const TMergeOrder order = options & 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
+    const TColourSettings colours{{bool(options & 4), QStringLiteral("#FFFF80")}, {bool(options & 8), QStringLiteral("#FFFFFF")}};
+    const qint64 piece = 1 + (options >> 4) * 3;
+    constexpr qsizetype kCapacity = 2000;  // small enough for inputs to pass it
+
+    const QString expected = dir.filePath(QStringLiteral("expected.srt"));
+    QFile::remove(expected);
+    bool usualMerges = true;
+    try {
+        TPaneLines richEdit1(kCapacity), richEdit2(kCapacity);
+        LoadSubtitleFile(path1, richEdit1);
+        LoadSubtitleFile(path2, richEdit2);
+        if (renumber) {
+            TWindowlessHost quiet(false, {});
+            RenumberBlocks(richEdit1, kRenumberPrefix1, quiet);
+            RenumberBlocks(richEdit2, kRenumberPrefix2, quiet);
+        }
+        MergeIntoFile(expected, order, richEdit1, richEdit2, colours);
+    } catch (const TError&) {
+        usualMerges = false;
+    }
+
+    const QString out = dir.filePath(QStringLiteral("out.srt"));
+    WriteAll(out, "old");
+    const bool merged = MergeFilesAtOnce(path1, path2, renumber, out, order, colours, kCapacity, piece);
+    FUZZ_CHECK(merged == usualMerges);
+    FUZZ_CHECK(ReadAll(out) == (merged ? ReadAll(expected) : QByteArray("old")));
+    return 0;
+}
