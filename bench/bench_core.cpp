@@ -153,6 +153,20 @@ void BM_MergeAndSave(benchmark::State& state)
 }
 BENCHMARK(BM_MergeAndSave)->Apply(SizeArgs);
 
+// The whole merge command from the two files to the merged one: read,
+// renumbered and merged while the files are read, written while it merges.
+void BM_MergeFilesAtOnce(benchmark::State& state)
+{
+    const TInput& input = Pair(state.range(0));
+    const QString path = TempDir().filePath(QStringLiteral("at-once.srt"));
+    for (auto _ : state) {
+        if (!MergeFilesAtOnce(input.enPath, input.ruPath, true, path, TMergeOrder::Srt1Srt2, {}))
+            state.SkipWithError("not merged at once");
+    }
+    state.SetItemsProcessed(state.iterations() * (input.en.TextLength() + input.ru.TextLength()));
+}
+BENCHMARK(BM_MergeFilesAtOnce)->Apply(SizeArgs)->UseRealTime();  // the work is on several threads
+
 // Pathological panes of 1M to 10M characters.
 
 enum TPathological { kBlankLines, kLongRun, kNoBlankLines, kFrom5 };
@@ -198,6 +212,27 @@ BENCHMARK(BM_RenumberNoBlankLines)->Apply(SizeArgs);
 BENCHMARK(BM_JoinNoBlankLines)->Apply(SizeArgs);
 BENCHMARK(BM_RenumberNumberedFrom5)->Apply(SizeArgs);
 BENCHMARK(BM_JoinNumberedFrom5)->Apply(SizeArgs);
+
+// The merge command on a pathological file against itself.
+void AtOnceBench(benchmark::State& state, TPathological kind)
+{
+    const QString text = PathologicalText(kind, state.range(0));
+    const QString in = TempDir().filePath(QStringLiteral("pathological.srt"));
+    const QString out = TempDir().filePath(QStringLiteral("pathological-out.srt"));
+    WriteUtf8(in, text);
+    for (auto _ : state) {
+        if (!MergeFilesAtOnce(in, in, true, out, TMergeOrder::Srt1Srt2, {}))
+            state.SkipWithError("not merged at once");
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * text.size());
+}
+
+void BM_MergeFilesAtOnceBlankLines(benchmark::State& state) { AtOnceBench(state, kBlankLines); }
+void BM_MergeFilesAtOnceLongRun(benchmark::State& state) { AtOnceBench(state, kLongRun); }
+void BM_MergeFilesAtOnceNoBlankLines(benchmark::State& state) { AtOnceBench(state, kNoBlankLines); }
+BENCHMARK(BM_MergeFilesAtOnceBlankLines)->Apply(SizeArgs)->UseRealTime();
+BENCHMARK(BM_MergeFilesAtOnceLongRun)->Apply(SizeArgs)->UseRealTime();
+BENCHMARK(BM_MergeFilesAtOnceNoBlankLines)->Apply(SizeArgs)->UseRealTime();
 
 } // namespace
 

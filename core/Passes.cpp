@@ -253,8 +253,13 @@ void WalkHanded(TSource lead, TSource follow, TMergeForm form, const TColouring&
     TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
     TPaneLines output(TPaneLines::kUnlimited);
     while (walk.Step(output)) {
-        if (output.Count() >= kMergeHandLines)
+        if (output.Count() >= kMergeHandLines) {
+            // The next lines take about as much room as these: given at once,
+            // it is one block that memory freed by the last ones can serve.
+            const qsizetype stored = output.StoreSize();
             hand(output);
+            output.Prepare(kMergeHandLines + kMergeHandLines / 8, stored + stored / 8);
+        }
     }
     hand(output);
 }

@@ -256,6 +256,13 @@ void TPaneLines::Reserve(int lines)
     m_lines.Reserve(size_t(lines));
 }
 
+void TPaneLines::Prepare(int moreLines, qsizetype moreChars)
+{
+    Reserve(int(std::min<qsizetype>(qsizetype(Count()) + std::max(0, moreLines), std::numeric_limits<int>::max())));
+    if (moreChars > 0 && !OwnShared())
+        MakeRoom(std::min(moreChars, kMostStored - m_used));
+}
+
 void TPaneLines::InsertAt(int index, TLine line)
 {
     ++m_revision;

@@ -108,7 +108,13 @@ public:
     // aside and touch this pane only once the content is complete.
     void TakeLines(TPaneLines& other);
 
-    // Characters held in the own store, dead ones included (for tests of its upkeep).
+    // Room for moreLines lines and moreChars characters of their own beyond
+    // what the list holds, so that adding that much moves neither the list
+    // nor its store: for a caller that fills lists of about the same size
+    // one after another.
+    void Prepare(int moreLines, qsizetype moreChars);
+
+    // Characters held in the own store, dead ones included.
     qsizetype StoreSize() const { return m_used; }
     // Stores of other lists (or frozen ones of this list) read from (for tests).
     int SharedStores() const { return int(m_borrowed.size()); }
