@@ -1147,7 +1147,7 @@ namespace {
 // in order on a thread of its own and handed to the merge, whose lines are
 // written while it goes on. So the writing starts with the first pieces
 // rather than once both files are read.
-constexpr int kMostPieceReaders = 6;
+constexpr int kMostPieceReaders = 4;
 
 // One input of the merge.
 struct TMergedInput {

@@ -439,7 +439,7 @@ int TPaneLines::AddJoined(std::initializer_list<QStringView> pieces)
     return count;
 }
 
-int TPaneLines::AddShared(const TPaneLines& source, QStringView part)
+int TPaneLines::AddSharedFrom(const TPaneLines& source, QStringView part)
 {
     if (&source == this || part.isEmpty())
         return Add(part);

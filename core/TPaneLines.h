@@ -60,7 +60,28 @@ public:
     int AddJoined(std::initializer_list<QStringView> pieces);
     // Add of part, a view of one of source's lines, sharing its characters
     // with source instead of copying them; the same result as Add(part).
-    int AddShared(const TPaneLines& source, QStringView part);
+    int AddShared(const TPaneLines& source, QStringView part)
+    {
+        // Most such lines lie in one of the last stores borrowed: appended
+        // here without a call (the merge adds a million of them).
+        const qsizetype size = part.size();
+        if (&source != this && size > 0 && GapLength() == 0 && TextLength() + size + 1 <= m_capacity) {
+            const char16_t* const at = part.utf16();
+            const size_t borrowed = m_borrowed.size();
+            for (size_t k = borrowed; k > 0 && k + 2 > borrowed; --k) {
+                const TBorrowed& store = m_borrowed[k - 1];
+                if (at >= store.chars && at + size <= store.chars + store.size) {
+                    const int count = Count();
+                    ++m_revision;
+                    m_charsInLines += size;
+                    m_lines.PushBack(TLine{kBorrowed + store.base + std::uint32_t(at - store.chars), std::uint32_t(size)});
+                    m_gapStart = m_gapEnd = qsizetype(m_lines.Size());
+                    return count;
+                }
+            }
+        }
+        return AddSharedFrom(source, part);
+    }
     void Delete(int index);
     void Clear();
 
@@ -158,6 +179,7 @@ private:
     {
         return index < m_gapStart ? m_lines[size_t(index)] : m_lines[size_t(index + GapLength())];
     }
+    int AddSharedFrom(const TPaneLines& source, QStringView part);
     void MoveGapTo(qsizetype position);
     void InsertAt(int index, TLine line);
     void EraseAt(int index);
