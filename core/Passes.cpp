@@ -2,6 +2,8 @@
 
 #include "TextRules.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsContinuationStart(QStringView trimmed)
@@ -252,13 +254,17 @@ void WalkHanded(TSource lead, TSource follow, TMergeForm form, const TColouring&
 {
     TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
     TPaneLines output(TPaneLines::kUnlimited);
+    // The first pieces are small, so that their writing starts early.
+    int handAt = kMergeHandLines / 16;
     while (walk.Step(output)) {
-        if (output.Count() >= kMergeHandLines) {
+        if (output.Count() >= handAt) {
             // The next lines take about as much room as these: given at once,
             // it is one block that memory freed by the last ones can serve.
             const qsizetype stored = output.StoreSize();
             hand(output);
-            output.Prepare(kMergeHandLines + kMergeHandLines / 8, stored + stored / 8);
+            const int grown = std::min(kMergeHandLines, 2 * handAt);
+            output.Prepare(grown + grown / 8, stored * grown / handAt + stored / 8);
+            handAt = grown;
         }
     }
     hand(output);
