@@ -1148,14 +1148,34 @@ namespace {
 // written while it goes on. So the writing starts with the first pieces
 // rather than once both files are read.
 constexpr int kMostPieceReaders = 4;
+// Pieces decoded ahead of the renumbering, and renumbered ahead of the merge:
+// a few, so that the memory of pieces done with serves the next ones.
+constexpr int kDecodedAhead = 4;
+constexpr int kHeldAhead = 4;
+
+// Which pieces the decoding threads take next.
+struct TPieceJobs {
+    std::mutex mutex;
+    std::condition_variable more;  // a piece may be taken
+};
 
 // One input of the merge.
 struct TMergedInput {
-    TMergedInput(const QString& filePath, TFd file, qint64 fileSize, qint64 pieceBytes)
+    TMergedInput(const QString& filePath, TFd file, qint64 fileSize, qint64 pieceBytes, TPieceJobs& pieceJobs)
         : path(filePath), fd(std::move(file)), size(fileSize), pieceSize(pieceBytes),
-          pieces(int(std::max<qint64>(1, (fileSize + pieceBytes - 1) / pieceBytes))),
-          decoded(size_t(pieces)), done(size_t(pieces), false), queue(pieces)
+          pieces(int(std::max<qint64>(1, (fileSize + pieceBytes - 1) / pieceBytes))), jobs(pieceJobs),
+          decoded(size_t(pieces)), done(size_t(pieces), false), queue(pieces, kHeldAhead)
     {
+    }
+
+    // The renumbering has taken the pieces before k.
+    void Taken(int k)
+    {
+        {
+            const std::lock_guard lock(jobs.mutex);
+            taken = k;
+        }
+        jobs.more.notify_all();
     }
 
     const QString path;
@@ -1163,6 +1183,10 @@ struct TMergedInput {
     const qint64 size;
     const qint64 pieceSize;
     const int pieces;
+
+    TPieceJobs& jobs;
+    int given = 0;  // pieces given to decoding threads
+    int taken = 0;  // pieces taken by the renumbering
 
     // From the decoding threads to the renumbering one.
     std::mutex mutex;
@@ -1242,6 +1266,7 @@ void RenumberPieces(TMergedInput& input, bool renumber, qsizetype capacity)
                 input.ready.wait(lock, [&] { return bool(input.done[size_t(k)]); });
                 piece = std::move(input.decoded[size_t(k)]);
             }
+            input.Taken(k + 1);
             if (input.failed || !piece)
                 continue;
             length += piece->TextLength();
@@ -1262,6 +1287,7 @@ void RenumberPieces(TMergedInput& input, bool renumber, qsizetype capacity)
     } catch (...) {
         input.failed = true;
     }
+    input.Taken(input.pieces);
     input.queue.Close();
 }
 
@@ -1285,38 +1311,47 @@ private:
 bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
                       TMergeOrder order, const TColourSettings& colours, qsizetype capacity, qint64 pieceBytes)
 {
+    TPieceJobs jobs;
     std::unique_ptr<TMergedInput> inputs[2];
     try {
         const QString paths[2] = {path1, path2};
         for (int f = 0; f < 2; ++f) {
             qint64 size = 0;
             TFd file = OpenForReading(paths[f], size);
-            inputs[f] = std::make_unique<TMergedInput>(paths[f], std::move(file), size, std::max<qint64>(1, pieceBytes));
+            inputs[f] = std::make_unique<TMergedInput>(paths[f], std::move(file), size, std::max<qint64>(1, pieceBytes),
+                                                       jobs);
         }
     } catch (const TError&) {
         return false;
     }
 
-    // The pieces of both files in the order the merge needs them: by how far
-    // into its file each begins.
-    struct TJob {
-        TMergedInput* input;
-        int piece;
-    };
-    std::vector<TJob> jobs;
-    for (auto& input : inputs) {
-        for (int k = 0; k < input->pieces; ++k)
-            jobs.push_back({input.get(), k});
-    }
-    std::stable_sort(jobs.begin(), jobs.end(), [](const TJob& a, const TJob& b) {
-        return double(a.piece) / a.input->pieces < double(b.piece) / b.input->pieces;
-    });
-    std::atomic<size_t> nextJob{0};
-    const auto decode = [&jobs, &nextJob] {
+    // A decoding thread takes the next piece of the file whose next piece
+    // comes first in the merge, by how far into its file it begins, unless
+    // that file's pieces are far enough ahead of its renumbering.
+    const auto decode = [&inputs, &jobs](int ahead) {
         std::vector<unsigned char> buffer;
-        for (size_t j = nextJob++; j < jobs.size(); j = nextJob++) {
-            TMergedInput& input = *jobs[j].input;
-            const int k = jobs[j].piece;
+        std::unique_lock lock(jobs.mutex);
+        for (;;) {
+            TMergedInput* pick = nullptr;
+            bool left = false;
+            for (auto& input : inputs) {
+                if (input->given >= input->pieces)
+                    continue;
+                left = true;
+                if (input->given - input->taken >= ahead && !input->failed)
+                    continue;
+                if (!pick || double(input->given) / input->pieces < double(pick->given) / pick->pieces)
+                    pick = input.get();
+            }
+            if (!pick) {
+                if (!left)
+                    return;
+                jobs.more.wait(lock);
+                continue;
+            }
+            TMergedInput& input = *pick;
+            const int k = input.given++;
+            lock.unlock();
             std::unique_ptr<TPaneLines> lines;
             if (!input.failed) {
                 try {
@@ -1326,11 +1361,12 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
                 }
             }
             {
-                const std::lock_guard lock(input.mutex);
+                const std::lock_guard done(input.mutex);
                 input.decoded[size_t(k)] = std::move(lines);
                 input.done[size_t(k)] = true;
             }
             input.ready.notify_all();
+            lock.lock();
         }
     };
 
@@ -1351,16 +1387,25 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
         int started = 0;
         try {
             for (; started < readers; ++started)
-                threads.Start(decode);
+                threads.Start([&decode] { decode(kDecodedAhead); });
         } catch (const std::system_error&) {
         }
         if (started == 0)
-            decode();  // every piece is marked, so that no renumbering thread waits for ever
+            decode(std::numeric_limits<int>::max());  // all of them, as the merge has not begun to take any
 
         const TMergeForm form = MergeFormOf(colours);
         const bool srt1Leads = Srt1Leads(order, form);
         TLineQueue& lead = inputs[srt1Leads ? 0 : 1]->queue;
         TLineQueue& follow = inputs[srt1Leads ? 1 : 0]->queue;
+        // However the merge ends, the rest of the files is read unhindered.
+        struct TStopReading {
+            ~TStopReading()
+            {
+                for (auto& input : inputs)
+                    input->queue.StopReading();
+            }
+            std::unique_ptr<TMergedInput> (&inputs)[2];
+        } stopReading{inputs};
         try {
             save.emplace(outPath);
             MergeBilingualHanded(lead, follow, form, srt1Leads ? colours.srt1 : colours.srt2,

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-TLineQueue::TLineQueue(int mostPieces) : m_pieces(size_t(std::max(0, mostPieces))) {}
+TLineQueue::TLineQueue(int mostPieces, int mostAhead)
+    : m_pieces(size_t(std::max(0, mostPieces))), m_mostAhead(std::max(1, mostAhead))
+{
+}
 
 void TLineQueue::Add(std::unique_ptr<TPaneLines> piece)
 {
@@ -17,7 +20,8 @@ void TLineQueue::Add(std::unique_ptr<TPaneLines> piece)
     slot.end = m_linesAdded;
     slot.lines = std::move(piece);
     {
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return added - m_forgottenShared < m_mostAhead || m_readerWaits || m_readerStopped; });
         m_added.store(added + 1, std::memory_order_release);
     }
     m_arrived.notify_all();
@@ -46,7 +50,10 @@ bool TLineQueue::Find(int index)
                 break;
             if (m_closed)
                 return false;
+            m_readerWaits = true;  // so the producer adds whatever the room
+            m_room.notify_one();
             m_arrived.wait(lock);
+            m_readerWaits = false;
         }
     }
     // The first piece that begins after index, and the one before it holds it.
@@ -73,6 +80,22 @@ void TLineQueue::Forget(int index)
         piece.lines.reset();
         ++m_forgotten;
     }
+    if (m_forgotten == m_forgottenShared)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_forgottenShared = m_forgotten;
+    }
+    m_room.notify_one();
+}
+
+void TLineQueue::StopReading()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_readerStopped = true;
+    }
+    m_room.notify_one();
 }
 
 const TPaneLines& TLineQueue::Holder(int index)

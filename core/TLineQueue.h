@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,14 +16,18 @@
 // producer) while another (the reader) reads them in order, waiting where
 // they have not come yet. Each piece is a list of its own, so that what the
 // reader holds never moves; line indexes run on over all pieces.
+//
+// The producer keeps at most mostAhead pieces that the reader has not
+// forgotten, unless the reader waits for more or reads no more: the memory
+// of forgotten pieces then serves the next ones.
 class TLineQueue {
 public:
     // At most mostPieces pieces come.
-    explicit TLineQueue(int mostPieces);
+    explicit TLineQueue(int mostPieces, int mostAhead = std::numeric_limits<int>::max());
     TLineQueue(const TLineQueue&) = delete;
     TLineQueue& operator=(const TLineQueue&) = delete;
 
-    // Producer: the next piece; an empty one is dropped.
+    // Producer: the next piece, once there is room for it; an empty one is dropped.
     void Add(std::unique_ptr<TPaneLines> piece);
     // Producer: no more pieces.
     void Close();
@@ -46,6 +51,8 @@ public:
     // Reader: no line before index is read again, so pieces wholly before
     // it may go (their characters stay while lists made from them hold them).
     void Forget(int index);
+    // Reader: no more lines are read; the producer need never wait.
+    void StopReading();
 
 private:
     struct TPiece {
@@ -60,9 +67,14 @@ private:
     std::atomic<int> m_added{0};
     int m_linesAdded = 0;  // lines added (producer)
 
+    const int m_mostAhead;
     std::mutex m_mutex;
     std::condition_variable m_arrived;
+    std::condition_variable m_room;
     bool m_closed = false;
+    bool m_readerWaits = false;
+    bool m_readerStopped = false;
+    int m_forgottenShared = 0;  // m_forgotten, for the producer
 
     // The reader's piece.
     int m_forgotten = 0;  // pieces gone
