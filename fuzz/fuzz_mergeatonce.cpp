@@ -4,29 +4,10 @@
 
 #include "Errors.h"
 #include "FuzzChecks.h"
-#include "Passes.h"
-#include "SubtitleFile.h"
+#include "PaneHelpers.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
-
-namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-void WriteAll(const QString& path, QByteArrayView bytes)
-{
-    QFile file(path);
-    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    FUZZ_CHECK(file.write(bytes.data(), bytes.size()) == bytes.size());
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArrayView second = split < 0 ? QByteArrayView() : rest.sliced(split + 1);
     const QString path1 = dir.filePath(QStringLiteral("1.srt"));
     const QString path2 = dir.filePath(QStringLiteral("2.srt"));
-    WriteAll(path1, first);
-    WriteAll(path2, second);
+    FUZZ_CHECK(WriteBytes(path1, first.toByteArray()));
+    FUZZ_CHECK(WriteBytes(path2, second.toByteArray()));
 
     const bool renumber = (options & 1) == 0;
     const TMergeOrder order = options & 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
@@ -56,23 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QFile::remove(expected);
     bool usualMerges = true;
     try {
-        TPaneLines richEdit1(kCapacity), richEdit2(kCapacity);
-        LoadSubtitleFile(path1, richEdit1);
-        LoadSubtitleFile(path2, richEdit2);
-        if (renumber) {
-            TWindowlessHost quiet(false, {});
-            RenumberBlocks(richEdit1, kRenumberPrefix1, quiet);
-            RenumberBlocks(richEdit2, kRenumberPrefix2, quiet);
-        }
-        MergeIntoFile(expected, order, richEdit1, richEdit2, colours);
+        MergeOfPanes(path1, path2, renumber, expected, order, colours, kCapacity);
     } catch (const TError&) {
         usualMerges = false;
     }
 
     const QString out = dir.filePath(QStringLiteral("out.srt"));
-    WriteAll(out, "old");
+    FUZZ_CHECK(WriteBytes(out, "old"));
     const bool merged = MergeFilesAtOnce(path1, path2, renumber, out, order, colours, kCapacity, piece);
     FUZZ_CHECK(merged == usualMerges);
-    FUZZ_CHECK(ReadAll(out) == (merged ? ReadAll(expected) : QByteArray("old")));
+    FUZZ_CHECK(ReadBytes(out) == (merged ? ReadBytes(expected) : QByteArray("old")));
     return 0;
 }
