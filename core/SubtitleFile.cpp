@@ -1374,10 +1374,20 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
     std::optional<TStreamedSave> save;
     {
         TThreads threads;
+        // However this ends, the threads read the rest of the files
+        // unhindered before they are joined.
+        struct TStopReading {
+            ~TStopReading()
+            {
+                for (auto& input : inputs)
+                    input->queue.StopReading();
+            }
+            std::unique_ptr<TMergedInput> (&inputs)[2];
+        } stopReading{inputs};
         for (auto& input : inputs) {
             try {
                 threads.Start([&input, renumber, capacity] { RenumberPieces(*input, renumber, capacity); });
-            } catch (const std::system_error&) {
+            } catch (...) {
                 input->failed = true;  // and nothing comes to the merge
                 input->queue.Close();
             }
@@ -1388,7 +1398,8 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
         try {
             for (; started < readers; ++started)
                 threads.Start([&decode] { decode(kDecodedAhead); });
-        } catch (const std::system_error&) {
+        } catch (...) {
+            // Fewer threads decode; with none, this one does below.
         }
         if (started == 0)
             decode(std::numeric_limits<int>::max());  // all of them, as the merge has not begun to take any
@@ -1397,15 +1408,6 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
         const bool srt1Leads = Srt1Leads(order, form);
         TLineQueue& lead = inputs[srt1Leads ? 0 : 1]->queue;
         TLineQueue& follow = inputs[srt1Leads ? 1 : 0]->queue;
-        // However the merge ends, the rest of the files is read unhindered.
-        struct TStopReading {
-            ~TStopReading()
-            {
-                for (auto& input : inputs)
-                    input->queue.StopReading();
-            }
-            std::unique_ptr<TMergedInput> (&inputs)[2];
-        } stopReading{inputs};
         try {
             save.emplace(outPath);
             MergeBilingualHanded(lead, follow, form, srt1Leads ? colours.srt1 : colours.srt2,

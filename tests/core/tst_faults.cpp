@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -247,7 +248,8 @@ private slots:
     void noThreadToBeHad()
     {
         // With no thread left to start, long files are read and saved, and
-        // lines handed on are written, on the caller's thread, to the same bytes.
+        // lines handed on are written, on the caller's thread, to the same
+        // bytes; a merge of files needs threads and leaves it to the long way.
         if (::geteuid() != 0)
             QSKIP("limiting threads without harming the test process needs a user of its own (root)");
         const QString folder = Folder("threadless");
@@ -283,6 +285,14 @@ private slots:
                 }
                 save.Hand(piece);
                 save.Finish();
+                // The merge of files read at once needs its threads: it
+                // declines, leaving nothing, and the long way merges.
+                const QString merged = folder + QStringLiteral("/merged.srt");
+                if (MergeFilesAtOnce(whole, whole, true, merged, TMergeOrder::Srt1Srt2, {}) || QFileInfo::exists(merged))
+                    return 4;
+                MergeOfPanes(whole, whole, true, merged, TMergeOrder::Srt1Srt2, {});
+                if (!QFileInfo::exists(merged))
+                    return 5;
             } catch (const TError&) {
                 return 2;
             }
