@@ -1318,6 +1318,11 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
         for (int f = 0; f < 2; ++f) {
             qint64 size = 0;
             TFd file = OpenForReading(paths[f], size);
+            // A pane's character takes at most three bytes (a line break two),
+            // so a longer file cannot fit, bar masses of NUL bytes: the usual
+            // way refuses it without decoding it whole.
+            if (size > 3 * capacity + qint64(kByteOrderMark.size()))
+                return false;
             inputs[f] = std::make_unique<TMergedInput>(paths[f], std::move(file), size, std::max<qint64>(1, pieceBytes),
                                                        jobs);
         }
