@@ -1,6 +1,7 @@
 // Two files made of arbitrary bytes merged the way the command line merges
 // them, read in pieces as small as one byte: it writes what reading both into
-// panes, renumbering and merging writes, or it declines where that way fails.
+// panes, renumbering and merging writes, or it declines where that way fails
+// (or where a file is longer than any pane could hold).
 
 #include "Errors.h"
 #include "FuzzChecks.h"
@@ -8,6 +9,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -45,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString out = dir.filePath(QStringLiteral("out.srt"));
     FUZZ_CHECK(WriteBytes(out, "old"));
     const bool merged = MergeFilesAtOnce(path1, path2, renumber, out, order, colours, kCapacity, piece);
-    FUZZ_CHECK(merged == usualMerges);
+    // A file longer than any pane could hold (bar NUL bytes) may be declined even where it fits.
+    const bool tooLong = std::max(first.size(), second.size()) > 3 * kCapacity + 3;
+    FUZZ_CHECK(merged == usualMerges || (tooLong && !merged));
     FUZZ_CHECK(ReadBytes(out) == (merged ? ReadBytes(expected) : QByteArray("old")));
     return 0;
 }
