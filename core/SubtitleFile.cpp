@@ -863,16 +863,21 @@ public:
     // sync failed.
     bool SyncAllAndStop()
     {
-        int result;
-        do
-            result = ::fdatasync(m_fd);
-        while (result != 0 && errno == EINTR);
-        const bool synced = result == 0;
+        const bool synced = Sync();
         return Stop() && synced;
     }
 
 private:
     static constexpr qint64 kSyncedPiece = qint64(2) << 20;
+
+    bool Sync() const
+    {
+        int result;
+        do
+            result = ::fdatasync(m_fd);
+        while (result != 0 && errno == EINTR);
+        return result == 0;
+    }
 
     void Run()
     {
@@ -883,12 +888,9 @@ private:
                 return;
             const qint64 upTo = m_written;
             lock.unlock();
-            int result;
-            do
-                result = ::fdatasync(m_fd);
-            while (result != 0 && errno == EINTR);
+            const bool synced = Sync();
             lock.lock();
-            m_failed = result != 0;
+            m_failed = !synced;
             m_synced = upTo;
         }
     }

@@ -265,17 +265,11 @@ void TPaneLines::Prepare(int moreLines, qsizetype moreChars)
 
 void TPaneLines::InsertAt(int index, TLine line)
 {
-    ++m_revision;
     if (GapLength() == 0 && index == Count()) {
-        // Appending with no gap open: the vector's own growth serves, and the
-        // room it reserves is only touched as lines arrive.
-        m_charsInLines += line.length;
-        if (IsOwn(line))
-            m_ownLive += line.length;
-        m_lines.PushBack(line);
-        m_gapStart = m_gapEnd = qsizetype(m_lines.Size());
+        Append(line);
         return;
     }
+    ++m_revision;
     if (GapLength() == 0) {
         // Grow geometrically and open the new gap right at the insertion point.
         const qsizetype count = Count();
@@ -321,7 +315,7 @@ void TPaneLines::EraseAt(int index)
 void TPaneLines::CheckCapacityFor(qsizetype length) const
 {
     // Every Add or Insert brings the new line and one line break.
-    if (TextLength() + length + 1 > m_capacity)
+    if (!Fits(length))
         throw TCapacityError();
 }
 
@@ -578,7 +572,7 @@ void TPaneLines::SplitStored(bool userRule)
 
     // Each line brings at most its characters and one break, so a text
     // that fits as a whole needs no test per line.
-    const bool fits = TextLength() + size + 1 <= m_capacity;
+    const bool fits = Fits(size);
     if (fits && !userRule && Count() == 0 && size >= kSplitInPartsFrom) {
         SplitInParts();
         return;

@@ -65,17 +65,14 @@ public:
         // Most such lines lie in one of the last stores borrowed: appended
         // here without a call (the merge adds a million of them).
         const qsizetype size = part.size();
-        if (&source != this && size > 0 && GapLength() == 0 && TextLength() + size + 1 <= m_capacity) {
+        if (&source != this && size > 0 && GapLength() == 0 && Fits(size)) {
             const char16_t* const at = part.utf16();
             const size_t borrowed = m_borrowed.size();
             for (size_t k = borrowed; k > 0 && k + 2 > borrowed; --k) {
                 const TBorrowed& store = m_borrowed[k - 1];
                 if (at >= store.chars && at + size <= store.chars + store.size) {
                     const int count = Count();
-                    ++m_revision;
-                    m_charsInLines += size;
-                    m_lines.PushBack(TLine{kBorrowed + store.base + std::uint32_t(at - store.chars), std::uint32_t(size)});
-                    m_gapStart = m_gapEnd = qsizetype(m_lines.Size());
+                    Append(TLine{kBorrowed + store.base + std::uint32_t(at - store.chars), std::uint32_t(size)});
                     return count;
                 }
             }
@@ -180,10 +177,23 @@ private:
         return index < m_gapStart ? m_lines[size_t(index)] : m_lines[size_t(index + GapLength())];
     }
     int AddSharedFrom(const TPaneLines& source, QStringView part);
+    // Appends the place with no gap open: the vector's own growth serves,
+    // and the room it reserves is only touched as lines arrive.
+    void Append(TLine line)
+    {
+        ++m_revision;
+        m_charsInLines += line.length;
+        if (IsOwn(line))
+            m_ownLive += line.length;
+        m_lines.PushBack(line);
+        m_gapStart = m_gapEnd = qsizetype(m_lines.Size());
+    }
     void MoveGapTo(qsizetype position);
     void InsertAt(int index, TLine line);
     void EraseAt(int index);
     void SetLine(int index, TLine line);
+    // Whether a new line of length characters, with its line break, fits.
+    bool Fits(qsizetype length) const { return TextLength() + length + 1 <= m_capacity; }
     void CheckCapacityFor(qsizetype length) const;
     void RestoreInvariantAfterPut(int index);
     // Room for this many lines, so that appending them does not move the list.
