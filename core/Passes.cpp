@@ -91,32 +91,85 @@ private:
 
 } // namespace
 
-void TRenumberWalk::Walk(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
+// Examines the lines from the walk's start on. A block start is a non-blank
+// line after a blank one (or the pane's first): a timing line there lacks its
+// number, which goes in above it; a line above a timing line is the block's
+// number place; any other line is text that a blank line cut off from the
+// subtitle above, and goes back to it. Unless toEnd, the walk stops where the
+// next line lies past the pane, and the caller keeps the rest back.
+void TRenumberWalk::Run(TPaneLines& pane, bool toEnd, QStringView progressPrefix, TProgress& progress)
 {
-    qint64& nextNumber = m_nextNumber;
-    int lineIndex = 0;
-    for (;;) {
+    int lineIndex = m_keptExamined ? 1 : 0;
+    m_keptExamined = false;
+    const auto goOn = [&] { return toEnd ? lineIndex < pane.Count() : lineIndex + 1 < pane.Count(); };
+    // A pane examines its line 0 even when it is empty: that iteration shows
+    // the first progress text.
+    for (bool more = toEnd || goOn(); more; more = goOn()) {
         progress.Progress(progressPrefix, qint64(lineIndex) + 1);
-        const bool previousEmpty = lineIndex == 0 ? m_previousEmpty : IsBlank(pane.Get(lineIndex - 1));
-        const bool currentEmpty = IsBlank(pane.Get(lineIndex));
+        const bool previousEmpty = lineIndex == 0 || IsBlank(pane.Get(lineIndex - 1));
+        const QStringView current = pane.Get(lineIndex);
+        const bool currentEmpty = IsBlank(current);
         if (!currentEmpty && previousEmpty) {
-            pane.Put(lineIndex, TNumberText(nextNumber).View());
-            ++nextNumber;
+            const TNumberText number(m_nextNumber);
+            if (IsTimingLine(current)) {
+                pane.Insert(lineIndex, number.View());
+                m_growth += number.View().size() + 1;
+                m_inserted = true;
+                ++m_nextNumber;
+                ++lineIndex;
+            } else if (IsTimingLine(pane.Get(lineIndex + 1))) {
+                m_growth += std::max<qsizetype>(0, number.View().size() - current.size());
+                pane.Put(lineIndex, number.View());
+                ++m_nextNumber;
+            } else if (lineIndex > 0) {
+                pane.Delete(lineIndex - 1);
+                --lineIndex;
+            }
         } else if (currentEmpty && previousEmpty) {
             pane.Delete(lineIndex);
             --lineIndex;
         }
         ++lineIndex;
-        if (lineIndex >= pane.Count())
-            break;
     }
-    if (pane.Count() > 0)
-        m_previousEmpty = IsBlank(pane.Get(pane.Count() - 1));
+    if (toEnd)
+        return;
+    // Kept back: the line the walk stopped at and those after it, with the
+    // line before it, which a block start there may still remove.
+    const int from = std::max(0, lineIndex - 1);
+    m_keptExamined = lineIndex > 0;
+    m_kept.reserve(size_t(pane.Count() - from));
+    for (int i = from; i < pane.Count(); ++i)
+        m_kept.push_back(pane.Get(i).toString());
+    while (pane.Count() > from)
+        pane.Delete(pane.Count() - 1);
+}
+
+// The lines kept back go in front of the piece.
+void TRenumberWalk::TakeBack(TPaneLines& piece)
+{
+    for (size_t k = m_kept.size(); k > 0; --k)
+        piece.Insert(0, m_kept[k - 1]);
+    m_kept.clear();
+}
+
+void TRenumberWalk::Walk(TPaneLines& piece)
+{
+    TakeBack(piece);
+    TNullProgress quiet;
+    Run(piece, false, QStringView(), quiet);
+}
+
+void TRenumberWalk::Finish(TPaneLines& last)
+{
+    last.Clear();
+    TakeBack(last);
+    TNullProgress quiet;
+    Run(last, true, QStringView(), quiet);
 }
 
 void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
 {
-    TRenumberWalk().Walk(pane, progressPrefix, progress);
+    TRenumberWalk().Run(pane, true, progressPrefix, progress);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <vector>
 
 // Where a pass shows how far it has got: the status line in the window.
 // The number comes apart from its prefix so that a host that repaints only
@@ -15,6 +16,12 @@ class TProgress {
 public:
     virtual ~TProgress() = default;
     virtual void Progress(QStringView prefix, qint64 number) = 0;
+};
+
+// Progress that goes nowhere.
+class TNullProgress : public TProgress {
+public:
+    void Progress(QStringView, qint64) override {}
 };
 
 enum class TPaneId { RichEdit1, RichEdit2, RichEdit3 };
@@ -81,15 +88,31 @@ inline const QString kMergePrefix = QStringLiteral("Step 3: ");
 
 void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress);
 
-// RenumberBlocks over a pane given piece after piece, each piece being the
-// lines that follow the last one walked: the result is that of the whole.
+// RenumberBlocks over a pane given in pieces, each piece being the lines
+// that follow the last one: Walk renumbers what it can tell from the piece
+// and keeps back its last lines, which need the next piece's first to be
+// decided; Finish gives those, renumbered as the pane's end. Joined up, the
+// pieces then hold what RenumberBlocks makes of the whole.
 class TRenumberWalk {
 public:
-    void Walk(TPaneLines& piece, QStringView progressPrefix, TProgress& progress);
+    void Walk(TPaneLines& piece);
+    void Finish(TPaneLines& last);
+    // Once the walk has inserted a line (only an insertion tests the pane's
+    // capacity), the characters it added so far, counting no line it
+    // shortened: with the length read, a bound on the pane's length at each
+    // insertion. Else 0, as no step can then fail.
+    qint64 Growth() const { return m_inserted ? m_growth : 0; }
 
 private:
+    void TakeBack(TPaneLines& piece);
+    void Run(TPaneLines& pane, bool toEnd, QStringView progressPrefix, TProgress& progress);
+    friend void RenumberBlocks(TPaneLines&, QStringView, TProgress&);
+
     qint64 m_nextNumber = 1;
-    bool m_previousEmpty = true;  // the last line kept is blank, or there is none yet
+    qint64 m_growth = 0;
+    bool m_inserted = false;
+    std::vector<QString> m_kept;  // lines kept back, the first an examined one when m_keptExamined
+    bool m_keptExamined = false;
 };
 
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,

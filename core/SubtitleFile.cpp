@@ -1166,7 +1166,7 @@ struct TMergedInput {
     TMergedInput(const QString& filePath, TFd file, qint64 fileSize, qint64 pieceBytes, TPieceJobs& pieceJobs)
         : path(filePath), fd(std::move(file)), size(fileSize), pieceSize(pieceBytes),
           pieces(int(std::max<qint64>(1, (fileSize + pieceBytes - 1) / pieceBytes))), jobs(pieceJobs),
-          decoded(size_t(pieces)), done(size_t(pieces), false), queue(pieces, kHeldAhead)
+          decoded(size_t(pieces)), done(size_t(pieces), false), queue(pieces + 1, kHeldAhead)  // and the lines the renumbering kept back
     {
     }
 
@@ -1260,7 +1260,6 @@ void RenumberPieces(TMergedInput& input, bool renumber, qsizetype capacity)
     try {
         qint64 length = 0;  // of the pane as read
         TRenumberWalk walk;
-        TWindowlessHost quiet(false, {});
         for (int k = 0; k < input.pieces && !input.failed; ++k) {
             std::unique_ptr<TPaneLines> piece;
             {
@@ -1272,13 +1271,23 @@ void RenumberPieces(TMergedInput& input, bool renumber, qsizetype capacity)
             if (input.failed || !piece)
                 continue;
             length += piece->TextLength();
-            if (length > capacity) {
+            if (renumber)
+                walk.Walk(*piece);
+            // The pane as read must fit, and so must every line the
+            // renumbering adds, as the pane's own insertions would tell.
+            if (length + walk.Growth() > capacity) {
                 input.failed = true;
                 break;
             }
-            if (renumber)
-                walk.Walk(*piece, QStringView(), quiet);
             input.queue.Add(std::move(piece));
+        }
+        if (renumber && !input.failed) {
+            auto last = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+            walk.Finish(*last);
+            if (length + walk.Growth() > capacity)
+                input.failed = true;
+            else
+                input.queue.Add(std::move(last));
         }
         // A file that grew since it was opened is left to the usual reader.
         if (!input.failed) {

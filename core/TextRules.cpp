@@ -10,3 +10,84 @@ QStringView TrimmedViewSlow(QStringView line)
         --end;
     return line.sliced(begin, end - begin);
 }
+
+namespace {
+
+bool IsAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+// Reads a run of at least 1 and at most most digits at pos; value gets the
+// number, or the fraction in milliseconds when asFraction is set. A longer
+// run fails unless stopAfterMost (then the rest is left unread).
+bool ReadDigits(QStringView s, qsizetype& pos, int most, bool asFraction, bool stopAfterMost, qint64& value)
+{
+    int count = 0;
+    value = 0;
+    while (pos < s.size() && IsAsciiDigit(s[pos])) {
+        if (count == most) {
+            if (stopAfterMost)
+                break;
+            return false;
+        }
+        value = value * 10 + (s[pos].unicode() - u'0');
+        ++count;
+        ++pos;
+    }
+    if (count == 0)
+        return false;
+    if (asFraction)
+        for (int k = count; k < 3; ++k)
+            value *= 10;
+    return true;
+}
+
+bool ReadTime(QStringView s, qsizetype& pos, bool last, qint64& ms)
+{
+    qint64 h = 0, m = 0, sec = 0, f = 0;
+    if (!ReadDigits(s, pos, 3, false, false, h) || pos >= s.size() || s[pos] != u':')
+        return false;
+    ++pos;
+    if (!ReadDigits(s, pos, 2, false, false, m) || pos >= s.size() || s[pos] != u':')
+        return false;
+    ++pos;
+    if (!ReadDigits(s, pos, 2, false, false, sec) || pos >= s.size() || (s[pos] != u',' && s[pos] != u'.'))
+        return false;
+    ++pos;
+    if (!ReadDigits(s, pos, 3, true, last, f))
+        return false;
+    ms = ((h * 60 + m) * 60 + sec) * 1000 + f;
+    return true;
+}
+
+} // namespace
+
+QStringView TimingView(QStringView line)
+{
+    QStringView s = TrimmedView(line);
+    while (!s.isEmpty() && s.front() == QChar(0xFEFF))
+        s = s.sliced(1);
+    return TrimmedView(s);
+}
+
+bool ParseTimingLine(QStringView line, TTiming* timing)
+{
+    const QStringView s = TimingView(line);
+    // Most lines are text: they fail on their first character.
+    if (s.isEmpty() || !IsAsciiDigit(s.front()))
+        return false;
+    qsizetype pos = 0;
+    TTiming t;
+    if (!ReadTime(s, pos, false, t.start))
+        return false;
+    while (pos < s.size() && IsTrimmable(s[pos]))
+        ++pos;
+    if (!s.sliced(pos).startsWith(u"-->"))
+        return false;
+    pos += 3;
+    while (pos < s.size() && IsTrimmable(s[pos]))
+        ++pos;
+    if (!ReadTime(s, pos, true, t.end))
+        return false;
+    if (timing)
+        *timing = t;
+    return true;
+}

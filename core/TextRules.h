@@ -45,3 +45,21 @@ inline bool IsNumberLine(QStringView line, QStringView numberText)
 {
     return TrimmedView(line) == numberText;
 }
+
+// The two times of a timing line, in milliseconds.
+struct TTiming {
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+// Whether the line is a timing line: trimmed, with every leading U+FEFF
+// dropped and trimmed again, it starts with "H:M:S,F --> H:M:S,F" (ASCII
+// digits; H of 1-3, M and S of 1-2, F of 1-3 read as a fraction; "." for ","
+// too; any characters of code 32 or less around "-->"). What follows the
+// second time is ignored. On success the times go to timing when given.
+bool ParseTimingLine(QStringView line, TTiming* timing = nullptr);
+inline bool IsTimingLine(QStringView line) { return ParseTimingLine(line); }
+
+// The line as the timing test reads it: trimmed, leading U+FEFF dropped,
+// trimmed again.
+QStringView TimingView(QStringView line);

@@ -88,13 +88,13 @@ private slots:
         const QString a = dir.filePath(QStringLiteral("a.srt")), b = dir.filePath(QStringLiteral("b.srt"));
         QFile fa(a), fb(b);
         QVERIFY(fa.open(QIODevice::WriteOnly) && fb.open(QIODevice::WriteOnly));
-        fa.write("\n\n5\n00:01\nWhere are\nyou going?\n");
-        fb.write("7\n00:02\nKuda\nты?\n");
+        fa.write("\n\n5\n00:00:01,000 --> 00:00:02,000\nWhere are\nyou going?\n");
+        fb.write("7\n00:00:01,500 --> 00:00:02,500\nKuda\nты?\n");
         fa.close();
         fb.close();
         const QString out = dir.filePath(QStringLiteral("out.srt"));
         QCOMPARE(RunCli({"merge", a, b, "-o", out, "--join1", "--join2"}).exitCode, 0);
-        QCOMPARE(Loaded(out), (QStringList{"1", "00:01", "Where are you going?", "Kuda", QString::fromUtf8("ты?"), ""}));
+        QCOMPARE(Loaded(out), (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "Where are you going?", "Kuda", QString::fromUtf8("ты?"), ""}));
     }
 
     void renumberAndJoin()

@@ -80,7 +80,7 @@ private slots:
         RenumberBlocks(pane, kRenumberPrefix1, progress);
         QCOMPARE(Lines(pane), FixtureLines("renumber-example.after.srt"));
         QStringList expected;
-        for (int n : {1, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 10})
+        for (int n : {1, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 11})  // the kept timing line is stepped over
             expected << QStringLiteral("Step 1: %1").arg(n);
         QCOMPARE(progress.texts, expected);
 
@@ -92,31 +92,91 @@ private slots:
 
     void renumber_data()
     {
+        // "T" stands for a timing line, "F" for a timing line after two U+FEFF.
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::newRow("empty pane") << "" << "";
         QTest::newRow("blank lines only") << " |\t||" << "";
-        QTest::newRow("single line") << "x" << "1";
-        QTest::newRow("blanks at the end") << "1|t|a|||  |" << "1|t|a|";
-        QTest::newRow("blanks around digits") << " 1 |t|a||2|t|b" << "1|t|a||2|t|b";
-        QTest::newRow("starts at five, gaps, repeats") << "5|t|a||9|t|b||9|t|c" << "1|t|a||2|t|b||3|t|c";
-        QTest::newRow("missing number line") << "1|t|a||t2|b" << "1|t|a||2|b";
-        QTest::newRow("blank line in text") << "1|t|a||b||2|t|c" << "1|t|a||2||3|t|c";
-        QTest::newRow("no blank between blocks") << "1|t|a|7|t|b||9|t|c" << "1|t|a|7|t|b||2|t|c";
-        QTest::newRow("line of spaces ends a block") << "1|t|a|   |8|t|b" << "1|t|a|   |2|t|b";
+        QTest::newRow("single line: a title") << "x" << "x";
+        QTest::newRow("blanks at the end") << "1|T|a|||  |" << "1|T|a|";
+        QTest::newRow("blanks around digits") << " 1 |T|a||2|T|b" << "1|T|a||2|T|b";
+        QTest::newRow("starts at five, gaps, repeats") << "5|T|a||9|T|b||9|T|c" << "1|T|a||2|T|b||3|T|c";
+        QTest::newRow("no blank between blocks") << "1|T|a|7|T|b||9|T|c" << "1|T|a|7|T|b||2|T|c";
+        QTest::newRow("line of spaces ends a block") << "1|T|a|   |8|T|b" << "1|T|a|   |2|T|b";
+        QTest::newRow("number missing at the start") << "T|a||2|T|b" << "1|T|a||2|T|b";
+        QTest::newRow("number missing in the middle") << "1|T|a||T|b||3|T|c" << "1|T|a||2|T|b||3|T|c";
+        QTest::newRow("number missing at the end") << "1|T|a||T|b" << "1|T|a||2|T|b";
+        QTest::newRow("no numbers at all") << "T|a||T|b||T|c|" << "1|T|a||2|T|b||3|T|c|";
+        QTest::newRow("blank line in text, one line after") << "1|T|a||b||2|T|c" << "1|T|a|b||2|T|c";
+        QTest::newRow("blank line in text, two lines after") << "1|T|a||b|c||2|T|d" << "1|T|a|b|c||2|T|d";
+        QTest::newRow("blank lines in text, twice") << "1|T|a|||b||c||2|T|d" << "1|T|a|b|c||2|T|d";
+        QTest::newRow("title at the start") << "My film|by me||1|T|a" << "My film|by me||1|T|a";
+        QTest::newRow("damaged number line") << "1a|T|a||x|T|b" << "1|T|a||2|T|b";
+        QTest::newRow("digits-only text after a blank line") << "1|T|a||1999||2|T|b" << "1|T|a|1999||2|T|b";
+        QTest::newRow("two timing lines at a block start") << "1|T|a||T|T|b" << "1|T|a||2|T|T|b";
+        QTest::newRow("timing line after two U+FEFF") << "F|a||2|T|b" << "1|F|a||2|T|b";
+        QTest::newRow("second byte-order mark on the number") << QChar(0xFEFF) + QStringLiteral("1|T|a")
+                                                               << "1|T|a";
+        QTest::newRow("timing line as the last line") << "1|T|a||T" << "1|T|a||2|T";
     }
     void renumber()
     {
         QFETCH(QString, before);
         QFETCH(QString, after);
+        const auto timed = [](QString bars) {
+            QStringList lines = bars.split(u'|');
+            for (QString& line : lines) {
+                if (line == u"T")
+                    line = QStringLiteral("00:00:01,000 --> 00:00:02,000");
+                else if (line == u"F")
+                    line = QStringLiteral("\uFEFF\uFEFF00:00:01,000 --> 00:00:02,000");
+            }
+            return lines.join(u'|');
+        };
         TPaneLines pane;
-        Fill(pane, before);
+        Fill(pane, timed(before));
         TRecordingProgress progress;
         RenumberBlocks(pane, kRenumberPrefix2, progress);
-        QCOMPARE(Bars(pane), after);
+        QCOMPARE(Bars(pane), timed(after));
         QVERIFY(!progress.texts.isEmpty());
         QCOMPARE(progress.texts.front(), QStringLiteral("Step 2: 1"));
         QVERIFY(pane.EndsWithLineBreak());
+
+        // A second run changes nothing.
+        RenumberBlocks(pane, kRenumberPrefix2, progress);
+        QCOMPARE(Bars(pane), timed(after));
+
+        // Walked in pieces of one to four lines, the pane comes out the same.
+        for (int size = 1; size <= 4; ++size) {
+            TPaneLines whole;
+            Fill(whole, timed(before));
+            TRenumberWalk walk;
+            QStringList joined;
+            for (int from = 0; from < whole.Count(); from += size) {
+                TPaneLines piece(TPaneLines::kUnlimited);
+                for (int i = from; i < std::min(whole.Count(), from + size); ++i)
+                    piece.Add(whole.Get(i));
+                walk.Walk(piece);
+                joined << Lines(piece);
+            }
+            TPaneLines last(TPaneLines::kUnlimited);
+            walk.Finish(last);
+            joined << Lines(last);
+            QCOMPARE(joined.join(u'|'), timed(after));
+        }
+    }
+
+    void renumberInsertionObeysCapacity()
+    {
+        // A missing number goes in as an insertion, which a full pane refuses;
+        // the changes made before stay.
+        const QString timing = QStringLiteral("00:00:01,000 --> 00:00:02,000");
+        TPaneLines pane(2 * timing.size() + 5);  // just what it holds
+        Fill(pane, QStringLiteral("7|%1||%1").arg(timing));
+        QCOMPARE(pane.TextLength(), pane.Capacity());
+        TRecordingProgress progress;
+        QVERIFY_THROWS_EXCEPTION(TCapacityError, RenumberBlocks(pane, kRenumberPrefix1, progress));
+        QCOMPARE(Bars(pane), QStringLiteral("1|%1||%1").arg(timing));
     }
 
     void renumberManyBlankLines()
@@ -126,11 +186,12 @@ private slots:
         for (int i = 0; i < 1'000'000; ++i)
             pane.Add(QString());
         pane.Add(QStringLiteral("x"));
+        pane.Add(QStringLiteral("00:00:01,000 --> 00:00:02,000"));
         for (int i = 0; i < 1'000'000; ++i)
             pane.Add(QStringLiteral(" "));
         TRecordingProgress progress;
         RenumberBlocks(pane, kRenumberPrefix1, progress);
-        QCOMPARE(Lines(pane), (QStringList{"1", " "}));
+        QCOMPARE(Lines(pane), (QStringList{"1", "00:00:01,000 --> 00:00:02,000", " "}));
     }
 
     void mergeExamples_data()
@@ -311,13 +372,13 @@ private slots:
         QFETCH(bool, byNumber);
         QFETCH(QStringList, calls);
         TPaneLines srt1, srt2, output;
-        Fill(srt1, QStringLiteral("|3|t|a|"));
-        Fill(srt2, QStringLiteral("3|u|b|"));
+        Fill(srt1, QStringLiteral("|3|00:00:01,000 --> 00:00:02,000|a|"));
+        Fill(srt2, QStringLiteral("3|00:00:03,000 --> 00:00:04,000|b|"));
         TRecordingHost host;
         host.byNumber = byNumber;
         BuildNewSrt(TMergeOrder::Srt2Srt1, TPanes{srt1, srt2, output}, host);
         QCOMPARE(host.calls, calls);
-        QCOMPARE(Bars(output), byNumber ? QStringLiteral("1|u|b|a|") : QString());
+        QCOMPARE(Bars(output), byNumber ? QStringLiteral("1|00:00:03,000 --> 00:00:04,000|b|a|") : QString());
         QCOMPARE(host.byNumber, false);
     }
 

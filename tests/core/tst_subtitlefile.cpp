@@ -556,6 +556,39 @@ private slots:
         }
     }
 
+    void mergeAtOnceRenumbersLikeThePane_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray t = "00:00:01,000 --> 00:00:02,000\n";
+        QTest::newRow("no numbers at all") << t + "a\n\n" + t + "b\n\n" + t + "c\n";
+        QTest::newRow("number missing in the middle") << "1\n" + t + "a\n\n" + t + "b\n\n3\n" + t + "c\n";
+        QTest::newRow("blank line inside a subtitle") << "1\n" + t + "a\n\nb\n\nc\nd\n\n2\n" + t + "e\n";
+        QTest::newRow("title at the start") << "My film\n\n1\n" + t + "a\n";
+        QTest::newRow("digits-only text after a blank line") << "1\n" + t + "a\n\n1999\n\n2\n" + t + "b\n";
+        QTest::newRow("two timing lines at a block start") << "1\n" + t + "a\n\n" + t + t + "b\n";
+        QTest::newRow("second byte-order mark") << "\xEF\xBB\xBF\xEF\xBB\xBF" + t + "a\n";
+        QTest::newRow("timing line last, no line break") << "1\n" + t + "a\n\n" + t.chopped(1);
+    }
+    void mergeAtOnceRenumbersLikeThePane()
+    {
+        // Renumbered in pieces down to a byte's, the lines kept back between
+        // pieces included, the merge at once writes what the panes' way does.
+        QFETCH(QByteArray, bytes);
+        const QString path1 = Path(QStringLiteral("renumber1.srt"));
+        const QString path2 = Path(QStringLiteral("renumber2.srt"));
+        const QString expected = Path(QStringLiteral("renumber-expected.srt"));
+        const QString out = Path(QStringLiteral("renumber-out.srt"));
+        WriteBytes(path1, bytes);
+        WriteBytes(path2, "5\n00:00:01,500 --> 00:00:02,500\nx\n\n\n\n00:00:03,000 --> 00:00:04,000\ny\n");
+        for (const TMergeOrder order : {TMergeOrder::Srt1Srt2, TMergeOrder::Srt2Srt1}) {
+            MergeOfPanes(path1, path2, true, expected, order, {});
+            for (const qint64 piece : {1, 2, 3, 7, 4096}) {
+                QVERIFY(MergeFilesAtOnce(path1, path2, true, out, order, {}, TPaneLines::kDefaultCapacity, piece));
+                QCOMPARE(ReadBytes(out), ReadBytes(expected));
+            }
+        }
+    }
+
     void mergeAtOnceLeavesFailuresToTheUsualWay_data()
     {
         QTest::addColumn<QByteArray>("first");
@@ -571,6 +604,11 @@ private slots:
         // which renumbering may do past the capacity.
         QTest::newRow("as long as the capacity") << blocks << blocks << qsizetype(36 * 20) << true;
         QTest::newRow("no second file") << blocks << QByteArray() << qsizetype(10000) << false;
+        // Without numbers, renumbering inserts 20 lines of 2 or 3 characters
+        // with their line breaks: 51 more than the file.
+        const QByteArray unnumbered = QByteArray("00:00:01,000 --> 00:00:02,000\nHi\n\n").repeated(20);  // 34 each
+        QTest::newRow("numbers inserted past the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 50) << false;
+        QTest::newRow("numbers inserted up to the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 51) << true;
     }
 
     void mergeAtOnceLeavesFailuresToTheUsualWay()

@@ -48,6 +48,49 @@ private slots:
         QCOMPARE(IsNumberLine(line, TNumberText(n).View()), isNumberLine);
     }
 
+    void timingLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("isTiming");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("end");
+        QTest::newRow("usual") << "00:01:02,345 --> 01:02:03,456" << true << qint64(62345) << qint64(3723456);
+        QTest::newRow("short fields, fraction") << "0:0:1,5-->0:0:2,25" << true << qint64(1500) << qint64(2250);
+        QTest::newRow("dots, three-digit hours") << "100:00:00.001 --> 100:00:00.002" << true << qint64(360000001)
+                                                 << qint64(360000002);
+        QTest::newRow("blanks and a tail") << " \t00:00:01,000\t-->  00:00:02,000 X1:0 Y:0\r" << true << qint64(1000)
+                                           << qint64(2000);
+        QTest::newRow("more fraction digits at the end") << "00:00:01,000 --> 00:00:02,0009" << true << qint64(1000)
+                                                         << qint64(2000);
+        QTest::newRow("two U+FEFF in front") << QStringLiteral(" \uFEFF\uFEFF 00:00:01,000 --> 00:00:02,000") << true
+                                             << qint64(1000) << qint64(2000);
+        QTest::newRow("end before start") << "00:00:05,000 --> 00:00:02,000" << true << qint64(5000) << qint64(2000);
+        QTest::newRow("four hour digits") << "0000:00:01,000 --> 00:00:02,000" << false << qint64(0) << qint64(0);
+        QTest::newRow("three minute digits") << "00:000:01,000 --> 00:00:02,000" << false << qint64(0) << qint64(0);
+        QTest::newRow("four fraction digits first") << "00:00:01,0000 --> 00:00:02,000" << false << qint64(0)
+                                                    << qint64(0);
+        QTest::newRow("no fraction") << "00:00:01 --> 00:00:02" << false << qint64(0) << qint64(0);
+        QTest::newRow("arrow of two") << "00:00:01,000 -> 00:00:02,000" << false << qint64(0) << qint64(0);
+        QTest::newRow("non-ASCII digit") << QStringLiteral("\u0660:00:01,000 --> 00:00:02,000") << false << qint64(0)
+                                         << qint64(0);
+        QTest::newRow("number line") << "12" << false << qint64(0) << qint64(0);
+        QTest::newRow("text") << "Hello" << false << qint64(0) << qint64(0);
+    }
+    void timingLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, isTiming);
+        QFETCH(qint64, start);
+        QFETCH(qint64, end);
+        TTiming timing;
+        QCOMPARE(ParseTimingLine(line, &timing), isTiming);
+        QCOMPARE(IsTimingLine(line), isTiming);
+        if (isTiming) {
+            QCOMPARE(timing.start, start);
+            QCOMPARE(timing.end, end);
+        }
+    }
+
     void colorToHexRGB_data()
     {
         QTest::addColumn<quint32>("color");

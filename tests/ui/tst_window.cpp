@@ -263,19 +263,19 @@ private slots:
     {
         TForm1& f = Form();
         const QString a = m_dir.filePath(QStringLiteral("five.srt"));
-        WriteBytes(a, "\n5\n00:01\nHi\n\n\n6\n00:02\nYo\n");
+        WriteBytes(a, "\n5\n00:00:01,000 --> 00:00:02,000\nHi\n\n\n6\n00:00:03,000 --> 00:00:04,000\nYo\n");
         Dialogs().files.push_back(a);
         Click(f.Button11);
         Dialogs().files.push_back(a);
         Click(f.Button21);
         Click(f.Button31);
-        QCOMPARE(Bars(f.RichEdit1->Lines()), QStringLiteral("1|00:01|Hi||2|00:02|Yo"));
-        QCOMPARE(Bars(f.RichEdit3->Lines()), QStringLiteral("1|00:01|Hi|Hi||2|00:02|Yo|Yo|"));
+        QCOMPARE(Bars(f.RichEdit1->Lines()), QStringLiteral("1|00:00:01,000 --> 00:00:02,000|Hi||2|00:00:03,000 --> 00:00:04,000|Yo"));
+        QCOMPARE(Bars(f.RichEdit3->Lines()), QStringLiteral("1|00:00:01,000 --> 00:00:02,000|Hi|Hi||2|00:00:03,000 --> 00:00:04,000|Yo|Yo|"));
         QVERIFY(!f.CheckBox1->isChecked());
         // The user types into SRT 1; the next merge takes the edit and does not renumber.
-        f.RichEdit1->setText(QStringLiteral("7\n00:03\nNew\n"));
+        f.RichEdit1->setText(QStringLiteral("7\n00:00:05,000 --> 00:00:06,000\nNew\n"));
         Click(f.Button31);
-        QCOMPARE(Bars(f.RichEdit1->Lines()), QStringLiteral("7|00:03|New"));
+        QCOMPARE(Bars(f.RichEdit1->Lines()), QStringLiteral("7|00:00:05,000 --> 00:00:06,000|New"));
         QCOMPARE(f.RichEdit3->Lines().Count(), 0);
         QCOMPARE(f.StatusText(), QStringLiteral("Step 3: 1"));
     }
