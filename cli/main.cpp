@@ -1,10 +1,13 @@
 // srtpair-cli: the merge, renumber and join commands of the window, from a shell.
 
 #include "ColorText.h"
+#include "Decoding.h"
 #include "Errors.h"
+#include "PairByTime.h"
 #include "Passes.h"
 #include "SubtitleFile.h"
 #include "TPaneLines.h"
+#include "TimeSync.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,8 +29,10 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
     "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
-    "       srtpair-cli renumber IN -o OUT [-f|--force]\n"
-    "       srtpair-cli join IN -o OUT [-f|--force]\n";
+    "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
+    "                         [--encoding2 NAME|auto] [-q|--quiet]\n"
+    "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n"
+    "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
 
 void PrintErr(const QString& text)
 {
@@ -59,6 +64,24 @@ std::optional<TColorValue> ParseRgb(const QString& text)
     const uint rgb = match.captured(1).toUInt(nullptr, 16);
     const TColorValue red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
     return red | (green << 8) | (blue << 16);
+}
+
+// Unless quiet, tells on standard error when pairing by number looks wrong
+// for these files: most pairs do not meet in time, or the follow file has
+// blocks that no lead block takes.
+void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<TTiming>& follow,
+                            const QString& leadName, const QString& followName)
+{
+    const TNumberPairing pairing = CheckNumberPairing(lead, follow);
+    if (pairing.pairs > 0 && 2 * qint64(pairing.overlapping) < pairing.pairs)
+        PrintErr(QStringLiteral("srtpair-cli: warning: only %1% of the subtitles paired by number overlap in time; "
+                                "the files seem timed differently: try --pair time")
+                     .arg(qint64(pairing.overlapping) * 100 / pairing.pairs));
+    if (pairing.followExtra > 0)
+        PrintErr(QStringLiteral("srtpair-cli: warning: %1 has %2 subtitles more than %3; they are not in the output")
+                     .arg(followName)
+                     .arg(pairing.followExtra)
+                     .arg(leadName));
 }
 
 QString FullPath(const QString& path)
@@ -103,8 +126,27 @@ int main(int argc, char* argv[])
                                         QStringLiteral("RRGGBB"));
     const QCommandLineOption rgb2Option(QStringLiteral("rgb2"), QStringLiteral("merge: colour of SRT2 (default FFFFFF)."),
                                         QStringLiteral("RRGGBB"));
+    const QCommandLineOption pairOption(QStringLiteral("pair"),
+                                        QStringLiteral("merge: pair the subtitles by \"number\" (the default) or by "
+                                                       "\"time\", for files cut from different timings."),
+                                        QStringLiteral("HOW"), QStringLiteral("number"));
+    const QCommandLineOption syncOption(QStringLiteral("sync"),
+                                        QStringLiteral("merge --pair time: find and apply the offset and frame-rate "
+                                                       "ratio of the second file's timing."));
+    const QCommandLineOption encoding1Option(QStringLiteral("encoding1"),
+                                             QStringLiteral("merge: encoding of SRT1 (utf-8, the default; a code page "
+                                                            "such as windows-1251; or auto)."),
+                                             QStringLiteral("NAME"), kUtf8);
+    const QCommandLineOption encoding2Option(QStringLiteral("encoding2"), QStringLiteral("merge: encoding of SRT2."),
+                                             QStringLiteral("NAME"), kUtf8);
+    const QCommandLineOption encodingOption(QStringLiteral("encoding"),
+                                            QStringLiteral("renumber, join: encoding of IN."), QStringLiteral("NAME"),
+                                            kUtf8);
+    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
+                                         QStringLiteral("merge: no warnings and no sync report."));
     parser.addOptions({outOption, forceOption, orderOption, noRenumberOption, join1Option, join2Option,
-                       color1Option, color2Option, rgb1Option, rgb2Option});
+                       color1Option, color2Option, rgb1Option, rgb2Option, pairOption, syncOption,
+                       encoding1Option, encoding2Option, encodingOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, renumber or join"));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
 
@@ -134,12 +176,27 @@ int main(int argc, char* argv[])
     if (!parser.isSet(outOption) || parser.value(outOption).isEmpty())
         return UsageError(QStringLiteral("missing -o OUT"));
     if (!isMerge) {
-        for (const QCommandLineOption* option : {&orderOption, &noRenumberOption, &join1Option, &join2Option,
-                                                 &color1Option, &color2Option, &rgb1Option, &rgb2Option}) {
+        for (const QCommandLineOption* option :
+             {&orderOption, &noRenumberOption, &join1Option, &join2Option, &color1Option, &color2Option,
+              &rgb1Option, &rgb2Option, &pairOption, &syncOption, &encoding1Option, &encoding2Option}) {
             if (parser.isSet(*option))
-                return UsageError(QStringLiteral("--%1 belongs to merge only").arg(option->names().first()));
+                return UsageError(QStringLiteral("--%1 belongs to merge only").arg(option->names().last()));
         }
+    } else if (parser.isSet(encodingOption)) {
+        return UsageError(QStringLiteral("--encoding belongs to renumber and join; merge takes --encoding1 and --encoding2"));
     }
+    const QString pair = parser.value(pairOption);
+    if (pair != QLatin1String("number") && pair != QLatin1String("time"))
+        return UsageError(QStringLiteral("--pair takes number or time, not \"%1\"").arg(pair));
+    const bool byTime = pair == QLatin1String("time");
+    if (parser.isSet(syncOption) && !byTime)
+        return UsageError(QStringLiteral("--sync goes with --pair time"));
+    for (const QCommandLineOption* option : {&encoding1Option, &encoding2Option, &encodingOption}) {
+        if (!IsKnownEncoding(parser.value(*option)))
+            return UsageError(QStringLiteral("--%1: unknown encoding \"%2\"")
+                                  .arg(option->names().last(), parser.value(*option)));
+    }
+    const bool quiet = parser.isSet(quietOption);
 
     const QString order = parser.value(orderOption);
     if (order != QLatin1String("1/2") && order != QLatin1String("2/1"))
@@ -180,15 +237,18 @@ int main(int argc, char* argv[])
             const QString path2 = FullPath(files.at(1));
             const bool join1 = parser.isSet(join1Option);
             const bool join2 = parser.isSet(join2Option);
-            const bool renumber = !parser.isSet(noRenumberOption);
+            // Pairing by time reads the blocks by their timing lines, not their numbers.
+            const bool renumber = !parser.isSet(noRenumberOption) && !byTime;
             struct TPrepared {
                 std::exception_ptr reading;
                 std::exception_ptr renumbering;
             };
-            const auto prepare = [renumber](const QString& path, TPaneLines& pane, bool join, QStringView prefix) {
+            const QString encoding1 = parser.value(encoding1Option), encoding2 = parser.value(encoding2Option);
+            const auto prepare = [renumber](const QString& path, const QString& encoding, const QString& option,
+                                            TPaneLines& pane, bool join, QStringView prefix) {
                 TPrepared result;
                 try {
-                    LoadSubtitleFile(path, pane);
+                    LoadEncodedFile(path, encoding, option, pane);
                     if (join)
                         JoinSplitSentences(pane);
                 } catch (...) {
@@ -211,16 +271,31 @@ int main(int argc, char* argv[])
             // Without joining, reading, renumbering, merging and writing go
             // on at once; a file that does not go that way takes the way below,
             // which tells what is wrong with it.
-            if (!join1 && !join2 && MergeFilesAtOnce(path1, path2, renumber, outPath, mergeOrder, colours))
+            const bool srt1Leads = Srt1Leads(mergeOrder, MergeFormOf(colours));
+            const QString leadName = srt1Leads ? QStringLiteral("SRT1") : QStringLiteral("SRT2");
+            const QString followName = srt1Leads ? QStringLiteral("SRT2") : QStringLiteral("SRT1");
+            if (!byTime && !join1 && !join2 && encoding1 == kUtf8 && encoding2 == kUtf8 &&
+                MergeFilesAtOnce(path1, path2, renumber, outPath, mergeOrder, colours)) {
+                if (!quiet) {
+                    // Read again from the cache: the merge at once keeps no pane.
+                    const std::vector<TTiming> timings1 = ScanTimings(ReadSubtitleFileBytes(path1));
+                    const std::vector<TTiming> timings2 = ScanTimings(ReadSubtitleFileBytes(path2));
+                    WarnAboutNumberPairing(srt1Leads ? timings1 : timings2, srt1Leads ? timings2 : timings1,
+                                           leadName, followName);
+                }
                 ExitAfterSave();
+            }
+            const QString option1 = QStringLiteral("--encoding1"), option2 = QStringLiteral("--encoding2");
             TPrepared prepared1;
             std::thread first;
             try {
-                first = std::thread([&] { prepared1 = prepare(path1, richEdit1, join1, kRenumberPrefix1); });
+                first = std::thread(
+                    [&] { prepared1 = prepare(path1, encoding1, option1, richEdit1, join1, kRenumberPrefix1); });
             } catch (const std::system_error&) {
-                prepared1 = prepare(path1, richEdit1, join1, kRenumberPrefix1);  // no thread to be had: one after the other
+                // no thread to be had: one after the other
+                prepared1 = prepare(path1, encoding1, option1, richEdit1, join1, kRenumberPrefix1);
             }
-            const TPrepared prepared2 = prepare(path2, richEdit2, join2, kRenumberPrefix2);
+            const TPrepared prepared2 = prepare(path2, encoding2, option2, richEdit2, join2, kRenumberPrefix2);
             if (first.joinable())
                 first.join();
             for (const std::exception_ptr& failure :
@@ -228,13 +303,38 @@ int main(int argc, char* argv[])
                 if (failure)
                     std::rethrow_exception(failure);
             }
+            const TPaneLines& lead = srt1Leads ? richEdit1 : richEdit2;
+            const TPaneLines& follow = srt1Leads ? richEdit2 : richEdit1;
+            if (byTime) {
+                const TTimedBlocks leadBlocks = ParseTimedBlocks(lead);
+                const TTimedBlocks followBlocks = ParseTimedBlocks(follow);
+                TTimeMap map;
+                if (parser.isSet(syncOption)) {
+                    if (const auto found = FindSync(leadBlocks, followBlocks))
+                        map = *found;
+                    if (!quiet)
+                        PrintErr(map.IsIdentity() && map.p == 1
+                                     ? QStringLiteral("srtpair-cli: sync: none")
+                                     : QStringLiteral("srtpair-cli: sync: %1 %2").arg(followName, DescribeTimeMap(map)));
+                }
+                TPaneLines output(TPaneLines::kUnlimited);
+                const TColouring& leadColouring = srt1Leads ? colours.srt1 : colours.srt2;
+                const TColouring& followColouring = srt1Leads ? colours.srt2 : colours.srt1;
+                MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
+                            followColouring, output);
+                SaveSubtitleFile(outPath, output);
+                ExitAfterSave();
+            }
             // Renumbered already: the merge goes on from there, and its lines
             // are written while it goes on.
             MergeIntoFile(outPath, mergeOrder, richEdit1, richEdit2, colours);
+            if (!quiet)
+                WarnAboutNumberPairing(TimingsOf(ParseTimedBlocks(lead)), TimingsOf(ParseTimedBlocks(follow)),
+                                       leadName, followName);
             ExitAfterSave();
         } else {
             TPaneLines pane;
-            LoadSubtitleFile(FullPath(files.at(0)), pane);
+            LoadEncodedFile(FullPath(files.at(0)), parser.value(encodingOption), QStringLiteral("--encoding"), pane);
             if (command == QLatin1String("renumber")) {
                 TWindowlessHost quiet(false, {});
                 RenumberBlocks(pane, kRenumberPrefix1, quiet);

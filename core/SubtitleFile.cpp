@@ -537,6 +537,27 @@ void SetUserTextUtf8(TPaneLines& pane, const char* bytes, qsizetype size)
     pane.EndFill(stop - room, true);
 }
 
+QByteArray ReadSubtitleFileBytes(const QString& path)
+{
+    qint64 size = 0;
+    const TFd file = OpenForReading(path, size);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(got + std::max<qsizetype>(4096, got / 2));  // it grew since it was opened
+        const qsizetype n = ReadSomeAt(path, file.fd, reinterpret_cast<unsigned char*>(bytes.data()) + got,
+                                       bytes.size() - got, got);
+        if (n == 0)
+            break;
+        got += n;
+        if (got >= kTooLong)
+            ThrowTooLong();
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane)
 {
     // The lines are built aside, so a text that does not decode or does not

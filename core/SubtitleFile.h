@@ -15,6 +15,10 @@
 // TFileError or TCapacityError; on any failure the pane is left as it was.
 void LoadSubtitleFile(const QString& path, TPaneLines& pane);
 
+// The whole file as it is, with the checks and failure texts of
+// LoadSubtitleFile, for a caller that decodes it otherwise.
+QByteArray ReadSubtitleFileBytes(const QString& path);
+
 // The same for bytes already read, as a file holds them.
 void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane);
 

@@ -7,7 +7,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev libqscintilla2-qt6-dev fonts-dejavu-core fonts-liberation2
           desktop-file-utils appstream)
-PACKAGES+=(libbenchmark-dev)
+PACKAGES+=(libbenchmark-dev pkg-config libuchardet-dev)
 
 install_missing() {
     local missing=()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "TPaneLines.h"
+
+#include <QString>
+
+// How the command line reads an input: strict UTF-8 as the window does, a
+// code page by name, or "auto" (byte-order mark, else UTF-8 when the bytes
+// are well-formed, else what uchardet finds).
+inline const QString kUtf8 = QStringLiteral("utf-8");
+inline const QString kAutoEncoding = QStringLiteral("auto");
+
+// Whether name is utf-8, auto or a code page Qt can decode.
+bool IsKnownEncoding(const QString& name);
+
+// Loads path into pane as LoadSubtitleFile does, decoded from encoding.
+// option names the option to give when auto finds nothing. Throws TError;
+// the pane is left as it was on any failure.
+void LoadEncodedFile(const QString& path, const QString& encoding, const QString& option, TPaneLines& pane);

@@ -1,0 +1,345 @@
+#include "PairByTime.h"
+
+#include "TextRules.h"
+
+#include <algorithm>
+#include <QVarLengthArray>
+
+#include <bit>
+#include <numeric>
+
+namespace {
+
+bool IsDigitsOnly(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return false;
+    return true;
+}
+
+// A follow block covers [start, end), never empty.
+qint64 CoverEnd(qint64 start, qint64 end) { return std::max(end, start + 1); }
+
+struct TMapped {
+    qint64 start;
+    qint64 end;
+};
+
+TMapped MapBlock(const TTimedBlock& block, const TTimeMap& map)
+{
+    const qint64 start = map.Map(block.start);
+    return {start, std::max(map.Map(block.end), start)};
+}
+
+// The lead blocks in order of start (stable), with the interval over which
+// each pairs: from its start to its end, at least 1 ms, but never past the
+// next one's start. The intervals are sorted and do not overlap.
+struct TLeadIntervals {
+    std::vector<int> order;  // block indexes by start
+    std::vector<qint64> lo, hi;
+
+    explicit TLeadIntervals(const TTimedBlocks& lead)
+    {
+        const auto& blocks = lead.blocks;
+        order.resize(blocks.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return blocks[size_t(a)].start < blocks[size_t(b)].start; });
+        lo.resize(order.size());
+        hi.resize(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const TTimedBlock& block = blocks[size_t(order[i])];
+            lo[i] = block.start;
+            hi[i] = CoverEnd(block.start, block.end);
+            if (i + 1 < order.size())
+                hi[i] = std::min(hi[i], blocks[size_t(order[i + 1])].start);
+        }
+    }
+    qint64 Overlap(size_t i, qint64 a, qint64 b) const { return std::max<qint64>(0, std::min(b, hi[i]) - std::max(a, lo[i])); }
+};
+
+// The longest of the intervals first..last, the earliest among equals, in
+// O(1) after O(n log n): a follow block may span many lead blocks.
+class TLongestInterval {
+public:
+    explicit TLongestInterval(const TLeadIntervals& intervals) : m_intervals(intervals) {}
+
+    size_t Find(size_t first, size_t last)
+    {
+        if (m_levels.empty())
+            Build();
+        const int level = std::bit_width(last - first + 1) - 1;
+        const size_t a = m_levels[size_t(level)][first];
+        const size_t b = m_levels[size_t(level)][last + 1 - (size_t(1) << level)];
+        return Length(b) > Length(a) ? b : a;
+    }
+
+private:
+    qint64 Length(size_t i) const { return m_intervals.hi[i] - m_intervals.lo[i]; }
+    void Build()
+    {
+        const size_t n = m_intervals.lo.size();
+        m_levels.emplace_back(n);
+        std::iota(m_levels[0].begin(), m_levels[0].end(), 0u);
+        for (size_t width = 2; width <= n; width *= 2) {
+            const std::vector<unsigned>& below = m_levels.back();
+            std::vector<unsigned> level(n - width + 1);
+            for (size_t i = 0; i < level.size(); ++i) {
+                const unsigned a = below[i], b = below[i + width / 2];
+                level[i] = Length(b) > Length(a) ? b : a;
+            }
+            m_levels.push_back(std::move(level));
+        }
+    }
+
+    const TLeadIntervals& m_intervals;
+    std::vector<std::vector<unsigned>> m_levels;
+};
+
+QString StampText(qint64 ms)
+{
+    ms = std::max<qint64>(0, ms);
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
+        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
+// Writes the text lines of blocks, one part: wrapped in the colour's tags
+// when it is on, the opening tag on the first line and the closing on the last.
+class TPartWriter {
+public:
+    TPartWriter(TPaneLines& output, const TColouring& colouring)
+        : m_output(output), m_on(colouring.on),
+          m_openTag(QStringLiteral("<font color=\"") + colouring.colorText + QStringLiteral("\">"))
+    {
+    }
+
+    template <class TBlocks>
+    void Write(const TPaneLines& pane, const TTimedBlocks& parsed, const TBlocks& blocks)
+    {
+        static const QString closeTag = QStringLiteral("</font>");
+        int total = 0;
+        for (int b : blocks)
+            total += parsed.blocks[size_t(b)].textCount;
+        int written = 0;
+        for (int b : blocks) {
+            const TTimedBlock& block = parsed.blocks[size_t(b)];
+            for (int k = 0; k < block.textCount; ++k, ++written) {
+                const QStringView line = TrimmedView(pane.Get(parsed.textLines[size_t(block.firstText + k)]));
+                const bool opens = m_on && written == 0;
+                const bool closes = m_on && written == total - 1;
+                if (opens || closes)
+                    m_output.AddJoined({opens ? QStringView(m_openTag) : QStringView(), line,
+                                        closes ? QStringView(closeTag) : QStringView()});
+                else
+                    m_output.AddShared(pane, line);
+            }
+        }
+    }
+
+private:
+    TPaneLines& m_output;
+    bool m_on;
+    QString m_openTag;
+};
+
+} // namespace
+
+TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
+{
+    TTimedBlocks parsed;
+    const int count = pane.Count();
+    for (int i = 0; i < count; ++i) {
+        TTiming timing;
+        if (ParseTimingLine(pane.Get(i), &timing))
+            parsed.blocks.push_back({timing.start, std::max(timing.end, timing.start), i, 0, 0});
+    }
+    for (size_t k = 0; k < parsed.blocks.size(); ++k) {
+        TTimedBlock& block = parsed.blocks[k];
+        int end = count;
+        if (k + 1 < parsed.blocks.size()) {
+            end = parsed.blocks[k + 1].timingLine;
+            if (end - 1 > block.timingLine && IsDigitsOnly(TrimmedView(pane.Get(end - 1))))
+                --end;  // the next block's number line
+        }
+        block.firstText = int(parsed.textLines.size());
+        for (int i = block.timingLine + 1; i < end; ++i)
+            if (!IsBlank(pane.Get(i)))
+                parsed.textLines.push_back(i);
+        block.textCount = int(parsed.textLines.size()) - block.firstText;
+    }
+    return parsed;
+}
+
+void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
+                 const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
+                 const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output)
+{
+    const TLeadIntervals intervals(leadBlocks);
+    TLongestInterval longest(intervals);
+    const size_t leads = intervals.order.size();
+
+    // Each follow block goes to the lead interval it overlaps longest (the
+    // earlier on a tie), or stands alone.
+    struct TAssigned {
+        qint64 start;  // mapped
+        qint64 end;
+        int block;
+        int lead;  // position in intervals.order, -1 for none
+    };
+    std::vector<TAssigned> assigned;
+    assigned.reserve(followBlocks.blocks.size());
+    for (size_t j = 0; j < followBlocks.blocks.size(); ++j) {
+        const TMapped m = MapBlock(followBlocks.blocks[j], map);
+        const qint64 a = m.start, b = CoverEnd(m.start, m.end);
+        int best = -1;
+        const size_t first = size_t(std::upper_bound(intervals.hi.begin(), intervals.hi.end(), a) - intervals.hi.begin());
+        const size_t past = size_t(std::lower_bound(intervals.lo.begin(), intervals.lo.end(), b) - intervals.lo.begin());
+        if (first < past) {
+            const size_t last = past - 1;
+            size_t pick = first;
+            qint64 most = intervals.Overlap(first, a, b);
+            if (last > first + 1) {
+                const size_t inner = longest.Find(first + 1, last - 1);
+                if (intervals.Overlap(inner, a, b) > most) {
+                    pick = inner;
+                    most = intervals.Overlap(inner, a, b);
+                }
+            }
+            if (last > first && intervals.Overlap(last, a, b) > most) {
+                pick = last;
+                most = intervals.Overlap(last, a, b);
+            }
+            if (most > 0)
+                best = int(pick);
+        }
+        assigned.push_back({m.start, m.end, int(j), best});
+    }
+    // Partners by lead, then by mapped start, then in file order; the
+    // blocks standing alone by mapped start, then in file order.
+    std::sort(assigned.begin(), assigned.end(), [](const TAssigned& x, const TAssigned& y) {
+        if (x.lead != y.lead)
+            return x.lead < y.lead;
+        if (x.start != y.start)
+            return x.start < y.start;
+        return x.block < y.block;
+    });
+    const size_t alone = size_t(std::find_if(assigned.begin(), assigned.end(),
+                                             [](const TAssigned& x) { return x.lead >= 0; }) -
+                                assigned.begin());
+
+    const bool colour = form == TMergeForm::Colour;
+    TPartWriter leadWriter(output, colour ? leadColouring : TColouring{});
+    TPartWriter followWriter(output, colour ? followColouring : TColouring{});
+    qint64 number = 1;
+    std::vector<int> partners;
+    size_t nextAlone = 0;
+    size_t nextPartner = alone;
+    const auto writeAlone = [&](const TAssigned& orphan) {
+        output.Add(TNumberText(number++).View());
+        output.Add(StampText(orphan.start) + QStringLiteral(" --> ") + StampText(orphan.end));
+        followWriter.Write(follow, followBlocks, std::initializer_list<int>{orphan.block});
+        output.Add(QStringView());
+    };
+    for (size_t i = 0; i < leads; ++i) {
+        const qint64 start = intervals.lo[i];
+        for (; nextAlone < alone && std::max<qint64>(0, assigned[nextAlone].start) < start; ++nextAlone)
+            writeAlone(assigned[nextAlone]);
+        partners.clear();
+        int partnerText = 0;
+        for (; nextPartner < assigned.size() && assigned[nextPartner].lead == int(i); ++nextPartner) {
+            partners.push_back(assigned[nextPartner].block);
+            partnerText += followBlocks.blocks[size_t(assigned[nextPartner].block)].textCount;
+        }
+        const int leadBlock = intervals.order[i];
+        const QStringView timing = TimingView(lead.Get(leadBlocks.blocks[size_t(leadBlock)].timingLine));
+        output.Add(TNumberText(number++).View());
+        output.AddShared(lead, timing);
+        leadWriter.Write(lead, leadBlocks, std::initializer_list<int>{leadBlock});
+        if (colour && partnerText > 0) {
+            output.Add(QStringView());
+            output.Add(TNumberText(number++).View());
+            output.AddShared(lead, timing);
+        }
+        followWriter.Write(follow, followBlocks, partners);
+        output.Add(QStringView());
+    }
+    for (; nextAlone < alone; ++nextAlone)
+        writeAlone(assigned[nextAlone]);
+}
+
+std::vector<TTiming> ScanTimings(QByteArrayView utf8)
+{
+    std::vector<TTiming> timings;
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        p += 3;  // the loader's one mark
+    QVarLengthArray<char16_t, 256> units;
+    while (p < end) {
+        const char* stop = p;
+        while (stop < end && *stop != '\n' && *stop != '\r')
+            ++stop;
+        // Only a line that starts, past its blanks, with a digit or a mark
+        // can be a timing line. Its bytes become units one by one, a mark as
+        // U+FEFF and NUL dropped as the loader drops it: the pattern is ASCII,
+        // so no other byte can match where a character would not.
+        const char* first = p;
+        while (first < stop && (uchar(*first) <= 32))
+            ++first;
+        if (first < stop && ((*first >= '0' && *first <= '9') || uchar(*first) == 0xEF)) {
+            units.clear();
+            for (const char* c = p; c < stop; ++c) {
+                if (*c == '\0')
+                    continue;
+                if (uchar(c[0]) == 0xEF && stop - c >= 3 && uchar(c[1]) == 0xBB && uchar(c[2]) == 0xBF) {
+                    units.append(char16_t(0xFEFF));
+                    c += 2;
+                } else {
+                    units.append(char16_t(uchar(*c)));
+                }
+            }
+            TTiming timing;
+            if (ParseTimingLine(QStringView(units.data(), units.size()), &timing))
+                timings.push_back({timing.start, std::max(timing.end, timing.start)});
+        }
+        p = stop;
+        if (p < end && *p == '\r') {
+            ++p;
+            if (p < end && *p == '\n')
+                ++p;
+        } else if (p < end) {
+            ++p;
+        }
+    }
+    return timings;
+}
+
+std::vector<TTiming> TimingsOf(const TTimedBlocks& blocks)
+{
+    std::vector<TTiming> timings;
+    timings.reserve(blocks.blocks.size());
+    for (const TTimedBlock& block : blocks.blocks)
+        timings.push_back({block.start, block.end});
+    return timings;
+}
+
+TNumberPairing CheckNumberPairing(const std::vector<TTiming>& lead, const std::vector<TTiming>& follow)
+{
+    TNumberPairing result;
+    const size_t pairs = std::min(lead.size(), follow.size());
+    result.pairs = int(pairs);
+    for (size_t k = 0; k < pairs; ++k) {
+        const TTiming& x = lead[k];
+        const TTiming& y = follow[k];
+        if (std::max(x.start, y.start) < std::min(CoverEnd(x.start, x.end), CoverEnd(y.start, y.end)))
+            ++result.overlapping;
+    }
+    result.followExtra = int(std::max<qsizetype>(0, qsizetype(follow.size()) - qsizetype(lead.size())));
+    return result;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Passes.h"
+#include "TPaneLines.h"
+#include "TextRules.h"
+
+#include <QByteArrayView>
+
+#include <QString>
+
+#include <vector>
+
+// Pairing by time: the blocks of two panes are paired by how their timings
+// overlap rather than by their numbers, for files cut from different
+// timings. Times are milliseconds.
+
+// A block as its timing line shows it.
+struct TTimedBlock {
+    qint64 start = 0;
+    qint64 end = 0;      // never before start
+    int timingLine = 0;  // its index in the pane
+    int firstText = 0;   // its text: TTimedBlocks::textLines[firstText, firstText + textCount)
+    int textCount = 0;
+};
+
+struct TTimedBlocks {
+    std::vector<TTimedBlock> blocks;  // in pane order
+    std::vector<int> textLines;       // indexes of the non-blank text lines, block after block
+};
+
+// A block is its timing line; its number line is the line above when that is
+// only ASCII digits; its text is every non-blank line up to the next block's
+// first line. Lines before the first block are no block's.
+TTimedBlocks ParseTimedBlocks(const TPaneLines& pane);
+
+// t maps to floor((2tp + q) / (2q)) + shift.
+struct TTimeMap {
+    qint64 p = 1;
+    qint64 q = 1;
+    qint64 shift = 0;
+    qint64 Map(qint64 t) const { return (2 * t * p + q) / (2 * q) + shift; }
+    bool IsIdentity() const { return p == q && shift == 0; }
+};
+
+// The two panes paired by time, follow times mapped by map, appended to
+// output in the form with the lead's timing: every block of both panes and
+// every text line appears once.
+// The blocks are those ParseTimedBlocks finds in each pane.
+void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
+                 const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
+                 const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output);
+
+// The timings of a file's blocks straight from its UTF-8 bytes, as
+// ParseTimedBlocks finds them in the pane the bytes load into.
+std::vector<TTiming> ScanTimings(QByteArrayView utf8);
+std::vector<TTiming> TimingsOf(const TTimedBlocks& blocks);
+
+// What pairing by number would make of two files, for telling the user that
+// their timings differ.
+struct TNumberPairing {
+    int pairs = 0;        // block k with block k, for k up to the smaller count
+    int overlapping = 0;  // of them, the pairs whose intervals meet
+    int followExtra = 0;  // follow blocks beyond the lead's count
+};
+TNumberPairing CheckNumberPairing(const std::vector<TTiming>& lead, const std::vector<TTiming>& follow);
