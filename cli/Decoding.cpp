@@ -42,8 +42,7 @@ std::optional<std::array<char16_t, 256>> SingleByteTable(const QString& name)
     return table;
 }
 
-// The text of bytes in the code page name, with a leading U+FEFF kept for
-// the loader to skip as it skips a UTF-8 mark.
+// The text of bytes in the code page name.
 QString Decode(const QByteArray& bytes, const QString& name)
 {
     if (const auto table = SingleByteTable(name)) {
@@ -53,10 +52,26 @@ QString Decode(const QByteArray& bytes, const QString& name)
             *out++ = (*table)[uchar(byte)];
         return text;
     }
-    QStringDecoder decoder =
-        DecoderFor(name, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    // The decoder takes one mark off (UTF-16 and UTF-32 read their byte
+    // order from it); a second U+FEFF stays text.
+    QStringDecoder decoder = DecoderFor(name, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    // Qt's own UTF-16 and UTF-32 decoders pass a cut-off last unit and
+    // unpaired surrogates without an error; ICU's tell every fault.
+    bool unicode = false;
+    if (const auto encoding = QStringConverter::encodingForName(name.toLatin1().constData())) {
+        const int unit = *encoding == QStringConverter::Utf16 || *encoding == QStringConverter::Utf16LE ||
+                                 *encoding == QStringConverter::Utf16BE
+                             ? 2
+                         : *encoding == QStringConverter::Utf32 || *encoding == QStringConverter::Utf32LE ||
+                                 *encoding == QStringConverter::Utf32BE
+                             ? 4
+                             : 1;
+        unicode = unit > 1;
+        if (bytes.size() % unit != 0)
+            throw TFileError(kDecodeFailure);
+    }
+    if (decoder.hasError() || (unicode && !text.isValidUtf16()))
         throw TFileError(kDecodeFailure);
     return text;
 }
@@ -64,7 +79,7 @@ QString Decode(const QByteArray& bytes, const QString& name)
 // The code page a byte-order mark names, if any; UTF-32 before UTF-16.
 QString MarkedEncoding(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xFF\xFE\x00\x00"))
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)))
         return QStringLiteral("utf-32le");
     if (bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
         return QStringLiteral("utf-32be");
@@ -123,11 +138,9 @@ void LoadEncodedFile(const QString& path, const QString& encoding, const QString
         return;
     }
     // Through UTF-8, so that NUL, the line rule and the capacity are the
-    // loader's own. The loader skips one mark: the file's own where the text
-    // begins with it, else one put there for it to skip.
-    QByteArray utf8 = Decode(bytes, name).toUtf8();
+    // loader's own. The decoding has taken the file's mark off; the loader
+    // skips one more, put there for it.
+    QByteArray utf8 = "\xEF\xBB\xBF" + Decode(bytes, name).toUtf8();
     bytes = QByteArray();
-    if (!utf8.startsWith("\xEF\xBB\xBF"))
-        utf8.prepend("\xEF\xBB\xBF");
     LoadSubtitleBytes(std::move(utf8), pane);
 }

@@ -27,6 +27,26 @@ TRun RunCli(const QStringList& arguments)
     return run;
 }
 
+// A made-up film of blocks 4 s apart, every time moved by shift ms.
+QByteArray Film(int blocks, qint64 shift, const char* text)
+{
+    const auto stamp = [](qint64 ms) {
+        return QStringLiteral("%1:%2:%3,%4")
+            .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
+            .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
+            .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+            .arg(ms % 1000, 3, 10, QChar(u'0'));
+    };
+    QString srt;
+    for (int i = 0; i < blocks; ++i) {
+        const qint64 start = 60'000 + i * 4000 + (i * 7919) % 1500 + shift;
+        srt += QStringLiteral("%1\n%2 --> %3\n%4 %1\n\n")
+                   .arg(i + 1)
+                   .arg(stamp(start), stamp(start + 2000), QString::fromUtf8(text));
+    }
+    return srt.toUtf8();
+}
+
 QStringList Loaded(const QString& path)
 {
     TPaneLines pane;
@@ -175,6 +195,119 @@ private slots:
         }
     }
 
+    void pairByTimeOnTheSameTimingIsTheMergeByNumber_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("plain 1/2") << QStringList{};
+        QTest::newRow("plain 2/1") << QStringList{"--order", "2/1"};
+        QTest::newRow("colour 1/2") << QStringList{"--color1", "--color2"};
+        QTest::newRow("colour 2/1, SRT 2 coloured") << QStringList{"--order", "2/1", "--color2"};
+    }
+    void pairByTimeOnTheSameTimingIsTheMergeByNumber()
+    {
+        QFETCH(QStringList, options);
+        const QString en = DataFile("demo.en.srt"), ru = DataFile("demo.ru.srt");
+        const QString byNumber = Out("by-number.srt"), byTime = Out("by-time.srt");
+        QCOMPARE(RunCli(QStringList{"merge", en, ru, "-o", byNumber, "-f"} + options).exitCode, 0);
+        const TRun run = RunCli(QStringList{"merge", en, ru, "-o", byTime, "-f", "--pair", "time"} + options);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(ReadBytes(byTime), ReadBytes(byNumber));
+    }
+
+    void syncAndWarnings()
+    {
+        const QString lead = Out("lead.srt"), late = Out("late.srt"), extra = Out("extra.srt");
+        WriteBytes(lead, Film(60, 0, "Hello"));
+        WriteBytes(late, Film(60, 4000, "Hola"));
+        WriteBytes(extra, Film(63, 0, "Hola"));
+        const QString out = Out("synced.srt");
+
+        // By number, the shifted pair meets nowhere; the longer one leaves blocks out.
+        TRun run = RunCli({"merge", lead, late, "-o", out, "-f"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: warning: only 0% of the subtitles paired by number overlap in "
+                                         "time; the files seem timed differently: try --pair time\n"));
+        run = RunCli({"merge", lead, extra, "-o", out, "-f"});
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: warning: SRT2 has 3 subtitles more than SRT1; they are not in "
+                                         "the output\n"));
+        // In colour form SRT 1 follows.
+        run = RunCli({"merge", lead, extra, "-o", out, "-f", "--color1", "--join1"});
+        QCOMPARE(run.err, QString());
+        run = RunCli({"merge", extra, lead, "-o", out, "-f", "--color1", "--join1"});
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: warning: SRT1 has 3 subtitles more than SRT2; they are not in "
+                                         "the output\n"));
+        QCOMPARE(RunCli({"merge", lead, late, "-o", out, "-f", "-q"}).err, QString());
+
+        run = RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: SRT2 shifted by -4.000 s\n"));
+        // Synced, each Hello has its own Hola.
+        const QStringList lines = Loaded(out);
+        QCOMPARE(lines.mid(0, 5), (QStringList{"1", "00:01:00,000 --> 00:01:02,000", "Hello 1", "Hola 1", ""}));
+        QCOMPARE(lines.size(), 60 * 5);
+        run = RunCli({"merge", lead, lead, "-o", out, "-f", "--pair", "time", "--sync"});
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: none\n"));
+        QCOMPARE(RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--quiet"}).err, QString());
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("sameAs");  // the UTF-8 file it reads as, or the failure told
+        const QString russian = DataFile("utf8-dialogue.srt");
+        QTest::newRow("cp1251 by name") << "cp1251-dialogue.srt" << "windows-1251" << russian;
+        QTest::newRow("cp1251 by its other name") << "cp1251-dialogue.srt" << "cp1251" << russian;
+        QTest::newRow("cp1251 detected") << "cp1251-dialogue.srt" << "auto" << russian;
+        QTest::newRow("UTF-16 BE by its mark") << "utf16be-bom-dialogue.srt" << "auto" << russian;
+        QTest::newRow("UTF-16 by name") << "utf16be-bom-dialogue.srt" << "utf-16" << russian;
+        QTest::newRow("UTF-8 detected") << "utf8-dialogue.srt" << "auto" << russian;
+        QTest::newRow("cp1252 detected") << "cp1252-dialogue.srt" << "auto" << "Où étais-tu toute la soirée ?";
+        QTest::newRow("UTF-16 cut off") << "utf16le-odd-length.srt" << "auto" << kDecodeFailure;
+        QTest::newRow("UTF-8 asked, cp1251 given") << "cp1251-dialogue.srt" << "utf-8" << kDecodeFailure;
+        QTest::newRow("a mark on ill-formed UTF-8") << "bom-then-latin1.srt" << "auto" << kDecodeFailure;
+    }
+    void encodings()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, encoding);
+        QFETCH(QString, sameAs);
+        const QString out = Out("decoded.srt");
+        QFile::remove(out);
+        const TRun run = RunCli({"renumber", DataFile(file.toUtf8().constData()), "-o", out, "--encoding", encoding});
+        if (!sameAs.endsWith(u".srt") && !sameAs.contains(u'?')) {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err.trimmed(), sameAs);
+            QVERIFY(!QFile::exists(out));
+            return;
+        }
+        QCOMPARE(run.exitCode, 0);
+        if (sameAs.endsWith(u".srt"))
+            QCOMPARE(Loaded(out), Loaded(sameAs));
+        else
+            QCOMPARE(Loaded(out).at(2), sameAs);
+    }
+
+    void encodingsOfMerge()
+    {
+        const QString out = Out("merged-encodings.srt");
+        const TRun run = RunCli({"merge", DataFile("utf8-dialogue.srt"), DataFile("cp1251-dialogue.srt"), "-o", out,
+                                 "--encoding2", "auto"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = Loaded(out);
+        QCOMPARE(lines.at(2), lines.at(3));
+
+        const QString noise = Out("noise.srt");
+        WriteBytes(noise, "\x81\x82\x83\xFE\xFE");
+        TRun failed = RunCli({"merge", DataFile("utf8-dialogue.srt"), noise, "-o", out, "-f", "--encoding2", "auto"});
+        QCOMPARE(failed.exitCode, 1);
+        QCOMPARE(failed.err.trimmed(), QStringLiteral("Cannot detect the encoding of \"%1\"; give --encoding2 NAME").arg(noise));
+        failed = RunCli({"merge", noise, DataFile("utf8-dialogue.srt"), "-o", out, "-f", "--encoding1", "auto",
+                         "--pair", "time"});
+        QCOMPARE(failed.err.trimmed(), QStringLiteral("Cannot detect the encoding of \"%1\"; give --encoding1 NAME").arg(noise));
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -188,6 +321,11 @@ private slots:
         QTest::newRow("bad colour") << QStringList{"merge", "a", "c", "-o", "b", "--rgb1", "FFF"};
         QTest::newRow("colour not hex") << QStringList{"merge", "a", "c", "-o", "b", "--rgb2", "GG0000"};
         QTest::newRow("merge option on join") << QStringList{"join", "a", "-o", "b", "--color1"};
+        QTest::newRow("sync without pairing by time") << QStringList{"merge", "a", "c", "-o", "b", "--sync"};
+        QTest::newRow("bad pairing") << QStringList{"merge", "a", "c", "-o", "b", "--pair", "position"};
+        QTest::newRow("unknown encoding") << QStringList{"merge", "a", "c", "-o", "b", "--encoding2", "klingon"};
+        QTest::newRow("encoding of one input on merge") << QStringList{"merge", "a", "c", "-o", "b", "--encoding", "auto"};
+        QTest::newRow("encoding of SRT1 on renumber") << QStringList{"renumber", "a", "-o", "b", "--encoding1", "auto"};
     }
     void usage()
     {

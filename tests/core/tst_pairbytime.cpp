@@ -1,0 +1,299 @@
+#include "PairByTime.h"
+#include "PaneHelpers.h"
+#include "TimeSync.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+QString Stamp(qint64 ms)
+{
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
+        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
+// "a-b" in a bar list stands for the timing line from a to b seconds.
+QString Timed(const QString& bars)
+{
+    QStringList lines = bars.split(u'|');
+    static const QRegularExpression span(QStringLiteral("^(\\d+(?:\\.\\d+)?)-(\\d+(?:\\.\\d+)?)$"));
+    for (QString& line : lines) {
+        const QRegularExpressionMatch m = span.match(line);
+        if (m.hasMatch())
+            line = Stamp(qint64(m.captured(1).toDouble() * 1000)) + QStringLiteral(" --> ") +
+                   Stamp(qint64(m.captured(2).toDouble() * 1000));
+    }
+    return lines.join(u'|');
+}
+
+QString Merged(const QString& leadBars, const QString& followBars, TMergeForm form, const TTimeMap& map = {})
+{
+    TPaneLines lead, follow, output(TPaneLines::kUnlimited);
+    Fill(lead, Timed(leadBars));
+    Fill(follow, Timed(followBars));
+    MergeByTime(lead, ParseTimedBlocks(lead), follow, ParseTimedBlocks(follow), map, form,
+                {true, QStringLiteral("#AAAAAA")}, {true, QStringLiteral("#BBBBBB")}, output);
+    return Bars(output);
+}
+
+// Blocks of a made-up film: starts 1 to 6 s apart, each shown 1 to 3 s.
+std::vector<TTiming> Film(quint32 seed, int blocks)
+{
+    QRandomGenerator random(seed);
+    std::vector<TTiming> timings;
+    qint64 at = 100'000;  // later than any shift tried moves it back
+    for (int i = 0; i < blocks; ++i) {
+        at += 1000 + random.bounded(5000);
+        timings.push_back({at, at + 1000 + random.bounded(2000)});
+    }
+    return timings;
+}
+
+TTimedBlocks BlocksOf(const std::vector<TTiming>& timings)
+{
+    TTimedBlocks blocks;
+    for (const TTiming& t : timings)
+        blocks.blocks.push_back({t.start, t.end, 0, 0, 0});
+    return blocks;
+}
+
+std::vector<TTiming> Transformed(const std::vector<TTiming>& timings, qint64 p, qint64 q, qint64 shift)
+{
+    std::vector<TTiming> result;
+    const TTimeMap map{p, q, shift};
+    for (const TTiming& t : timings)
+        result.push_back({std::max<qint64>(0, map.Map(t.start)), std::max<qint64>(0, map.Map(t.end))});
+    return result;
+}
+
+} // namespace
+
+class TestPairByTime : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("bars");
+        QTest::addColumn<QString>("blocks");  // start-end:text lines, per block
+        QTest::newRow("usual blocks") << "1|1-2|a|b||2|3-4|c|" << "1000-2000:a,b 3000-4000:c";
+        QTest::newRow("preamble ignored") << "Title|by me||1|1-2|a" << "1000-2000:a";
+        QTest::newRow("fraction of one digit") << "1|0:0:1,5 --> 0:0:2,25|a" << "1500-2250:a";
+        QTest::newRow("end before start") << "1|00:00:05,000 --> 00:00:02,000|a" << "5000-5000:a";
+        QTest::newRow("U+FEFF before a timing line")
+            << QStringLiteral("\uFEFF 00:00:01,000 --> 00:00:02,000|a") << "1000-2000:a";
+        QTest::newRow("text across a blank line") << "1|1-2|a||b||2|3-4|c" << "1000-2000:a,b 3000-4000:c";
+        QTest::newRow("no number line") << "1-2|a||3-4|b" << "1000-2000:a 3000-4000:b";
+        QTest::newRow("two timing lines in a row") << "1|1-2|3-4|a" << "1000-2000: 3000-4000:a";
+        QTest::newRow("digits above a timing line end the text") << "1|1-2|a|1999|3-4|b"
+                                                                 << "1000-2000:a 3000-4000:b";
+        QTest::newRow("text trimmed") << "1|1-2|  a \t" << "1000-2000:a";
+    }
+    void parse()
+    {
+        QFETCH(QString, bars);
+        QFETCH(QString, blocks);
+        TPaneLines pane;
+        Fill(pane, Timed(bars));
+        const TTimedBlocks parsed = ParseTimedBlocks(pane);
+        QStringList seen;
+        for (const TTimedBlock& block : parsed.blocks) {
+            QStringList text;
+            for (int k = 0; k < block.textCount; ++k)
+                text << TrimmedView(pane.Get(parsed.textLines[size_t(block.firstText + k)])).toString();
+            seen << QStringLiteral("%1-%2:%3").arg(block.start).arg(block.end).arg(text.join(u','));
+        }
+        QCOMPARE(seen.join(u' '), blocks);
+    }
+
+    void merge_data()
+    {
+        QTest::addColumn<QString>("lead");
+        QTest::addColumn<QString>("follow");
+        QTest::addColumn<bool>("colour");
+        QTest::addColumn<QString>("merged");
+        QTest::newRow("same timing, plain") << "1|1-2|a||2|3-4|b" << "1|1-2|x||2|3-4|y" << false
+                                            << "1|1-2|a|x||2|3-4|b|y|";
+        QTest::newRow("a follow block split in two") << "1|1-5|a||2|6-8|b" << "1|1-3|x||2|3-5|y||3|6-8|z" << false
+                                                     << "1|1-5|a|x|y||2|6-8|b|z|";
+        QTest::newRow("one spanning two lead blocks goes to the longer overlap")
+            << "1|1-2|a||2|2-6|b" << "1|1.5-5|x" << false << "1|1-2|a||2|2-6|b|x|";
+        QTest::newRow("a tie goes to the earlier lead block") << "1|1-3|a||2|3-5|b" << "1|2-4|x" << false
+                                                              << "1|1-3|a|x||2|3-5|b|";
+        QTest::newRow("an orphan before the first lead") << "1|10-12|a" << "1|1-2|x||2|10-12|y" << false
+                                                         << "1|00:00:01,000 --> 00:00:02,000|x||2|10-12|a|y|";
+        QTest::newRow("an orphan after the last lead, coloured") << "1|1-2|a" << "1|5-6|x" << true
+                                                                 << "1|1-2|<font color=\"#AAAAAA\">a</font>||"
+                                                                    "2|5-6|<font color=\"#BBBBBB\">x</font>|";
+        QTest::newRow("equal starts: the first lead's interval is empty")
+            << "1|1-2|a||2|1-3|b" << "1|1-2|x" << false << "1|1-2|a||2|1-3|b|x|";
+        QTest::newRow("lead out of order is sorted by start") << "1|5-6|a||2|1-2|b" << "1|1-2|x||2|5-6|y" << false
+                                                              << "1|1-2|b|x||2|5-6|a|y|";
+        QTest::newRow("colour form: two blocks when the partner has text")
+            << "1|1-2|a|b||2|3-4|c" << "1|1-2|x||2|3-4|" << true
+            << "1|1-2|<font color=\"#AAAAAA\">a|b</font>||2|1-2|<font color=\"#BBBBBB\">x</font>||"
+               "3|3-4|<font color=\"#AAAAAA\">c</font>|";
+        QTest::newRow("colour form: partners' text wrapped as one part")
+            << "1|1-5|a" << "1|1-2|x||2|3-4|y" << true
+            << "1|1-5|<font color=\"#AAAAAA\">a</font>||2|1-5|<font color=\"#BBBBBB\">x|y</font>|";
+        QTest::newRow("timing line as the lead has it, tail kept")
+            << QStringLiteral("1| \uFEFF00:00:01,000 --> 00:00:02,000 X1:5 |a") << "1|1-2|x" << false
+            << "1|00:00:01,000 --> 00:00:02,000 X1:5|a|x|";
+        QTest::newRow("a lead block of no length takes nothing") << "1|1-1|a||2|1-2|b" << "1|1-2|x" << false
+                                                                 << "1|1-1|a||2|1-2|b|x|";
+        QTest::newRow("no follow blocks") << "1|1-2|a" << "" << false << "1|1-2|a|";
+        QTest::newRow("no lead blocks") << "" << "1|1-2|x" << false << "1|00:00:01,000 --> 00:00:02,000|x|";
+    }
+    void merge()
+    {
+        QFETCH(QString, lead);
+        QFETCH(QString, follow);
+        QFETCH(bool, colour);
+        QFETCH(QString, merged);
+        QCOMPARE(Merged(lead, follow, colour ? TMergeForm::Colour : TMergeForm::Plain), Timed(merged));
+    }
+
+    void mergeWithTimeMap()
+    {
+        // Follow times are mapped before pairing; an orphan shows its mapped
+        // times, none below zero.
+        const TTimeMap back{1, 1, -3000};
+        QCOMPARE(Merged("1|1-2|a", "1|2-3|x||2|4-5|y", TMergeForm::Plain, back),
+                 Timed("1|00:00:00,000 --> 00:00:00,000|x||2|1-2|a|y|"));
+        // Placed at 0 like a lead block starting there, the orphan comes after it.
+        QCOMPARE(Merged("1|0-0|a", "1|1-2|x", TMergeForm::Plain, back),
+                 Timed("1|0-0|a||2|00:00:00,000 --> 00:00:00,000|x|"));
+    }
+
+    void everyLineOnce()
+    {
+        // Whatever the timings, every lead block appears once and every text
+        // line of both panes exactly once.
+        QRandomGenerator random(7);
+        for (int round = 0; round < 200; ++round) {
+            QStringList leadLines, followLines;
+            for (QStringList* lines : {&leadLines, &followLines}) {
+                const int blocks = int(random.bounded(12));
+                for (int b = 0; b < blocks; ++b) {
+                    const qint64 start = random.bounded(20'000);
+                    *lines << QString::number(b + 1) << Stamp(start) + QStringLiteral(" --> ") +
+                                                             Stamp(start + random.bounded(-500, 4000));
+                    for (int t = int(random.bounded(3)); t > 0; --t)
+                        *lines << QStringLiteral("%1%2").arg(lines == &leadLines ? u'L' : u'F').arg(lines->size());
+                    *lines << QString();
+                }
+            }
+            const QString out = Merged(leadLines.join(u'|'), followLines.join(u'|'), TMergeForm::Plain);
+            QStringList texts;
+            for (const QString& line : out.split(u'|'))
+                if (line.startsWith(u'L') || line.startsWith(u'F'))
+                    texts << line;
+            QStringList expected;
+            for (const QString& line : leadLines + followLines)
+                if (line.startsWith(u'L') || line.startsWith(u'F'))
+                    expected << line;
+            texts.sort();
+            expected.sort();
+            QCOMPARE(texts, expected);
+        }
+    }
+
+    void sync_data()
+    {
+        QTest::addColumn<qint64>("p");  // how the follow file was made from the lead's timing
+        QTest::addColumn<qint64>("q");
+        QTest::addColumn<qint64>("shift");
+        QTest::addColumn<qint64>("p0");  // what sync must find
+        QTest::addColumn<qint64>("q0");
+        QTest::addColumn<qint64>("shift0");
+        QTest::newRow("shifted by +4 s") << qint64(1) << qint64(1) << qint64(4000) << qint64(1) << qint64(1)
+                                         << qint64(-4000);
+        QTest::newRow("shifted by -45 s") << qint64(1) << qint64(1) << qint64(-45'000) << qint64(1) << qint64(1)
+                                          << qint64(45'000);
+        QTest::newRow("stretched 25/23.976") << qint64(2997) << qint64(3125) << qint64(0) << qint64(3125)
+                                             << qint64(2997) << qint64(0);
+        QTest::newRow("stretched 24/25 and shifted") << qint64(25) << qint64(24) << qint64(-3000) << qint64(24)
+                                                     << qint64(25) << qint64(2880);
+    }
+    void sync()
+    {
+        QFETCH(qint64, p);
+        QFETCH(qint64, q);
+        QFETCH(qint64, shift);
+        QFETCH(qint64, p0);
+        QFETCH(qint64, q0);
+        QFETCH(qint64, shift0);
+        const std::vector<TTiming> lead = Film(11, 400);
+        const auto found = FindSync(BlocksOf(lead), BlocksOf(Transformed(lead, p, q, shift)));
+        QVERIFY(found.has_value());
+        QCOMPARE(found->p, p0);
+        QCOMPARE(found->q, q0);
+        QCOMPARE(found->shift, shift0);
+    }
+
+    void syncRefusesWhatDoesNotMatch()
+    {
+        // Two different films, the same timing, and a shift too small to
+        // matter get no sync.
+        const std::vector<TTiming> lead = Film(11, 400);
+        QVERIFY(!FindSync(BlocksOf(lead), BlocksOf(Film(12, 400))).has_value());
+        QVERIFY(!FindSync(BlocksOf(lead), BlocksOf(lead)).has_value());
+        QVERIFY(!FindSync(BlocksOf(lead), BlocksOf(Transformed(lead, 1, 1, 80))).has_value());
+        QVERIFY(!FindSync(BlocksOf(lead), TTimedBlocks{}).has_value());
+        QVERIFY(!FindSync(TTimedBlocks{}, BlocksOf(lead)).has_value());
+    }
+
+    void describeTimeMap()
+    {
+        QCOMPARE(DescribeTimeMap({1, 1, 2314}), QStringLiteral("shifted by +2.314 s"));
+        QCOMPARE(DescribeTimeMap({1, 1, -300}), QStringLiteral("shifted by -0.300 s"));
+        QCOMPARE(DescribeTimeMap({3125, 2997, -300}), QStringLiteral("scaled 25/23.976 and shifted by -0.300 s"));
+    }
+
+    void scanTimingsMatchesTheLoadedPane()
+    {
+        // Timings read from the bytes are those of the pane they load into,
+        // whatever the line ends, marks and NULs.
+        static const char* const kPieces[] = {"1", "00:00:01,000 --> 00:00:02,000", " 0:0:3.5-->0:0:4 ", "\xEF\xBB\xBF",
+                                              "\xEF\xBB\xBF" "00:00:05,000 --> 00:00:06,000", "text",
+                                              "00:00:0\x00" "7,000 --> 00:00:08,000", "\xD0\x9F", "",
+                                              "12:00:00,000 --> x"};
+        static const char* const kBreaks[] = {"\n", "\r\n", "\r", ""};
+        QRandomGenerator random(3);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bytes;
+            for (int k = int(random.bounded(30)); k > 0; --k) {
+                const int piece = int(random.bounded(10));
+                bytes += piece == 6 ? QByteArray(kPieces[6], 30) : QByteArray(kPieces[piece]);
+                bytes += kBreaks[random.bounded(4)];
+            }
+            TPaneLines pane(TPaneLines::kUnlimited);
+            LoadSubtitleBytes(bytes, pane);
+            const std::vector<TTiming> fromPane = TimingsOf(ParseTimedBlocks(pane));
+            const std::vector<TTiming> fromBytes = ScanTimings(bytes);
+            QCOMPARE(fromBytes.size(), fromPane.size());
+            for (size_t i = 0; i < fromPane.size(); ++i) {
+                QCOMPARE(fromBytes[i].start, fromPane[i].start);
+                QCOMPARE(fromBytes[i].end, fromPane[i].end);
+            }
+        }
+    }
+
+    void numberPairing()
+    {
+        const std::vector<TTiming> a{{0, 1000}, {2000, 3000}, {4000, 4000}};
+        const std::vector<TTiming> b{{500, 1500}, {3000, 3500}, {4000, 4000}, {9000, 9500}};
+        const TNumberPairing pairing = CheckNumberPairing(a, b);
+        QCOMPARE(pairing.pairs, 3);
+        QCOMPARE(pairing.overlapping, 2);  // touching is not meeting; no length counts as 1 ms
+        QCOMPARE(pairing.followExtra, 1);
+        QCOMPARE(CheckNumberPairing(b, a).followExtra, 0);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPairByTime)
+#include "tst_pairbytime.moc"
