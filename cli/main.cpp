@@ -274,15 +274,13 @@ int main(int argc, char* argv[])
             const bool srt1Leads = Srt1Leads(mergeOrder, MergeFormOf(colours));
             const QString leadName = srt1Leads ? QStringLiteral("SRT1") : QStringLiteral("SRT2");
             const QString followName = srt1Leads ? QStringLiteral("SRT2") : QStringLiteral("SRT1");
+            TFileTimings timings;
             if (!byTime && !join1 && !join2 && encoding1 == kUtf8 && encoding2 == kUtf8 &&
-                MergeFilesAtOnce(path1, path2, renumber, outPath, mergeOrder, colours)) {
-                if (!quiet) {
-                    // Read again from the cache: the merge at once keeps no pane.
-                    const std::vector<TTiming> timings1 = ScanTimings(ReadSubtitleFileBytes(path1));
-                    const std::vector<TTiming> timings2 = ScanTimings(ReadSubtitleFileBytes(path2));
-                    WarnAboutNumberPairing(srt1Leads ? timings1 : timings2, srt1Leads ? timings2 : timings1,
-                                           leadName, followName);
-                }
+                MergeFilesAtOnce(path1, path2, renumber, outPath, mergeOrder, colours, TPaneLines::kDefaultCapacity,
+                                 qint64(256) << 10, quiet ? nullptr : &timings)) {
+                if (!quiet)
+                    WarnAboutNumberPairing(timings.of[srt1Leads ? 0 : 1], timings.of[srt1Leads ? 1 : 0], leadName,
+                                           followName);
                 ExitAfterSave();
             }
             const QString option1 = QStringLiteral("--encoding1"), option2 = QStringLiteral("--encoding2");

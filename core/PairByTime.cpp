@@ -3,8 +3,6 @@
 #include "TextRules.h"
 
 #include <algorithm>
-#include <QVarLengthArray>
-
 #include <bit>
 #include <numeric>
 
@@ -271,53 +269,6 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
     }
     for (; nextAlone < alone; ++nextAlone)
         writeAlone(assigned[nextAlone]);
-}
-
-std::vector<TTiming> ScanTimings(QByteArrayView utf8)
-{
-    std::vector<TTiming> timings;
-    const char* p = utf8.data();
-    const char* const end = p + utf8.size();
-    if (utf8.startsWith("\xEF\xBB\xBF"))
-        p += 3;  // the loader's one mark
-    QVarLengthArray<char16_t, 256> units;
-    while (p < end) {
-        const char* stop = p;
-        while (stop < end && *stop != '\n' && *stop != '\r')
-            ++stop;
-        // Only a line that starts, past its blanks, with a digit or a mark
-        // can be a timing line. Its bytes become units one by one, a mark as
-        // U+FEFF and NUL dropped as the loader drops it: the pattern is ASCII,
-        // so no other byte can match where a character would not.
-        const char* first = p;
-        while (first < stop && (uchar(*first) <= 32))
-            ++first;
-        if (first < stop && ((*first >= '0' && *first <= '9') || uchar(*first) == 0xEF)) {
-            units.clear();
-            for (const char* c = p; c < stop; ++c) {
-                if (*c == '\0')
-                    continue;
-                if (uchar(c[0]) == 0xEF && stop - c >= 3 && uchar(c[1]) == 0xBB && uchar(c[2]) == 0xBF) {
-                    units.append(char16_t(0xFEFF));
-                    c += 2;
-                } else {
-                    units.append(char16_t(uchar(*c)));
-                }
-            }
-            TTiming timing;
-            if (ParseTimingLine(QStringView(units.data(), units.size()), &timing))
-                timings.push_back({timing.start, std::max(timing.end, timing.start)});
-        }
-        p = stop;
-        if (p < end && *p == '\r') {
-            ++p;
-            if (p < end && *p == '\n')
-                ++p;
-        } else if (p < end) {
-            ++p;
-        }
-    }
-    return timings;
 }
 
 std::vector<TTiming> TimingsOf(const TTimedBlocks& blocks)

@@ -4,7 +4,6 @@
 #include "TPaneLines.h"
 #include "TextRules.h"
 
-#include <QByteArrayView>
 
 #include <QString>
 
@@ -50,9 +49,6 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
                  const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
                  const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output);
 
-// The timings of a file's blocks straight from its UTF-8 bytes, as
-// ParseTimedBlocks finds them in the pane the bytes load into.
-std::vector<TTiming> ScanTimings(QByteArrayView utf8);
 std::vector<TTiming> TimingsOf(const TTimedBlocks& blocks);
 
 // What pairing by number would make of two files, for telling the user that

@@ -1219,7 +1219,20 @@ struct TMergedInput {
 
     std::atomic<bool> failed{false};  // it cannot be merged this way
     TLineQueue queue;
+    // The timings of each piece's timing lines, when asked for: found as
+    // the piece is decoded, since renumbering changes no timing line.
+    std::vector<std::vector<TTiming>> timings;
 };
+
+// The timings of the piece's timing lines, added to timings.
+void AddTimings(const TPaneLines& piece, std::vector<TTiming>& timings)
+{
+    for (int i = 0; i < piece.Count(); ++i) {
+        TTiming timing;
+        if (ParseTimingLine(piece.Get(i), &timing))
+            timings.push_back({timing.start, std::max(timing.end, timing.start)});
+    }
+}
 
 // Where piece k begins: after the first line feed at or after its nominal
 // start - 1 (0 for the first piece, the file's size past the last).
@@ -1305,10 +1318,11 @@ void RenumberPieces(TMergedInput& input, bool renumber, qsizetype capacity)
         if (renumber && !input.failed) {
             auto last = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
             walk.Finish(*last);
-            if (length + walk.Growth() > capacity)
+            if (length + walk.Growth() > capacity) {
                 input.failed = true;
-            else
+            } else {
                 input.queue.Add(std::move(last));
+            }
         }
         // A file that grew since it was opened is left to the usual reader.
         if (!input.failed) {
@@ -1341,7 +1355,8 @@ private:
 } // namespace
 
 bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
-                      TMergeOrder order, const TColourSettings& colours, qsizetype capacity, qint64 pieceBytes)
+                      TMergeOrder order, const TColourSettings& colours, qsizetype capacity, qint64 pieceBytes,
+                      TFileTimings* timings)
 {
     TPieceJobs jobs;
     std::unique_ptr<TMergedInput> inputs[2];
@@ -1357,6 +1372,8 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
                 return false;
             inputs[f] = std::make_unique<TMergedInput>(paths[f], std::move(file), size, std::max<qint64>(1, pieceBytes),
                                                        jobs);
+            if (timings)
+                inputs[f]->timings.resize(size_t(inputs[f]->pieces));
         }
     } catch (const TError&) {
         return false;
@@ -1393,6 +1410,8 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
             if (!input.failed) {
                 try {
                     lines = DecodePiece(input, k, buffer);
+                    if (lines && !input.timings.empty())
+                        AddTimings(*lines, input.timings[size_t(k)]);
                 } catch (...) {
                     input.failed = true;
                 }
@@ -1459,5 +1478,12 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
     if (writeFailure)
         std::rethrow_exception(writeFailure);
     save->Finish();
+    if (timings) {
+        for (int f = 0; f < 2; ++f) {
+            timings->of[f].clear();
+            for (const std::vector<TTiming>& piece : inputs[f]->timings)
+                timings->of[f].insert(timings->of[f].end(), piece.begin(), piece.end());
+        }
+    }
     return true;
 }

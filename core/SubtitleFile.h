@@ -2,6 +2,7 @@
 
 #include "Passes.h"
 #include "TPaneLines.h"
+#include "TextRules.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Reads the file at path as UTF-8 into the pane: one leading byte-order mark
 // is skipped, every NUL is dropped, line ends may be CR LF, CR or LF. Throws
@@ -62,9 +64,15 @@ void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& ric
 // with the old file kept, when a file cannot be read, decoded or fitted this
 // way; then LoadSubtitleFile tells why. A failure to write is thrown
 // (TFileError). pieceBytes is how much of a file is read at a time.
+// When timings is given, it gets the timings of both files' timing lines
+// in file order, read on the way (for telling how well they pair).
+struct TFileTimings {
+    std::vector<TTiming> of[2];
+};
 bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
                       TMergeOrder order, const TColourSettings& colours,
-                      qsizetype capacity = TPaneLines::kDefaultCapacity, qint64 pieceBytes = qint64(256) << 10);
+                      qsizetype capacity = TPaneLines::kDefaultCapacity, qint64 pieceBytes = qint64(256) << 10,
+                      TFileTimings* timings = nullptr);
 
 // The bytes SaveSubtitleFile writes for the pane.
 QByteArray SubtitleBytes(const TPaneLines& pane);

@@ -30,8 +30,6 @@ constexpr qint64 kBins = 2 * kReach / kBin + 1;  // bins -600 ... 600
 constexpr int kCandidates = 5;
 constexpr qint64 kMostTime = qint64(500) * 3600 * 1000;
 
-qint64 FloorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 // A lift as a fraction num / den with den > 0; compared exactly.
 struct TLift {
     qint64 num;
@@ -114,31 +112,42 @@ private:
     qint64 m_followCovered;
 };
 
-// Calls vote(offset) for each lead start and each of the (at most 64)
-// nearest mapped follow starts within reach; ties go to the smaller start.
-template <class TVote>
-void Votes(const std::vector<qint64>& leadStarts, const std::vector<qint64>& followStarts, TVote&& vote)
+// The follow starts that each lead start votes for: the (at most 64)
+// nearest mapped follow starts within reach, ties going to the smaller
+// start. They lie side by side in the sorted follow starts, and as both
+// lists are sorted, each lead start's window only moves on from the last.
+struct TVoters {
+    int first;
+    int past;
+};
+std::vector<TVoters> VotersOf(const std::vector<qint64>& leadStarts, const std::vector<qint64>& followStarts)
 {
+    std::vector<TVoters> voters;
+    voters.reserve(leadStarts.size());
+    const int count = int(followStarts.size());
+    int lo = 0, hi = 0, at = 0;
     for (const qint64 s : leadStarts) {
-        const auto lo = std::lower_bound(followStarts.begin(), followStarts.end(), s - kReach);
-        const auto hi = std::upper_bound(followStarts.begin(), followStarts.end(), s + kReach);
+        while (lo < count && followStarts[size_t(lo)] < s - kReach)
+            ++lo;
+        while (hi < count && followStarts[size_t(hi)] <= s + kReach)
+            ++hi;
         if (hi - lo <= kMostVoters) {
-            for (auto f = lo; f != hi; ++f)
-                vote(s - *f);
+            voters.push_back({lo, hi});
             continue;
         }
-        auto right = std::lower_bound(lo, hi, s);
-        auto left = right;
+        at = std::max(at, lo);
+        while (at < hi && followStarts[size_t(at)] < s)
+            ++at;
+        int left = at, right = at;
         for (int taken = 0; taken < kMostVoters; ++taken) {
-            if (right == hi || (left != lo && s - *(left - 1) <= *right - s)) {
+            if (right == hi || (left > lo && s - followStarts[size_t(left - 1)] <= followStarts[size_t(right)] - s))
                 --left;
-                vote(s - *left);
-            } else {
-                vote(s - *right);
+            else
                 ++right;
-            }
         }
+        voters.push_back({left, right});
     }
+    return voters;
 }
 
 struct TCandidate {
@@ -149,13 +158,19 @@ struct TCandidate {
 };
 
 // The best-voted offsets under one ratio, each the lower median of the
-// votes in its window of three bins.
+// votes in its window of three bins. A vote for offset d goes to bin
+// floor(d / 100).
 std::vector<TCandidate> Candidates(int ratio, const std::vector<qint64>& leadStarts,
                                    const std::vector<qint64>& followStarts)
 {
+    const std::vector<TVoters> voters = VotersOf(leadStarts, followStarts);
+    // Counted from bin 0 up: the reach is whole bins.
     std::vector<qint64> count(size_t(kBins), 0);
-    const auto binOf = [](qint64 offset) { return FloorDiv(offset, kBin) + kBins / 2; };
-    Votes(leadStarts, followStarts, [&](qint64 offset) { ++count[size_t(binOf(offset))]; });
+    for (size_t i = 0; i < leadStarts.size(); ++i) {
+        const qint64 from = leadStarts[i] + kReach;
+        for (int f = voters[i].first; f < voters[i].past; ++f)
+            ++count[size_t((from - followStarts[size_t(f)]) / kBin)];
+    }
     const auto window = [&](qint64 b) {
         return (b > 0 ? count[size_t(b - 1)] : 0) + count[size_t(b)] + (b + 1 < kBins ? count[size_t(b + 1)] : 0);
     };
@@ -175,22 +190,31 @@ std::vector<TCandidate> Candidates(int ratio, const std::vector<qint64>& leadSta
     std::partial_sort(bins.begin(), bins.begin() + qsizetype(kept), bins.end(), better);
     bins.resize(kept);
 
-    // The votes of each window, counted by offset, for its median.
-    constexpr qint64 kWidth = 3 * kBin;
-    std::vector<std::vector<qint64>> offsets(kept, std::vector<qint64>(size_t(kWidth), 0));
-    Votes(leadStarts, followStarts, [&](qint64 offset) {
-        const qint64 b = binOf(offset);
-        for (size_t c = 0; c < kept; ++c)
-            if (b >= bins[c] - 1 && b <= bins[c] + 1)
-                ++offsets[c][size_t(offset - (bins[c] - kBins / 2 - 1) * kBin)];
-    });
     std::vector<TCandidate> candidates;
     for (size_t c = 0; c < kept; ++c) {
+        // The votes in the window [low, low + 300) by offset, for its median:
+        // from the follow starts in (s - low - 300, s - low], which move on
+        // with s.
+        constexpr qint64 kWidth = 3 * kBin;
+        const qint64 low = (bins[c] - kBins / 2 - 1) * kBin;
+        std::array<qint64, size_t(kWidth)> offsets{};
+        size_t begin = 0, end = 0;
+        for (size_t i = 0; i < leadStarts.size(); ++i) {
+            const qint64 s = leadStarts[i];
+            while (begin < followStarts.size() && followStarts[begin] <= s - low - kWidth)
+                ++begin;
+            while (end < followStarts.size() && followStarts[end] <= s - low)
+                ++end;
+            const size_t first = std::max(begin, size_t(voters[i].first));
+            const size_t past = std::min(end, size_t(voters[i].past));
+            for (size_t f = first; f < past; ++f)
+                ++offsets[size_t(s - followStarts[f] - low)];
+        }
         const qint64 votes = window(bins[c]);
         qint64 seen = 0, k = 0;
-        while (seen + offsets[c][size_t(k)] <= (votes - 1) / 2)
-            seen += offsets[c][size_t(k++)];
-        candidates.push_back({ratio, (bins[c] - kBins / 2 - 1) * kBin + k, votes, kNoScore});
+        while (seen + offsets[size_t(k)] <= (votes - 1) / 2)
+            seen += offsets[size_t(k++)];
+        candidates.push_back({ratio, low + k, votes, kNoScore});
     }
     return candidates;
 }

@@ -254,35 +254,6 @@ private slots:
         QCOMPARE(DescribeTimeMap({3125, 2997, -300}), QStringLiteral("scaled 25/23.976 and shifted by -0.300 s"));
     }
 
-    void scanTimingsMatchesTheLoadedPane()
-    {
-        // Timings read from the bytes are those of the pane they load into,
-        // whatever the line ends, marks and NULs.
-        static const char* const kPieces[] = {"1", "00:00:01,000 --> 00:00:02,000", " 0:0:3.5-->0:0:4 ", "\xEF\xBB\xBF",
-                                              "\xEF\xBB\xBF" "00:00:05,000 --> 00:00:06,000", "text",
-                                              "00:00:0\x00" "7,000 --> 00:00:08,000", "\xD0\x9F", "",
-                                              "12:00:00,000 --> x"};
-        static const char* const kBreaks[] = {"\n", "\r\n", "\r", ""};
-        QRandomGenerator random(3);
-        for (int round = 0; round < 300; ++round) {
-            QByteArray bytes;
-            for (int k = int(random.bounded(30)); k > 0; --k) {
-                const int piece = int(random.bounded(10));
-                bytes += piece == 6 ? QByteArray(kPieces[6], 30) : QByteArray(kPieces[piece]);
-                bytes += kBreaks[random.bounded(4)];
-            }
-            TPaneLines pane(TPaneLines::kUnlimited);
-            LoadSubtitleBytes(bytes, pane);
-            const std::vector<TTiming> fromPane = TimingsOf(ParseTimedBlocks(pane));
-            const std::vector<TTiming> fromBytes = ScanTimings(bytes);
-            QCOMPARE(fromBytes.size(), fromPane.size());
-            for (size_t i = 0; i < fromPane.size(); ++i) {
-                QCOMPARE(fromBytes[i].start, fromPane[i].start);
-                QCOMPARE(fromBytes[i].end, fromPane[i].end);
-            }
-        }
-    }
-
     void numberPairing()
     {
         const std::vector<TTiming> a{{0, 1000}, {2000, 3000}, {4000, 4000}};

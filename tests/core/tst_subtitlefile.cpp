@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "PairByTime.h"
 #include "PaneHelpers.h"
 
 #include <QDir>
@@ -549,9 +550,24 @@ private slots:
             const TMergeOrder order = round % 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
             const TColourSettings& colours = round % 3 == 0 ? coloured : plain;
             MergeOfPanes(path1, path2, renumber, expected, order, colours);
+            // The timings found on the way are those of the files' panes.
+            std::vector<TTiming> paneTimings[2];
+            for (int f = 0; f < 2; ++f) {
+                TPaneLines pane;
+                LoadSubtitleFile(f == 0 ? path1 : path2, pane);
+                paneTimings[f] = TimingsOf(ParseTimedBlocks(pane));
+            }
             for (const qint64 piece : {1, 2, 5, 33, 4096}) {
-                QVERIFY(MergeFilesAtOnce(path1, path2, renumber, out, order, colours, TPaneLines::kDefaultCapacity, piece));
+                TFileTimings timings;
+                QVERIFY(MergeFilesAtOnce(path1, path2, renumber, out, order, colours, TPaneLines::kDefaultCapacity, piece,
+                                         &timings));
                 QCOMPARE(ReadBytes(out), ReadBytes(expected));
+                for (int f = 0; f < 2; ++f) {
+                    QCOMPARE(timings.of[f].size(), paneTimings[f].size());
+                    for (size_t i = 0; i < paneTimings[f].size(); ++i)
+                        QVERIFY(timings.of[f][i].start == paneTimings[f][i].start &&
+                                timings.of[f][i].end == paneTimings[f][i].end);
+                }
             }
         }
     }
