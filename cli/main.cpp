@@ -34,6 +34,16 @@ const char* const kUsage =
     "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n"
     "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
 
+const char* const kExamples =
+    "\nExamples:\n"
+    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt\n"
+    "  srtpair-cli merge film.en.srt film.es.srt -o film.en-es.srt --pair time\n"
+    "      (when the two files were cut from different timings)\n"
+    "  srtpair-cli merge film.en.srt film.es.srt -o film.en-es.srt --pair time --sync\n"
+    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --encoding2 windows-1251\n"
+    "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
+    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt -q\n";
+
 void PrintErr(const QString& text)
 {
     QTextStream(stderr) << text << Qt::endl;
@@ -106,7 +116,8 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Builds one bilingual SRT file out of two SRT files of the same film.\n\n") + QString::fromUtf8(kUsage));
+        "Builds one bilingual SRT file out of two SRT files of the same film.\n\n") + QString::fromUtf8(kUsage) +
+        QString::fromUtf8(kExamples));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption outOption({QStringLiteral("o"), QStringLiteral("output")},
