@@ -253,10 +253,12 @@ int main(int argc, char* argv[])
             struct TPrepared {
                 std::exception_ptr reading;
                 std::exception_ptr renumbering;
+                TTimedBlocks blocks;  // for pairing by time, or for the warnings
             };
             const QString encoding1 = parser.value(encoding1Option), encoding2 = parser.value(encoding2Option);
-            const auto prepare = [renumber](const QString& path, const QString& encoding, const QString& option,
-                                            TPaneLines& pane, bool join, QStringView prefix) {
+            const bool parse = byTime || !quiet;
+            const auto prepare = [renumber, parse](const QString& path, const QString& encoding, const QString& option,
+                                                   TPaneLines& pane, bool join, QStringView prefix) {
                 TPrepared result;
                 try {
                     LoadEncodedFile(path, encoding, option, pane);
@@ -273,7 +275,10 @@ int main(int argc, char* argv[])
                     }
                 } catch (...) {
                     result.renumbering = std::current_exception();
+                    return result;
                 }
+                if (parse)
+                    result.blocks = ParseTimedBlocks(pane);
                 return result;
             };
             const TColourSettings colours{{parser.isSet(color1Option), ColorTagText(color1)},
@@ -314,9 +319,9 @@ int main(int argc, char* argv[])
             }
             const TPaneLines& lead = srt1Leads ? richEdit1 : richEdit2;
             const TPaneLines& follow = srt1Leads ? richEdit2 : richEdit1;
+            const TTimedBlocks& leadBlocks = srt1Leads ? prepared1.blocks : prepared2.blocks;
+            const TTimedBlocks& followBlocks = srt1Leads ? prepared2.blocks : prepared1.blocks;
             if (byTime) {
-                const TTimedBlocks leadBlocks = ParseTimedBlocks(lead);
-                const TTimedBlocks followBlocks = ParseTimedBlocks(follow);
                 TTimeMap map;
                 if (parser.isSet(syncOption)) {
                     if (const auto found = FindSync(leadBlocks, followBlocks))
@@ -326,20 +331,21 @@ int main(int argc, char* argv[])
                                      ? QStringLiteral("srtpair-cli: sync: none")
                                      : QStringLiteral("srtpair-cli: sync: %1 %2").arg(followName, DescribeTimeMap(map)));
                 }
+                // Written while it merges, as the merge by number is.
                 TPaneLines output(TPaneLines::kUnlimited);
                 const TColouring& leadColouring = srt1Leads ? colours.srt1 : colours.srt2;
                 const TColouring& followColouring = srt1Leads ? colours.srt2 : colours.srt1;
+                TStreamedSave save(outPath);
                 MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
-                            followColouring, output);
-                SaveSubtitleFile(outPath, output);
+                            followColouring, output, [&save](TPaneLines& lines) { save.Hand(lines); });
+                save.Finish();
                 ExitAfterSave();
             }
             // Renumbered already: the merge goes on from there, and its lines
             // are written while it goes on.
             MergeIntoFile(outPath, mergeOrder, richEdit1, richEdit2, colours);
             if (!quiet)
-                WarnAboutNumberPairing(TimingsOf(ParseTimedBlocks(lead)), TimingsOf(ParseTimedBlocks(follow)),
-                                       leadName, followName);
+                WarnAboutNumberPairing(TimingsOf(leadBlocks), TimingsOf(followBlocks), leadName, followName);
             ExitAfterSave();
         } else {
             TPaneLines pane;

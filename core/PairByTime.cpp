@@ -150,33 +150,40 @@ private:
 
 TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
 {
+    // One pass: the non-blank lines after a timing line are its block's
+    // text until the next timing line, which takes back the line above it
+    // when that is its number line.
     TTimedBlocks parsed;
     const int count = pane.Count();
+    parsed.blocks.reserve(size_t(count / 4));
+    parsed.textLines.reserve(size_t(count / 2));
+    int lastText = -1;  // the last text line taken
     for (int i = 0; i < count; ++i) {
+        const QStringView line = pane.Get(i);
         TTiming timing;
-        if (ParseTimingLine(pane.Get(i), &timing))
-            parsed.blocks.push_back({timing.start, std::max(timing.end, timing.start), i, 0, 0});
-    }
-    for (size_t k = 0; k < parsed.blocks.size(); ++k) {
-        TTimedBlock& block = parsed.blocks[k];
-        int end = count;
-        if (k + 1 < parsed.blocks.size()) {
-            end = parsed.blocks[k + 1].timingLine;
-            if (end - 1 > block.timingLine && IsDigitsOnly(TrimmedView(pane.Get(end - 1))))
-                --end;  // the next block's number line
+        if (ParseTimingLine(line, &timing)) {
+            if (!parsed.blocks.empty()) {
+                TTimedBlock& last = parsed.blocks.back();
+                if (lastText == i - 1 && i - 1 > last.timingLine && IsDigitsOnly(TrimmedView(pane.Get(i - 1))))
+                    parsed.textLines.pop_back();  // the number line of this block
+                last.textCount = int(parsed.textLines.size()) - last.firstText;
+            }
+            parsed.blocks.push_back({timing.start, std::max(timing.end, timing.start), i,
+                                     int(parsed.textLines.size()), 0});
+        } else if (!parsed.blocks.empty() && !IsBlank(line)) {
+            parsed.textLines.push_back(i);
+            lastText = i;
         }
-        block.firstText = int(parsed.textLines.size());
-        for (int i = block.timingLine + 1; i < end; ++i)
-            if (!IsBlank(pane.Get(i)))
-                parsed.textLines.push_back(i);
-        block.textCount = int(parsed.textLines.size()) - block.firstText;
     }
+    if (!parsed.blocks.empty())
+        parsed.blocks.back().textCount = int(parsed.textLines.size()) - parsed.blocks.back().firstText;
     return parsed;
 }
 
 void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
                  const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
-                 const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output)
+                 const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
+                 const std::function<void(TPaneLines&)>& hand)
 {
     const TLeadIntervals intervals(leadBlocks);
     TLongestInterval longest(intervals);
@@ -238,11 +245,16 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
     std::vector<int> partners;
     size_t nextAlone = 0;
     size_t nextPartner = alone;
+    const auto handOn = [&] {
+        if (hand && output.Count() >= kMergeHandLines)
+            hand(output);
+    };
     const auto writeAlone = [&](const TAssigned& orphan) {
         output.Add(TNumberText(number++).View());
         output.Add(StampText(orphan.start) + QStringLiteral(" --> ") + StampText(orphan.end));
         followWriter.Write(follow, followBlocks, std::initializer_list<int>{orphan.block});
         output.Add(QStringView());
+        handOn();
     };
     for (size_t i = 0; i < leads; ++i) {
         const qint64 start = intervals.lo[i];
@@ -266,9 +278,12 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
         }
         followWriter.Write(follow, followBlocks, partners);
         output.Add(QStringView());
+        handOn();
     }
     for (; nextAlone < alone; ++nextAlone)
         writeAlone(assigned[nextAlone]);
+    if (hand)
+        hand(output);
 }
 
 std::vector<TTiming> TimingsOf(const TTimedBlocks& blocks)

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // Pairing by time: the blocks of two panes are paired by how their timings
@@ -44,10 +45,13 @@ struct TTimeMap {
 // The two panes paired by time, follow times mapped by map, appended to
 // output in the form with the lead's timing: every block of both panes and
 // every text line appears once.
-// The blocks are those ParseTimedBlocks finds in each pane.
+// The blocks are those ParseTimedBlocks finds in each pane. With hand, the
+// lines are handed on some thousands at a time as the merge goes (hand takes
+// them and leaves its argument empty), the last ones before it returns.
 void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
                  const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
-                 const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output);
+                 const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
+                 const std::function<void(TPaneLines&)>& hand = {});
 
 std::vector<TTiming> TimingsOf(const TTimedBlocks& blocks);
 

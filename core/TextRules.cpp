@@ -70,8 +70,10 @@ QStringView TimingView(QStringView line)
 
 bool ParseTimingLine(QStringView line, TTiming* timing)
 {
+    // Most lines are text, told by their first character.
+    if (line.isEmpty() || (line.front().unicode() > u'9' && line.front().unicode() != 0xFEFF))
+        return false;
     const QStringView s = TimingView(line);
-    // Most lines are text: they fail on their first character.
     if (s.isEmpty() || !IsAsciiDigit(s.front()))
         return false;
     qsizetype pos = 0;

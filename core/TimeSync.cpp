@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 
 // The follow file's times are tried under a few frame-rate ratios; under
@@ -45,9 +46,9 @@ struct TSpan {
 };
 using TUnion = std::vector<TSpan>;  // sorted, disjoint, none empty
 
-TUnion UnionOf(std::vector<TSpan> spans)
+// The union of spans sorted by start.
+TUnion UnionOfSorted(const std::vector<TSpan>& spans)
 {
-    std::sort(spans.begin(), spans.end(), [](TSpan a, TSpan b) { return a.start < b.start; });
     TUnion merged;
     for (const TSpan& span : spans) {
         if (span.end <= span.start)
@@ -58,6 +59,17 @@ TUnion UnionOf(std::vector<TSpan> spans)
             merged.push_back(span);
     }
     return merged;
+}
+
+// The blocks' spans, sorted by start.
+std::vector<TSpan> SortedSpans(const TTimedBlocks& blocks)
+{
+    std::vector<TSpan> spans;
+    spans.reserve(blocks.blocks.size());
+    for (const TTimedBlock& block : blocks.blocks)
+        spans.push_back({block.start, block.end});
+    std::sort(spans.begin(), spans.end(), [](TSpan a, TSpan b) { return a.start < b.start; });
+    return spans;
 }
 
 qint64 Covered(const TUnion& u)
@@ -71,15 +83,18 @@ qint64 Covered(const TUnion& u)
 // Length of a ∩ (b shifted by shift).
 qint64 Intersection(const TUnion& a, const TUnion& b, qint64 shift)
 {
+    // Without a branch on which side moves on, which no predictor guesses.
     qint64 total = 0;
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const qint64 bs = b[j].start + shift, be = b[j].end + shift;
-        total += std::max<qint64>(0, std::min(a[i].end, be) - std::max(a[i].start, bs));
-        if (a[i].end < be)
-            ++i;
-        else
-            ++j;
+    const TSpan* x = a.data();
+    const TSpan* const xEnd = x + a.size();
+    const TSpan* y = b.data();
+    const TSpan* const yEnd = y + b.size();
+    while (x != xEnd && y != yEnd) {
+        const qint64 ye = y->end + shift;
+        total += std::max<qint64>(0, std::min(x->end, ye) - std::max(x->start, y->start + shift));
+        const bool xEnds = x->end < ye;
+        x += xEnds;
+        y += !xEnds;
     }
     return total;
 }
@@ -165,11 +180,12 @@ std::vector<TCandidate> Candidates(int ratio, const std::vector<qint64>& leadSta
 {
     const std::vector<TVoters> voters = VotersOf(leadStarts, followStarts);
     // Counted from bin 0 up: the reach is whole bins.
+    // Offsets from bin 0 up lie in [0, 2 * reach]: 32-bit unsigned division.
     std::vector<qint64> count(size_t(kBins), 0);
     for (size_t i = 0; i < leadStarts.size(); ++i) {
         const qint64 from = leadStarts[i] + kReach;
         for (int f = voters[i].first; f < voters[i].past; ++f)
-            ++count[size_t((from - followStarts[size_t(f)]) / kBin)];
+            ++count[std::uint32_t(from - followStarts[size_t(f)]) / std::uint32_t(kBin)];
     }
     const auto window = [&](qint64 b) {
         return (b > 0 ? count[size_t(b - 1)] : 0) + count[size_t(b)] + (b + 1 < kBins ? count[size_t(b + 1)] : 0);
@@ -219,17 +235,6 @@ std::vector<TCandidate> Candidates(int ratio, const std::vector<qint64>& leadSta
     return candidates;
 }
 
-TUnion MappedUnion(const TTimedBlocks& blocks, const TTimeMap& map)
-{
-    std::vector<TSpan> spans;
-    spans.reserve(blocks.blocks.size());
-    for (const TTimedBlock& block : blocks.blocks) {
-        const qint64 start = map.Map(block.start);
-        spans.push_back({start, std::max(map.Map(block.end), start)});
-    }
-    return UnionOf(std::move(spans));
-}
-
 } // namespace
 
 std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& follow)
@@ -239,21 +244,28 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
             if (block.end > kMostTime)
                 return std::nullopt;
 
+    const std::vector<TSpan> leadSpans = SortedSpans(lead);
     std::vector<qint64> leadStarts;
-    for (const TTimedBlock& block : lead.blocks)
-        leadStarts.push_back(block.start);
-    std::sort(leadStarts.begin(), leadStarts.end());
-    const TUnion leadUnion = MappedUnion(lead, TTimeMap{});
+    leadStarts.reserve(leadSpans.size());
+    for (const TSpan& span : leadSpans)
+        leadStarts.push_back(span.start);
+    const TUnion leadUnion = UnionOfSorted(leadSpans);
 
+    // Every ratio maps times in order, so the follow spans sorted once stay
+    // sorted under each.
+    const std::vector<TSpan> followSpans = SortedSpans(follow);
     std::vector<TUnion> followUnions;
     std::vector<TCandidate> all;
+    std::vector<TSpan> mapped(followSpans.size());
+    std::vector<qint64> followStarts(followSpans.size());
     for (int r = 0; r < int(kRatios.size()); ++r) {
         const TTimeMap map{kRatios[size_t(r)].p, kRatios[size_t(r)].q, 0};
-        std::vector<qint64> followStarts;
-        for (const TTimedBlock& block : follow.blocks)
-            followStarts.push_back(map.Map(block.start));
-        std::sort(followStarts.begin(), followStarts.end());
-        followUnions.push_back(MappedUnion(follow, map));
+        for (size_t j = 0; j < followSpans.size(); ++j) {
+            const qint64 start = map.Map(followSpans[j].start);
+            mapped[j] = {start, std::max(map.Map(followSpans[j].end), start)};
+            followStarts[j] = start;
+        }
+        followUnions.push_back(UnionOfSorted(mapped));
         const TScorer scorer(leadUnion, followUnions.back());
         for (TCandidate& candidate : Candidates(r, leadStarts, followStarts)) {
             candidate.lift = scorer.Score(candidate.shift);
