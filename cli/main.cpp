@@ -253,12 +253,13 @@ int main(int argc, char* argv[])
             struct TPrepared {
                 std::exception_ptr reading;
                 std::exception_ptr renumbering;
-                TTimedBlocks blocks;  // for pairing by time, or for the warnings
+                TTimedBlocks blocks;          // for pairing by time
+                std::vector<TTiming> timings;  // for the warnings of pairing by number
             };
             const QString encoding1 = parser.value(encoding1Option), encoding2 = parser.value(encoding2Option);
-            const bool parse = byTime || !quiet;
-            const auto prepare = [renumber, parse](const QString& path, const QString& encoding, const QString& option,
-                                                   TPaneLines& pane, bool join, QStringView prefix) {
+            const auto prepare = [renumber, byTime, quiet](const QString& path, const QString& encoding,
+                                                           const QString& option, TPaneLines& pane, bool join,
+                                                           QStringView prefix) {
                 TPrepared result;
                 try {
                     LoadEncodedFile(path, encoding, option, pane);
@@ -277,8 +278,10 @@ int main(int argc, char* argv[])
                     result.renumbering = std::current_exception();
                     return result;
                 }
-                if (parse)
+                if (byTime)
                     result.blocks = ParseTimedBlocks(pane);
+                else if (!quiet)
+                    AppendTimings(pane, result.timings);
                 return result;
             };
             const TColourSettings colours{{parser.isSet(color1Option), ColorTagText(color1)},
@@ -345,7 +348,8 @@ int main(int argc, char* argv[])
             // are written while it goes on.
             MergeIntoFile(outPath, mergeOrder, richEdit1, richEdit2, colours);
             if (!quiet)
-                WarnAboutNumberPairing(TimingsOf(leadBlocks), TimingsOf(followBlocks), leadName, followName);
+                WarnAboutNumberPairing(srt1Leads ? prepared1.timings : prepared2.timings,
+                                       srt1Leads ? prepared2.timings : prepared1.timings, leadName, followName);
             ExitAfterSave();
         } else {
             TPaneLines pane;

@@ -286,13 +286,13 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
         hand(output);
 }
 
-std::vector<TTiming> TimingsOf(const TTimedBlocks& blocks)
+void AppendTimings(const TPaneLines& lines, std::vector<TTiming>& timings)
 {
-    std::vector<TTiming> timings;
-    timings.reserve(blocks.blocks.size());
-    for (const TTimedBlock& block : blocks.blocks)
-        timings.push_back({block.start, block.end});
-    return timings;
+    for (int i = 0; i < lines.Count(); ++i) {
+        TTiming timing;
+        if (ParseTimingLine(lines.Get(i), &timing))
+            timings.push_back({timing.start, std::max(timing.end, timing.start)});
+    }
 }
 
 TNumberPairing CheckNumberPairing(const std::vector<TTiming>& lead, const std::vector<TTiming>& follow)

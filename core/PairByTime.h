@@ -53,7 +53,9 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
                  const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
                  const std::function<void(TPaneLines&)>& hand = {});
 
-std::vector<TTiming> TimingsOf(const TTimedBlocks& blocks);
+// The timings of the timing lines of lines, appended to timings: those of
+// the blocks ParseTimedBlocks finds, without their texts.
+void AppendTimings(const TPaneLines& lines, std::vector<TTiming>& timings);
 
 // What pairing by number would make of two files, for telling the user that
 // their timings differ.

@@ -1,5 +1,7 @@
 #include "SubtitleFile.h"
 
+#include "PairByTime.h"
+
 #include "Errors.h"
 #include "Parallel.h"
 
@@ -1224,15 +1226,6 @@ struct TMergedInput {
     std::vector<std::vector<TTiming>> timings;
 };
 
-// The timings of the piece's timing lines, added to timings.
-void AddTimings(const TPaneLines& piece, std::vector<TTiming>& timings)
-{
-    for (int i = 0; i < piece.Count(); ++i) {
-        TTiming timing;
-        if (ParseTimingLine(piece.Get(i), &timing))
-            timings.push_back({timing.start, std::max(timing.end, timing.start)});
-    }
-}
 
 // Where piece k begins: after the first line feed at or after its nominal
 // start - 1 (0 for the first piece, the file's size past the last).
@@ -1411,7 +1404,7 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
                 try {
                     lines = DecodePiece(input, k, buffer);
                     if (lines && !input.timings.empty())
-                        AddTimings(*lines, input.timings[size_t(k)]);
+                        AppendTimings(*lines, input.timings[size_t(k)]);
                 } catch (...) {
                     input.failed = true;
                 }

@@ -68,16 +68,56 @@ QStringView TimingView(QStringView line)
     return TrimmedView(s);
 }
 
+namespace {
+
+// The usual "HH:MM:SS,mmm --> HH:MM:SS,mmm", read at fixed places; whatever
+// it does not match goes the general way, which reads it the same.
+bool ParseUsualTiming(QStringView s, TTiming& timing)
+{
+    if (s.size() < 29)
+        return false;
+    const char16_t* c = s.utf16();
+    const auto digits = [c](int at, int count, qint64& value) {
+        value = 0;
+        for (int k = 0; k < count; ++k) {
+            const char16_t d = c[at + k];
+            if (d < u'0' || d > u'9')
+                return false;
+            value = value * 10 + (d - u'0');
+        }
+        return true;
+    };
+    const auto time = [&](int at, qint64& ms) {
+        qint64 h, m, sec, f;
+        if (c[at + 2] != u':' || c[at + 5] != u':' || (c[at + 8] != u',' && c[at + 8] != u'.') ||
+            !digits(at, 2, h) || !digits(at + 3, 2, m) || !digits(at + 6, 2, sec) || !digits(at + 9, 3, f))
+            return false;
+        ms = ((h * 60 + m) * 60 + sec) * 1000 + f;
+        return true;
+    };
+    return c[12] == u' ' && c[13] == u'-' && c[14] == u'-' && c[15] == u'>' && c[16] == u' ' &&
+           time(0, timing.start) && time(17, timing.end);
+}
+
+} // namespace
+
 bool ParseTimingLine(QStringView line, TTiming* timing)
 {
-    // Most lines are text, told by their first character.
-    if (line.isEmpty() || (line.front().unicode() > u'9' && line.front().unicode() != 0xFEFF))
+    // Most lines are text, told by their first character, or numbers, too
+    // short for the shortest timing line, "0:0:0,0-->0:0:0,0".
+    constexpr qsizetype kShortest = 17;
+    if (line.size() < kShortest || (line.front().unicode() > u'9' && line.front().unicode() != 0xFEFF))
         return false;
     const QStringView s = TimingView(line);
     if (s.isEmpty() || !IsAsciiDigit(s.front()))
         return false;
-    qsizetype pos = 0;
     TTiming t;
+    if (ParseUsualTiming(s, t)) {
+        if (timing)
+            *timing = t;
+        return true;
+    }
+    qsizetype pos = 0;
     if (!ReadTime(s, pos, false, t.start))
         return false;
     while (pos < s.size() && IsTrimmable(s[pos]))

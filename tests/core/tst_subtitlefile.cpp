@@ -555,7 +555,8 @@ private slots:
             for (int f = 0; f < 2; ++f) {
                 TPaneLines pane;
                 LoadSubtitleFile(f == 0 ? path1 : path2, pane);
-                paneTimings[f] = TimingsOf(ParseTimedBlocks(pane));
+                for (const TTimedBlock& block : ParseTimedBlocks(pane).blocks)
+                    paneTimings[f].push_back({block.start, block.end});
             }
             for (const qint64 piece : {1, 2, 5, 33, 4096}) {
                 TFileTimings timings;
