@@ -1,8 +1,10 @@
 // srtpair-cli: the merge, renumber and join commands of the window, from a shell.
 
+#include "AtomicFile.h"
 #include "ColorText.h"
 #include "Decoding.h"
 #include "Errors.h"
+#include "FileName.h"
 #include "PairByTime.h"
 #include "Passes.h"
 #include "SubtitleFile.h"
@@ -110,6 +112,9 @@ int main(int argc, char* argv[])
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
 
+    // A save under way leaves no temporary file behind when the program is
+    // told to stop.
+    RemoveTemporaryFilesOnSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("srtpair-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SRTPAIR_VERSION));
@@ -161,7 +166,12 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, renumber or join"));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    // The arguments as the system gave them: a file name that is not UTF-8
+    // must still name its file.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << DecodeFileName(QByteArrayView(argv[i]));
+    if (!parser.parse(arguments))
         return UsageError(parser.errorText());
     if (parser.isSet(helpOption)) {
         parser.showHelp(0);
@@ -228,8 +238,11 @@ int main(int argc, char* argv[])
     }
 
     const QString outPath = FullPath(parser.value(outOption));
-    if (!parser.isSet(forceOption) && QFileInfo::exists(outPath)) {
-        PrintErr(QStringLiteral("srtpair-cli: \"%1\" exists; use --force to overwrite it").arg(outPath));
+    const bool force = parser.isSet(forceOption);
+    // A link whose target is missing counts: writing through it would
+    // create a file the user did not name.
+    if (!force && PathExists(outPath)) {
+        PrintErr(QStringLiteral("srtpair-cli: ") + TExistsError(outPath).Description());
         return kExitFailure;
     }
 
@@ -296,7 +309,7 @@ int main(int argc, char* argv[])
             TFileTimings timings;
             if (!byTime && !join1 && !join2 && encoding1 == kUtf8 && encoding2 == kUtf8 &&
                 MergeFilesAtOnce(path1, path2, renumber, outPath, mergeOrder, colours, TPaneLines::kDefaultCapacity,
-                                 qint64(256) << 10, quiet ? nullptr : &timings)) {
+                                 qint64(256) << 10, quiet ? nullptr : &timings, force)) {
                 if (!quiet)
                     WarnAboutNumberPairing(timings.of[srt1Leads ? 0 : 1], timings.of[srt1Leads ? 1 : 0], leadName,
                                            followName);
@@ -338,7 +351,7 @@ int main(int argc, char* argv[])
                 TPaneLines output(TPaneLines::kUnlimited);
                 const TColouring& leadColouring = srt1Leads ? colours.srt1 : colours.srt2;
                 const TColouring& followColouring = srt1Leads ? colours.srt2 : colours.srt1;
-                TStreamedSave save(outPath);
+                TStreamedSave save(outPath, force);
                 MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
                             followColouring, output, [&save](TPaneLines& lines) { save.Hand(lines); });
                 save.Finish();
@@ -346,7 +359,7 @@ int main(int argc, char* argv[])
             }
             // Renumbered already: the merge goes on from there, and its lines
             // are written while it goes on.
-            MergeIntoFile(outPath, mergeOrder, richEdit1, richEdit2, colours);
+            MergeIntoFile(outPath, mergeOrder, richEdit1, richEdit2, colours, force);
             if (!quiet)
                 WarnAboutNumberPairing(srt1Leads ? prepared1.timings : prepared2.timings,
                                        srt1Leads ? prepared2.timings : prepared1.timings, leadName, followName);
@@ -360,9 +373,16 @@ int main(int argc, char* argv[])
             } else {
                 JoinSplitSentences(pane);
             }
-            SaveSubtitleFile(outPath, pane);
+            SaveSubtitleFile(outPath, pane, force);
             ExitAfterSave();
         }
+    } catch (const TExistsError& error) {
+        // It appeared while the output was written.
+        PrintErr(QStringLiteral("srtpair-cli: ") + error.Description());
+        return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        PrintErr(QStringLiteral("srtpair-cli: out of memory"));
+        return kExitFailure;
     } catch (const TError& error) {
         PrintErr(error.Description());
         return kExitFailure;

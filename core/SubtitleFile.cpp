@@ -1,5 +1,7 @@
 #include "SubtitleFile.h"
 
+#include "AtomicFile.h"
+#include "FileName.h"
 #include "PairByTime.h"
 
 #include "Errors.h"
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <atomic>
 #include <condition_variable>
@@ -69,7 +70,7 @@ void CheckPathBeforeOpen(const QString& path)
     if (path.contains(QChar(u'\0')))
         throw TFileError(QStringLiteral("Invalid characters in path"));
 
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = EncodeFileName(path);
     struct stat info {};
     if (::stat(encoded.constData(), &info) == 0)
         return;
@@ -78,7 +79,7 @@ void CheckPathBeforeOpen(const QString& path)
     case ENAMETOOLONG:
         throw TFileError(QStringLiteral("The specified path is too long"));
     case ENOENT: {
-        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        const QByteArray folder = EncodeFileName(QFileInfo(path).absolutePath());
         if (IsFolder(folder))
             throw TFileError(QStringLiteral("The specified file was not found"));
         throw TFileError(QStringLiteral("The specified path was not found"));
@@ -108,7 +109,7 @@ struct TFd {
 TFd OpenForReading(const QString& path, qint64& size)
 {
     CheckPathBeforeOpen(path);
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = EncodeFileName(path);
     // Non-blocking so that a FIFO or device cannot hang the program before
     // it is refused as not a regular file.
     TFd file{::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
@@ -975,31 +976,31 @@ void WriteLines(int fd, const TPaneLines& pane, TRunningSync& sync)
         RunInParts(count - 1, [&](int k) { writePart(k + 1, offsets[size_t(k) + 1]); });
 }
 
-// Opens the temporary file that replaces path once committed, and writes the
-// byte-order mark it starts with. The bytes go through its descriptor, at
-// their places, so QSaveFile buffers nothing; it keeps the temporary file,
-// syncs it and renames it over the old one.
-void OpenSaveFile(QSaveFile& file, const QString& path)
+// Writes the byte-order mark the file starts with. The bytes go through the
+// descriptor, at their places, so nothing is buffered on the way.
+void WriteMark(const TAtomicFile& file)
 {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-    WriteAt(int(file.handle()), kByteOrderMark.data(), kByteOrderMark.size(), 0);
+    WriteAt(file.Fd(), kByteOrderMark.data(), kByteOrderMark.size(), 0);
 }
 
 } // namespace
 
-void SaveSubtitleFile(const QString& path, const TPaneLines& pane)
+// The data is synced explicitly, and a failed sync fails the save: the
+// system tells a lost write to one sync only, and a rename over the old
+// file before the data is on disk could leave neither after a power cut.
+void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace)
 {
-    QSaveFile file(path);
-    OpenSaveFile(file, path);
-    TRunningSync sync(int(file.handle()));
-    WriteLines(int(file.handle()), pane, sync);
-    if (!sync.SyncAllAndStop() || !file.commit())
+    TAtomicFile file(path, replace);
+    WriteMark(file);
+    TRunningSync sync(file.Fd());
+    WriteLines(file.Fd(), pane, sync);
+    if (!sync.SyncAllAndStop())
         ThrowWriteFailed();
+    file.Commit();
 }
 
 struct TStreamedSave::TState {
-    explicit TState(const QString& path) : file(path) {}
+    TState(const QString& path, bool replace) : file(path, replace) {}
 
     struct THanded {
         std::unique_ptr<TPaneLines> lines;
@@ -1050,7 +1051,7 @@ struct TStreamedSave::TState {
                 end += bytes.size();
                 lock.unlock();
                 try {
-                    const int fd = int(file.handle());
+                    const int fd = file.Fd();
                     WriteAt(fd, bytes.constData(), bytes.size(), at);
 #ifdef SYNC_FILE_RANGE_WRITE
                     ::sync_file_range(fd, at, bytes.size(), SYNC_FILE_RANGE_WRITE);
@@ -1103,7 +1104,7 @@ struct TStreamedSave::TState {
             std::rethrow_exception(failure);
     }
 
-    QSaveFile file;
+    TAtomicFile file;
     std::unique_ptr<TRunningSync> sync;  // made once the file is open
     std::mutex mutex;
     std::condition_variable wake;     // lines handed, or stopping
@@ -1118,11 +1119,11 @@ struct TStreamedSave::TState {
     std::vector<std::thread> workers;
 };
 
-TStreamedSave::TStreamedSave(const QString& path) : m_state(std::make_unique<TState>(path))
+TStreamedSave::TStreamedSave(const QString& path, bool replace) : m_state(std::make_unique<TState>(path, replace))
 {
-    OpenSaveFile(m_state->file, path);
+    WriteMark(m_state->file);
     m_state->end = kByteOrderMark.size();
-    m_state->sync = std::make_unique<TRunningSync>(int(m_state->file.handle()));
+    m_state->sync = std::make_unique<TRunningSync>(m_state->file.Fd());
     const int count = PartsFor(kMostStreamWorkers, 1, kMostStreamWorkers);
     try {
         m_state->workers.reserve(size_t(count));
@@ -1138,7 +1139,7 @@ TStreamedSave::TStreamedSave(const QString& path) : m_state(std::make_unique<TSt
 
 TStreamedSave::~TStreamedSave()
 {
-    m_state->Stop(true);  // the uncommitted temporary file goes with the QSaveFile
+    m_state->Stop(true);  // the uncommitted temporary file goes with the TAtomicFile
 }
 
 void TStreamedSave::Hand(TPaneLines& lines)
@@ -1151,15 +1152,16 @@ void TStreamedSave::Finish()
 {
     m_state->Stop(false);
     m_state->ThrowFailure();
-    if (!m_state->sync->SyncAllAndStop() || !m_state->file.commit())
+    if (!m_state->sync->SyncAllAndStop())
         ThrowWriteFailed();
+    m_state->file.Commit();
 }
 
 void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1,
-                   const TPaneLines& richEdit2, const TColourSettings& colours)
+                   const TPaneLines& richEdit2, const TColourSettings& colours, bool replace)
 {
     const TMergeRoles roles = MergeRoles(order, richEdit1, richEdit2, colours);
-    TStreamedSave save(path);
+    TStreamedSave save(path, replace);
     MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring, roles.followColouring,
                          [&save](TPaneLines& lines) { save.Hand(lines); });
     save.Finish();
@@ -1349,7 +1351,7 @@ private:
 
 bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
                       TMergeOrder order, const TColourSettings& colours, qsizetype capacity, qint64 pieceBytes,
-                      TFileTimings* timings)
+                      TFileTimings* timings, bool replace)
 {
     TPieceJobs jobs;
     std::unique_ptr<TMergedInput> inputs[2];
@@ -1458,7 +1460,7 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
         TLineQueue& lead = inputs[srt1Leads ? 0 : 1]->queue;
         TLineQueue& follow = inputs[srt1Leads ? 1 : 0]->queue;
         try {
-            save.emplace(outPath);
+            save.emplace(outPath, replace);
             MergeBilingualHanded(lead, follow, form, srt1Leads ? colours.srt1 : colours.srt2,
                                  srt1Leads ? colours.srt2 : colours.srt1, [&save](TPaneLines& lines) { save->Hand(lines); });
         } catch (...) {

@@ -26,8 +26,9 @@ void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane);
 
 // Writes EF BB BF and every line followed by CR LF (the last one only when the
 // pane ends with a line break). The old file is replaced atomically: when
-// writing fails it stays as it was. Throws TFileError.
-void SaveSubtitleFile(const QString& path, const TPaneLines& pane);
+// writing fails it stays as it was. Without replace, an existing file is
+// never replaced (TExistsError). Throws TFileError.
+void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace = true);
 
 // SaveSubtitleFile for lines that are still being produced: each Hand()
 // takes the lines built so far (leaving lines empty), to be written, every
@@ -38,7 +39,7 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane);
 // leaves the old file as it was. Throws TFileError.
 class TStreamedSave {
 public:
-    explicit TStreamedSave(const QString& path);
+    explicit TStreamedSave(const QString& path, bool replace = true);
     ~TStreamedSave();
     TStreamedSave(const TStreamedSave&) = delete;
     TStreamedSave& operator=(const TStreamedSave&) = delete;
@@ -55,7 +56,7 @@ private:
 // first, saved to the file at path while it goes on (TStreamedSave): the
 // merged text is never held whole. Throws TFileError.
 void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1,
-                   const TPaneLines& richEdit2, const TColourSettings& colours);
+                   const TPaneLines& richEdit2, const TColourSettings& colours, bool replace = true);
 
 // What the command line's merge does with two files: both read as
 // LoadSubtitleFile reads them into panes of the given capacity, renumbered
@@ -63,7 +64,8 @@ void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& ric
 // does, all at once: the writing starts with the first lines read. False,
 // with the old file kept, when a file cannot be read, decoded or fitted this
 // way; then LoadSubtitleFile tells why. A failure to write is thrown
-// (TFileError). pieceBytes is how much of a file is read at a time.
+// (TFileError). pieceBytes is how much of a file is read at a time; replace
+// is SaveSubtitleFile's.
 // When timings is given, it gets the timings of both files' timing lines
 // in file order, read on the way (for telling how well they pair).
 struct TFileTimings {
@@ -72,7 +74,7 @@ struct TFileTimings {
 bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
                       TMergeOrder order, const TColourSettings& colours,
                       qsizetype capacity = TPaneLines::kDefaultCapacity, qint64 pieceBytes = qint64(256) << 10,
-                      TFileTimings* timings = nullptr);
+                      TFileTimings* timings = nullptr, bool replace = true);
 
 // The bytes SaveSubtitleFile writes for the pane.
 QByteArray SubtitleBytes(const TPaneLines& pane);
