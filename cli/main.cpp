@@ -13,7 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -21,7 +21,9 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <climits>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,14 +98,37 @@ void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<
                      .arg(leadName));
 }
 
+// The path made absolute as text alone: QFileInfo would take it through the
+// system's encoding and lose bytes that are not UTF-8.
 QString FullPath(const QString& path)
 {
-    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    if (path.isEmpty() || path.startsWith(u'/'))
+        return path.isEmpty() ? path : QDir::cleanPath(path);
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return path;
+    return QDir::cleanPath(DecodeFileName(QByteArrayView(folder)) + u'/' + path);
 }
+
+int Run(int argc, char* argv[]);
 
 } // namespace
 
+// Whatever runs out of memory, the program ends with a message and writes
+// nothing: the file being written has no name until it is complete.
 int main(int argc, char* argv[])
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("srtpair-cli: out of memory\n", stderr);
+        return kExitFailure;
+    }
+}
+
+namespace {
+
+int Run(int argc, char* argv[])
 {
     // One run reads, merges and writes tens of megabytes once: keep freed
     // memory for the next large buffer instead of giving it back and having
@@ -291,10 +316,14 @@ int main(int argc, char* argv[])
                     result.renumbering = std::current_exception();
                     return result;
                 }
-                if (byTime)
-                    result.blocks = ParseTimedBlocks(pane);
-                else if (!quiet)
-                    AppendTimings(pane, result.timings);
+                try {
+                    if (byTime)
+                        result.blocks = ParseTimedBlocks(pane);
+                    else if (!quiet)
+                        AppendTimings(pane, result.timings);
+                } catch (...) {
+                    result.renumbering = std::current_exception();  // out of memory: told after the reading
+                }
                 return result;
             };
             const TColourSettings colours{{parser.isSet(color1Option), ColorTagText(color1)},
@@ -389,3 +418,5 @@ int main(int argc, char* argv[])
     }
     return 0;
 }
+
+} // namespace

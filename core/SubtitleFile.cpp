@@ -46,6 +46,13 @@ constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
     throw TFileError(QStringLiteral("The specified file is too long."));
 }
 
+// Another program wrote the file while it was read: what was read is
+// neither the old file nor the new one.
+[[noreturn]] void ThrowChanged(const QString& path)
+{
+    throw TFileError(QStringLiteral("The file \"%1\" changed while it was read").arg(path));
+}
+
 QString SystemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -544,19 +551,18 @@ QByteArray ReadSubtitleFileBytes(const QString& path)
 {
     qint64 size = 0;
     const TFd file = OpenForReading(path, size);
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    // One byte more than the size seen, to tell a file that grew.
+    QByteArray bytes(qsizetype(size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
-        if (got == bytes.size())
-            bytes.resize(got + std::max<qsizetype>(4096, got / 2));  // it grew since it was opened
         const qsizetype n = ReadSomeAt(path, file.fd, reinterpret_cast<unsigned char*>(bytes.data()) + got,
                                        bytes.size() - got, got);
-        if (n == 0)
-            break;
         got += n;
-        if (got >= kTooLong)
-            ThrowTooLong();
+        if (n == 0 || got == bytes.size())
+            break;
     }
+    if (got != size)
+        ThrowChanged(path);
     bytes.resize(got);
     return bytes;
 }
@@ -750,13 +756,11 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
     char16_t* out = lines.BeginFill(room);
     if (size >= kPartsFrom && size <= enough) {
         const qsizetype written = DecodeInParts(path, file.fd, size, out);
-        if (written >= 0) {
-            lines.EndFill(written);
-            pane.TakeLines(lines);
-            return;
-        }
-        // The parts do not meet, so the file changed while they were read:
-        // it is read again below, from the start on one thread.
+        if (written < 0)
+            ThrowChanged(path);  // the parts do not meet
+        lines.EndFill(written);
+        pane.TakeLines(lines);
+        return;
     }
     qsizetype written = 0;
     std::unique_ptr<char16_t[]> scratch;
@@ -800,6 +804,8 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane)
         carried = piece + available - stop;
         std::memmove(piece, stop, size_t(carried));
     }
+    if (total != size)
+        ThrowChanged(path);
     if (written > enough)
         throw TCapacityError();
     lines.EndFill(written);

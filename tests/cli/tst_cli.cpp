@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace {
 
 struct TRun {
@@ -306,6 +309,88 @@ private slots:
         failed = RunCli({"merge", noise, DataFile("utf8-dialogue.srt"), "-o", out, "-f", "--encoding1", "auto",
                          "--pair", "time"});
         QCOMPARE(failed.err.trimmed(), QStringLiteral("Cannot detect the encoding of \"%1\"; give --encoding1 NAME").arg(noise));
+    }
+
+    void namesAndNodes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        // A name whose bytes are not UTF-8, as input and as output: the shell
+        // hands the bytes on, and so must the program.
+        const QByteArray input = folder + "/c\xE9.srt";
+        const QByteArray output = folder + "/o\xE9.srt";
+        {
+            QFile source(m_srt1);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QByteArray bytes = source.readAll();
+            FILE* file = std::fopen(input.constData(), "wb");
+            QVERIFY(file);
+            QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file), size_t(bytes.size()));
+            std::fclose(file);
+        }
+        QProcess shell;
+        shell.setProgram(QStringLiteral("/bin/sh"));
+        shell.setArguments({"-c", "exec \"$0\" merge \"$(printf 'c\\351.srt')\" \"$1\" -o \"$(printf 'o\\351.srt')\"",
+                            QStringLiteral(SRTPAIR_CLI), m_srt2});
+        shell.setWorkingDirectory(dir.path());
+        shell.start();
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.exitCode(), 0);
+        struct stat info {};
+        QCOMPARE(::stat(output.constData(), &info), 0);
+        QVERIFY(info.st_size > 3);
+
+        // A long name is replaced as it was created.
+        const QString longName = dir.filePath(QString(250, u'n'));
+        QCOMPARE(RunCli({"merge", m_srt1, m_srt2, "-o", longName}).exitCode, 0);
+        QCOMPARE(RunCli({"merge", m_srt1, m_srt2, "-o", longName, "--force"}).exitCode, 0);
+
+        // A FIFO is no file to write: refused and left as it is, --force or not.
+        const QString fifo = dir.filePath(QStringLiteral("fifo.srt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        const TRun refused = RunCli({"merge", m_srt1, m_srt2, "-o", fifo, "--force"});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.err.trimmed(), QStringLiteral("Cannot create file \"%1\". Not a regular file").arg(fifo));
+        QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+
+        // A link to a missing file counts as an existing output.
+        const QString link = dir.filePath(QStringLiteral("l.srt")), target = dir.filePath(QStringLiteral("t.srt"));
+        QVERIFY(QFile::link(target, link));
+        const TRun dangling = RunCli({"merge", m_srt1, m_srt2, "-o", link});
+        QCOMPARE(dangling.exitCode, 1);
+        QCOMPARE(dangling.err.trimmed(), QStringLiteral("srtpair-cli: \"%1\" exists; use --force to overwrite it").arg(link));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(RunCli({"merge", m_srt1, m_srt2, "-o", link, "--force"}).exitCode, 0);
+        QVERIFY(QFileInfo(target).isFile() && QFileInfo(link).isSymLink());
+    }
+
+    void outOfMemory()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("a sanitizer's shadow memory does not fit under a memory limit");
+#else
+        // Out of memory, whatever the step, the program says so and writes nothing.
+        const QString input = Out("large.srt");
+        QByteArray bytes;
+        for (int i = 0; i < 60'000; ++i)
+            bytes += QByteArray::number(i + 1) + "\n00:00:01,000 --> 00:00:02,000\nA line of some forty characters or so.\n\n";
+        QVERIFY(WriteBytes(input, bytes));
+        const QString out = Out("never-large.srt");
+        for (const QStringList& extra : {QStringList{}, QStringList{"--pair", "time", "--sync"}}) {
+            QProcess process;
+            process.setChildProcessModifier([] {
+                const rlimit limit{70'000'000, 70'000'000};
+                ::setrlimit(RLIMIT_AS, &limit);
+            });
+            process.start(QStringLiteral(SRTPAIR_CLI), QStringList{"merge", input, input, "-o", out, "-q"} + extra);
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 1);
+            QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed(), QStringLiteral("srtpair-cli: out of memory"));
+            QVERIFY(!QFileInfo::exists(out));
+        }
+#endif
     }
 
     void usage_data()
