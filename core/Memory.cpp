@@ -7,8 +7,13 @@
 
 namespace {
 
-// From this size on a block is mapped on its own.
+// From this size on a block is mapped on its own (never, with the plain
+// allocator that sanitizer builds may ask for).
+#ifdef SRTPAIR_PLAIN_ALLOCATOR
+constexpr std::size_t kMappedFrom = ~std::size_t(0);
+#else
 constexpr std::size_t kMappedFrom = std::size_t(1) << 20;
+#endif
 
 std::size_t PageRounded(std::size_t bytes)
 {

@@ -21,6 +21,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 
 // Seams: the system calls of a save and a load, each with something that
@@ -30,7 +31,11 @@ namespace {
 bool g_noUnnamedFiles = false;          // a file system without O_TMPFILE
 std::function<void()> g_beforeLink;     // runs once before the next link or rename
 std::function<void()> g_beforeRename;   // runs once before the next rename that may replace
-std::function<void(int)> g_beforeRead;  // runs once before the next read, given its descriptor
+// Runs once before the first read of the file with this inode, on whichever
+// thread reads it first.
+std::function<void()> g_beforeRead;
+ino_t g_readInode = 0;
+std::atomic<bool> g_readArmed{false};
 
 template <class TFunction>
 TFunction System(const char* name)
@@ -89,10 +94,10 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 
 extern "C" ssize_t pread(int fd, void* to, size_t length, off_t offset)
 {
-    if (g_beforeRead) {
-        const std::function<void(int)> now = std::move(g_beforeRead);
-        g_beforeRead = nullptr;
-        now(fd);
+    if (g_readArmed) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_ino == g_readInode && g_readArmed.exchange(false))
+            g_beforeRead();
     }
     static const auto system = System<ssize_t (*)(int, void*, size_t, off_t)>("pread");
     return system(fd, to, length, offset);
@@ -151,7 +156,7 @@ private slots:
         g_noUnnamedFiles = false;
         g_beforeLink = nullptr;
         g_beforeRename = nullptr;
-        g_beforeRead = nullptr;
+        g_readArmed = false;
     }
 
     void refusesWhatIsNoRegularFile_data()
@@ -303,7 +308,13 @@ private slots:
         const QString path = Folder() + QStringLiteral("/live.srt");
         const QByteArray block = "1\n00:00:01,000 --> 00:00:02,000\nSome text of a line\n\n";
         const QString expected = QStringLiteral("The file \"%1\" changed while it was read").arg(path);
-        const auto change = [&](int) {
+        const auto arm = [&] {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+            g_readInode = info.st_ino;
+            g_readArmed = true;
+        };
+        g_beforeRead = [&] {
             if (keep >= 0) {
                 QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(keep)), 0);
             } else {
@@ -315,18 +326,18 @@ private slots:
         QVERIFY(WriteBytes(path, block.repeated(blocks)));
         TPaneLines pane;
         Fill(pane, QStringLiteral("as it was"));
-        g_beforeRead = change;
+        arm();
         QCOMPARE(Failure([&] { LoadSubtitleFile(path, pane); }), expected);
         QCOMPARE(Bars(pane), QStringLiteral("as it was"));
 
         QVERIFY(WriteBytes(path, block.repeated(blocks)));
-        g_beforeRead = change;
+        arm();
         QCOMPARE(Failure([&] { ReadSubtitleFileBytes(path); }), expected);
 
         // The merge at once leaves such a file to the usual way, which tells.
         QVERIFY(WriteBytes(path, block.repeated(blocks)));
         const QString out = Folder() + QStringLiteral("/out.srt");
-        g_beforeRead = change;
+        arm();
         QVERIFY(!MergeFilesAtOnce(path, DataFile("merge-example.srt2.srt"), true, out, TMergeOrder::Srt1Srt2, {},
                                   TPaneLines::kDefaultCapacity, 4096));
         QVERIFY(!QFileInfo::exists(out));

@@ -500,6 +500,22 @@ private slots:
         VerifyIdle();
     }
 
+    void saveOntoAFifo()
+    {
+        // OK to the overwrite question does not turn a FIFO into a file.
+        TForm1& f = Form();
+        const QString path = m_dir.filePath(QStringLiteral("fifo.srt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        Dialogs().files.push_back(path);
+        Click(f.Button33);
+        QCOMPARE(Dialogs().seen.back().text, QStringLiteral("Cannot create file \"%1\". Not a regular file").arg(path));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QCOMPARE(f.Label3->text(), QStringLiteral("New file - Новый файл"));
+        VerifyIdle();
+    }
+
     void pickColours()
     {
         TForm1& f = Form();
