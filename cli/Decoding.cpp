@@ -118,11 +118,15 @@ bool IsKnownEncoding(const QString& name)
 
 void LoadEncodedFile(const QString& path, const QString& encoding, const QString& option, TPaneLines& pane)
 {
-    if (IsUtf8Name(encoding)) {
+    if (IsUtf8Name(encoding))
         LoadSubtitleFile(path, pane);
-        return;
-    }
-    QByteArray bytes = ReadSubtitleFileBytes(path);
+    else
+        LoadEncodedBytes(ReadSubtitleFileBytes(path), path, encoding, option, pane);
+}
+
+void LoadEncodedBytes(QByteArray bytes, const QString& path, const QString& encoding, const QString& option,
+                      TPaneLines& pane)
+{
     QString name = encoding;
     if (encoding == kAutoEncoding) {
         name = MarkedEncoding(bytes);

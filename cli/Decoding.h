@@ -2,6 +2,7 @@
 
 #include "TPaneLines.h"
 
+#include <QByteArray>
 #include <QString>
 
 // How the command line reads an input: strict UTF-8 as the window does, a
@@ -17,3 +18,6 @@ bool IsKnownEncoding(const QString& name);
 // option names the option to give when auto finds nothing. Throws TError;
 // the pane is left as it was on any failure.
 void LoadEncodedFile(const QString& path, const QString& encoding, const QString& option, TPaneLines& pane);
+// The same for bytes read already; name is what messages call them.
+void LoadEncodedBytes(QByteArray bytes, const QString& name, const QString& encoding, const QString& option,
+                      TPaneLines& pane);

@@ -2,14 +2,9 @@
 
 #include "AtomicFile.h"
 #include "ColorText.h"
+#include "Commands.h"
 #include "Decoding.h"
-#include "Errors.h"
 #include "FileName.h"
-#include "PairByTime.h"
-#include "Passes.h"
-#include "SubtitleFile.h"
-#include "TPaneLines.h"
-#include "TimeSync.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,19 +12,23 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
-#include <cstdio>
-#include <exception>
-#include <system_error>
-#include <thread>
+#include <algorithm>
+
 #include <climits>
+#include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
+const char* const kMergeUsage =
+    "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
+    "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
+    "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
+    "                         [--encoding2 NAME|auto] [-q|--quiet]\n";
+const char* const kRenumberUsage = "Usage: srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
+const char* const kJoinUsage = "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
+// One usage block, with one line that begins "Usage:".
 const char* const kUsage =
     "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
     "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
@@ -38,19 +37,57 @@ const char* const kUsage =
     "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n"
     "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
 
-const char* const kExamples =
-    "\nExamples:\n"
+const char* const kMergeExamples =
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt\n"
     "  srtpair-cli merge film.en.srt film.es.srt -o film.en-es.srt --pair time\n"
     "      (when the two files were cut from different timings)\n"
     "  srtpair-cli merge film.en.srt film.es.srt -o film.en-es.srt --pair time --sync\n"
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --encoding2 windows-1251\n"
+    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt -q\n"
+    "  cat film.ru.srt | srtpair-cli merge film.en.srt - -o - > film.en-ru.srt\n";
+const char* const kRepairExamples =
     "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
-    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt -q\n";
+    "  srtpair-cli join film.en.srt -o film.en.joined.srt\n";
 
-void PrintErr(const QString& text)
+// The usage, what the program does, the options given and examples.
+void PrintHelp(const char* usage, const QList<const QCommandLineOption*>& options, const QString& examples)
 {
-    QTextStream(stderr) << text << Qt::endl;
+    QTextStream out(stdout);
+    out << usage << "\nBuilds one bilingual SRT file out of two SRT files of the same film. "
+                    "A path of \"-\" is standard input\nor output.\n\nOptions:\n";
+    QStringList names;
+    int widest = 0;
+    for (const QCommandLineOption* option : options) {
+        QStringList forms;
+        for (const QString& name : option->names())
+            forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString text = forms.join(QStringLiteral(", "));
+        if (!option->valueName().isEmpty())
+            text += QStringLiteral(" <%1>").arg(option->valueName());
+        widest = std::max(widest, int(text.size()));
+        names << text;
+    }
+    // Descriptions wrap at 100 columns, under their own start.
+    const int indent = widest + 4;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        out << "  " << names[k].leftJustified(widest + 2);
+        int column = indent;
+        bool first = true;
+        for (const QString& word : options[k]->description().split(u' ')) {
+            if (!first && column + 1 + word.size() > 100) {
+                out << "\n" << QString(indent, u' ');
+                column = indent;
+            } else if (!first) {
+                out << ' ';
+                ++column;
+            }
+            out << word;
+            column += int(word.size());
+            first = false;
+        }
+        out << "\n";
+    }
+    out << "\nExamples:\n" << examples;
 }
 
 int UsageError(const QString& problem)
@@ -58,14 +95,6 @@ int UsageError(const QString& problem)
     PrintErr(QStringLiteral("srtpair-cli: ") + problem);
     std::fputs(kUsage, stderr);
     return kExitUsage;
-}
-
-// The output file is committed: end without taking apart every line of the
-// panes one by one, which the system does at once when the process ends.
-[[noreturn]] void ExitAfterSave()
-{
-    std::fflush(nullptr);
-    std::_Exit(0);
 }
 
 // RRGGBB (red, green, blue), with or without "#", either case.
@@ -80,28 +109,12 @@ std::optional<TColorValue> ParseRgb(const QString& text)
     return red | (green << 8) | (blue << 16);
 }
 
-// Unless quiet, tells on standard error when pairing by number looks wrong
-// for these files: most pairs do not meet in time, or the follow file has
-// blocks that no lead block takes.
-void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<TTiming>& follow,
-                            const QString& leadName, const QString& followName)
-{
-    const TNumberPairing pairing = CheckNumberPairing(lead, follow);
-    if (pairing.pairs > 0 && 2 * qint64(pairing.overlapping) < pairing.pairs)
-        PrintErr(QStringLiteral("srtpair-cli: warning: only %1% of the subtitles paired by number overlap in time; "
-                                "the files seem timed differently: try --pair time")
-                     .arg(qint64(pairing.overlapping) * 100 / pairing.pairs));
-    if (pairing.followExtra > 0)
-        PrintErr(QStringLiteral("srtpair-cli: warning: %1 has %2 subtitles more than %3; they are not in the output")
-                     .arg(followName)
-                     .arg(pairing.followExtra)
-                     .arg(leadName));
-}
-
 // The path made absolute as text alone: QFileInfo would take it through the
 // system's encoding and lose bytes that are not UTF-8.
 QString FullPath(const QString& path)
 {
+    if (path == kStandardStream)
+        return path;
     if (path.isEmpty() || path.startsWith(u'/'))
         return path.isEmpty() ? path : QDir::cleanPath(path);
     char folder[PATH_MAX];
@@ -145,10 +158,11 @@ int Run(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(SRTPAIR_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Builds one bilingual SRT file out of two SRT files of the same film.\n\n") + QString::fromUtf8(kUsage) +
-        QString::fromUtf8(kExamples));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+    // Our own help: Qt's would add a usage line of its own and offer
+    // --help-all, which lists options of Qt's that this program has not.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help, or with a command its options, and exit."));
+    parser.addOption(helpOption);
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption outOption({QStringLiteral("o"), QStringLiteral("output")},
                                        QStringLiteral("Write the result to <OUT>."), QStringLiteral("OUT"));
@@ -196,10 +210,33 @@ int Run(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << DecodeFileName(QByteArrayView(argv[i]));
-    if (!parser.parse(arguments))
-        return UsageError(parser.errorText());
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return UsageError(QStringLiteral("unknown option '%1%2'")
+                                  .arg(unknown.first().size() > 1 ? QStringLiteral("--") : QStringLiteral("-"),
+                                       unknown.first()));
+        QString problem = parser.errorText();
+        if (!problem.isEmpty())
+            problem[0] = problem[0].toLower();
+        if (problem.endsWith(u'.'))
+            problem.chop(1);
+        return UsageError(problem);
+    }
+    const QList<const QCommandLineOption*> common{&outOption, &forceOption, &helpOption, &versionOption};
+    const QList<const QCommandLineOption*> mergeOnly{
+        &orderOption, &noRenumberOption, &join1Option, &join2Option, &color1Option, &color2Option, &rgb1Option,
+        &rgb2Option, &pairOption, &syncOption, &encoding1Option, &encoding2Option, &quietOption};
+    const QList<const QCommandLineOption*> repairOnly{&encodingOption};
     if (parser.isSet(helpOption)) {
-        parser.showHelp(0);
+        const QString asked = parser.positionalArguments().value(0);
+        if (asked == u"merge")
+            PrintHelp(kMergeUsage, common + mergeOnly, kMergeExamples);
+        else if (asked == u"renumber" || asked == u"join")
+            PrintHelp(asked == u"join" ? kJoinUsage : kRenumberUsage, common + repairOnly, kRepairExamples);
+        else
+            PrintHelp(kUsage, common + mergeOnly + repairOnly, QString::fromUtf8(kMergeExamples) + kRepairExamples);
+        return 0;
     }
     if (parser.isSet(versionOption)) {
         parser.showVersion();
@@ -222,9 +259,7 @@ int Run(int argc, char* argv[])
     if (!parser.isSet(outOption) || parser.value(outOption).isEmpty())
         return UsageError(QStringLiteral("missing -o OUT"));
     if (!isMerge) {
-        for (const QCommandLineOption* option :
-             {&orderOption, &noRenumberOption, &join1Option, &join2Option, &color1Option, &color2Option,
-              &rgb1Option, &rgb2Option, &pairOption, &syncOption, &encoding1Option, &encoding2Option}) {
+        for (const QCommandLineOption* option : mergeOnly) {
             if (parser.isSet(*option))
                 return UsageError(QStringLiteral("--%1 belongs to merge only").arg(option->names().last()));
         }
@@ -262,161 +297,41 @@ int Run(int argc, char* argv[])
         color2 = *value;
     }
 
+    if (isMerge && files.at(0) == kStandardStream && files.at(1) == kStandardStream)
+        return UsageError(QStringLiteral("only one input may be standard input (-)"));
     const QString outPath = FullPath(parser.value(outOption));
     const bool force = parser.isSet(forceOption);
     // A link whose target is missing counts: writing through it would
     // create a file the user did not name.
-    if (!force && PathExists(outPath)) {
+    if (!force && outPath != kStandardStream && PathExists(outPath)) {
         PrintErr(QStringLiteral("srtpair-cli: ") + TExistsError(outPath).Description());
         return kExitFailure;
     }
 
-    try {
-        if (isMerge) {
-            // The inputs obey the panes' capacity, as in the window. The merged
-            // text of two full panes is longer than one pane can hold; it goes
-            // to a file, which has no such limit, so it is taken whole.
-            TPaneLines richEdit1, richEdit2;
-            // The two inputs do not depend on each other: each is read, joined
-            // and renumbered (the merge's own first steps, which touch only
-            // that pane) on a thread of its own. Failures are told as if it
-            // had all run one after another: reading and joining both panes
-            // first, then renumbering the first and the second.
-            const QString path1 = FullPath(files.at(0));
-            const QString path2 = FullPath(files.at(1));
-            const bool join1 = parser.isSet(join1Option);
-            const bool join2 = parser.isSet(join2Option);
-            // Pairing by time reads the blocks by their timing lines, not their numbers.
-            const bool renumber = !parser.isSet(noRenumberOption) && !byTime;
-            struct TPrepared {
-                std::exception_ptr reading;
-                std::exception_ptr renumbering;
-                TTimedBlocks blocks;          // for pairing by time
-                std::vector<TTiming> timings;  // for the warnings of pairing by number
-            };
-            const QString encoding1 = parser.value(encoding1Option), encoding2 = parser.value(encoding2Option);
-            const auto prepare = [renumber, byTime, quiet](const QString& path, const QString& encoding,
-                                                           const QString& option, TPaneLines& pane, bool join,
-                                                           QStringView prefix) {
-                TPrepared result;
-                try {
-                    LoadEncodedFile(path, encoding, option, pane);
-                    if (join)
-                        JoinSplitSentences(pane);
-                } catch (...) {
-                    result.reading = std::current_exception();
-                    return result;
-                }
-                try {
-                    if (renumber) {
-                        TWindowlessHost quiet(false, {});
-                        RenumberBlocks(pane, prefix, quiet);
-                    }
-                } catch (...) {
-                    result.renumbering = std::current_exception();
-                    return result;
-                }
-                try {
-                    if (byTime)
-                        result.blocks = ParseTimedBlocks(pane);
-                    else if (!quiet)
-                        AppendTimings(pane, result.timings);
-                } catch (...) {
-                    result.renumbering = std::current_exception();  // out of memory: told after the reading
-                }
-                return result;
-            };
-            const TColourSettings colours{{parser.isSet(color1Option), ColorTagText(color1)},
-                                          {parser.isSet(color2Option), ColorTagText(color2)}};
-            const TMergeOrder mergeOrder = order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1;
-            // Without joining, reading, renumbering, merging and writing go
-            // on at once; a file that does not go that way takes the way below,
-            // which tells what is wrong with it.
-            const bool srt1Leads = Srt1Leads(mergeOrder, MergeFormOf(colours));
-            const QString leadName = srt1Leads ? QStringLiteral("SRT1") : QStringLiteral("SRT2");
-            const QString followName = srt1Leads ? QStringLiteral("SRT2") : QStringLiteral("SRT1");
-            TFileTimings timings;
-            if (!byTime && !join1 && !join2 && encoding1 == kUtf8 && encoding2 == kUtf8 &&
-                MergeFilesAtOnce(path1, path2, renumber, outPath, mergeOrder, colours, TPaneLines::kDefaultCapacity,
-                                 qint64(256) << 10, quiet ? nullptr : &timings, force)) {
-                if (!quiet)
-                    WarnAboutNumberPairing(timings.of[srt1Leads ? 0 : 1], timings.of[srt1Leads ? 1 : 0], leadName,
-                                           followName);
-                ExitAfterSave();
-            }
-            const QString option1 = QStringLiteral("--encoding1"), option2 = QStringLiteral("--encoding2");
-            TPrepared prepared1;
-            std::thread first;
-            try {
-                first = std::thread(
-                    [&] { prepared1 = prepare(path1, encoding1, option1, richEdit1, join1, kRenumberPrefix1); });
-            } catch (const std::system_error&) {
-                // no thread to be had: one after the other
-                prepared1 = prepare(path1, encoding1, option1, richEdit1, join1, kRenumberPrefix1);
-            }
-            const TPrepared prepared2 = prepare(path2, encoding2, option2, richEdit2, join2, kRenumberPrefix2);
-            if (first.joinable())
-                first.join();
-            for (const std::exception_ptr& failure :
-                 {prepared1.reading, prepared2.reading, prepared1.renumbering, prepared2.renumbering}) {
-                if (failure)
-                    std::rethrow_exception(failure);
-            }
-            const TPaneLines& lead = srt1Leads ? richEdit1 : richEdit2;
-            const TPaneLines& follow = srt1Leads ? richEdit2 : richEdit1;
-            const TTimedBlocks& leadBlocks = srt1Leads ? prepared1.blocks : prepared2.blocks;
-            const TTimedBlocks& followBlocks = srt1Leads ? prepared2.blocks : prepared1.blocks;
-            if (byTime) {
-                TTimeMap map;
-                if (parser.isSet(syncOption)) {
-                    if (const auto found = FindSync(leadBlocks, followBlocks))
-                        map = *found;
-                    if (!quiet)
-                        PrintErr(map.IsIdentity() && map.p == 1
-                                     ? QStringLiteral("srtpair-cli: sync: none")
-                                     : QStringLiteral("srtpair-cli: sync: %1 %2").arg(followName, DescribeTimeMap(map)));
-                }
-                // Written while it merges, as the merge by number is.
-                TPaneLines output(TPaneLines::kUnlimited);
-                const TColouring& leadColouring = srt1Leads ? colours.srt1 : colours.srt2;
-                const TColouring& followColouring = srt1Leads ? colours.srt2 : colours.srt1;
-                TStreamedSave save(outPath, force);
-                MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
-                            followColouring, output, [&save](TPaneLines& lines) { save.Hand(lines); });
-                save.Finish();
-                ExitAfterSave();
-            }
-            // Renumbered already: the merge goes on from there, and its lines
-            // are written while it goes on.
-            MergeIntoFile(outPath, mergeOrder, richEdit1, richEdit2, colours, force);
-            if (!quiet)
-                WarnAboutNumberPairing(srt1Leads ? prepared1.timings : prepared2.timings,
-                                       srt1Leads ? prepared2.timings : prepared1.timings, leadName, followName);
-            ExitAfterSave();
-        } else {
-            TPaneLines pane;
-            LoadEncodedFile(FullPath(files.at(0)), parser.value(encodingOption), QStringLiteral("--encoding"), pane);
-            if (command == QLatin1String("renumber")) {
-                TWindowlessHost quiet(false, {});
-                RenumberBlocks(pane, kRenumberPrefix1, quiet);
-            } else {
-                JoinSplitSentences(pane);
-            }
-            SaveSubtitleFile(outPath, pane, force);
-            ExitAfterSave();
-        }
-    } catch (const TExistsError& error) {
-        // It appeared while the output was written.
-        PrintErr(QStringLiteral("srtpair-cli: ") + error.Description());
-        return kExitFailure;
-    } catch (const std::bad_alloc&) {
-        PrintErr(QStringLiteral("srtpair-cli: out of memory"));
-        return kExitFailure;
-    } catch (const TError& error) {
-        PrintErr(error.Description());
-        return kExitFailure;
+    if (isMerge) {
+        TMergeRequest request;
+        request.inputs[0] = {FullPath(files.at(0)), parser.value(encoding1Option), QStringLiteral("--encoding1"),
+                             parser.isSet(join1Option)};
+        request.inputs[1] = {FullPath(files.at(1)), parser.value(encoding2Option), QStringLiteral("--encoding2"),
+                             parser.isSet(join2Option)};
+        request.out = outPath;
+        request.force = force;
+        // Pairing by time reads the blocks by their timing lines, not their numbers.
+        request.renumber = !parser.isSet(noRenumberOption) && !byTime;
+        request.byTime = byTime;
+        request.sync = parser.isSet(syncOption);
+        request.quiet = quiet;
+        request.order = order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1;
+        request.colours = {{parser.isSet(color1Option), ColorTagText(color1)},
+                           {parser.isSet(color2Option), ColorTagText(color2)}};
+        return RunMerge(request);
     }
-    return 0;
+    TRepairRequest request;
+    request.input = {FullPath(files.at(0)), parser.value(encodingOption), QStringLiteral("--encoding"), false};
+    request.out = outPath;
+    request.force = force;
+    request.renumber = command == QLatin1String("renumber");
+    return RunRepair(request);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,13 +162,20 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QString, message);
+        // The failure names the program and the file; a file that is not
+        // UTF-8 gets the hint of the option that reads it.
         const QString out = Out("never.srt");
-        for (const QStringList& args : {QStringList{"merge", m_srt1, input, "-o", out},
-                                        QStringList{"merge", input, m_srt2, "-o", out},
-                                        QStringList{"renumber", input, "-o", out}}) {
+        const bool notUtf8 = message == kDecodeFailure;
+        for (const auto& [args, option] :
+             {std::pair{QStringList{"merge", m_srt1, input, "-o", out}, QStringLiteral("--encoding2")},
+              std::pair{QStringList{"merge", input, m_srt2, "-o", out}, QStringLiteral("--encoding1")},
+              std::pair{QStringList{"renumber", input, "-o", out}, QStringLiteral("--encoding")}}) {
             const TRun run = RunCli(args);
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err.trimmed(), message);
+            QString expected = QStringLiteral("srtpair-cli: %1: %2\n").arg(input, message);
+            if (notUtf8)
+                expected += QStringLiteral("srtpair-cli: hint: the file is not UTF-8; try %1 auto\n").arg(option);
+            QCOMPARE(run.err, expected);
             QVERIFY(!QFile::exists(out));
         }
     }
@@ -181,10 +189,10 @@ private slots:
         const QString out = Out("never.srt");
         const TRun missingFirst = RunCli({"merge", missing, latin1, "-o", out, "--join1", "--join2"});
         QCOMPARE(missingFirst.exitCode, 1);
-        QCOMPARE(missingFirst.err.trimmed(), QStringLiteral("The specified file was not found"));
+        QCOMPARE(missingFirst.err.trimmed(), QStringLiteral("srtpair-cli: %1: The specified file was not found").arg(missing));
         const TRun latin1First = RunCli({"merge", latin1, missing, "-o", out});
         QCOMPARE(latin1First.exitCode, 1);
-        QCOMPARE(latin1First.err.trimmed(), kDecodeFailure);
+        QVERIFY(latin1First.err.startsWith(QStringLiteral("srtpair-cli: %1: %2\n").arg(latin1, kDecodeFailure)));
         QVERIFY(!QFile::exists(out));
     }
 
@@ -194,7 +202,7 @@ private slots:
         for (const QStringList& args : {QStringList{"join", m_srt1, "-o", out}, QStringList{"merge", m_srt1, m_srt2, "-o", out}}) {
             const TRun run = RunCli(args);
             QCOMPARE(run.exitCode, 1);
-            QVERIFY(run.err.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(out)));
+            QVERIFY(run.err.startsWith(QStringLiteral("srtpair-cli: %1: Cannot create file \"%1\". ").arg(out)));
         }
     }
 
@@ -281,7 +289,9 @@ private slots:
         const TRun run = RunCli({"renumber", DataFile(file.toUtf8().constData()), "-o", out, "--encoding", encoding});
         if (!sameAs.endsWith(u".srt") && !sameAs.contains(u'?')) {
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err.trimmed(), sameAs);
+            QCOMPARE(run.err.split(u'\n').first(), QStringLiteral("srtpair-cli: %1: %2").arg(DataFile(file.toUtf8().constData()), sameAs));
+            // The hint is for a file read as UTF-8 only.
+            QCOMPARE(run.err.contains(QStringLiteral("hint")), encoding == u"utf-8");
             QVERIFY(!QFile::exists(out));
             return;
         }
@@ -305,10 +315,12 @@ private slots:
         WriteBytes(noise, "\x81\x82\x83\xFE\xFE");
         TRun failed = RunCli({"merge", DataFile("utf8-dialogue.srt"), noise, "-o", out, "-f", "--encoding2", "auto"});
         QCOMPARE(failed.exitCode, 1);
-        QCOMPARE(failed.err.trimmed(), QStringLiteral("Cannot detect the encoding of \"%1\"; give --encoding2 NAME").arg(noise));
+        QCOMPARE(failed.err.trimmed(),
+                 QStringLiteral("srtpair-cli: %1: Cannot detect the encoding of \"%1\"; give --encoding2 NAME").arg(noise));
         failed = RunCli({"merge", noise, DataFile("utf8-dialogue.srt"), "-o", out, "-f", "--encoding1", "auto",
                          "--pair", "time"});
-        QCOMPARE(failed.err.trimmed(), QStringLiteral("Cannot detect the encoding of \"%1\"; give --encoding1 NAME").arg(noise));
+        QCOMPARE(failed.err.trimmed(),
+                 QStringLiteral("srtpair-cli: %1: Cannot detect the encoding of \"%1\"; give --encoding1 NAME").arg(noise));
     }
 
     void namesAndNodes()
@@ -350,7 +362,8 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
         const TRun refused = RunCli({"merge", m_srt1, m_srt2, "-o", fifo, "--force"});
         QCOMPARE(refused.exitCode, 1);
-        QCOMPARE(refused.err.trimmed(), QStringLiteral("Cannot create file \"%1\". Not a regular file").arg(fifo));
+        QCOMPARE(refused.err.trimmed(),
+                 QStringLiteral("srtpair-cli: %1: Cannot create file \"%1\". Not a regular file").arg(fifo));
         QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &info), 0);
         QVERIFY(S_ISFIFO(info.st_mode));
 
@@ -393,6 +406,42 @@ private slots:
 #endif
     }
 
+    void pipes()
+    {
+        // Standard input in, standard output out: the same bytes as the files' way.
+        const QString expected = Out("piped-expected.srt");
+        for (const QStringList& extra : {QStringList{}, QStringList{"--pair", "time"}, QStringList{"--color1"}}) {
+            QCOMPARE(RunCli(QStringList{"merge", m_srt1, m_srt2, "-o", expected, "-f"} + extra).exitCode, 0);
+            QProcess process;
+            process.start(QStringLiteral(SRTPAIR_CLI), QStringList{"merge", m_srt1, "-", "-o", "-"} + extra);
+            QVERIFY(process.waitForStarted());
+            process.write(ReadBytes(m_srt2));
+            process.closeWriteChannel();
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+            QCOMPARE(process.readAllStandardOutput(), ReadBytes(expected));
+        }
+        QProcess renumber;
+        renumber.start(QStringLiteral(SRTPAIR_CLI), {"renumber", "-", "-o", "-"});
+        QVERIFY(renumber.waitForStarted());
+        renumber.write(ReadBytes(DataFile("renumber-example.before.srt")));
+        renumber.closeWriteChannel();
+        QVERIFY(renumber.waitForFinished(60000));
+        QCOMPARE(renumber.exitCode(), 0);
+        const QString piped = Out("piped.srt");
+        WriteBytes(piped, renumber.readAllStandardOutput());
+        QCOMPARE(Loaded(piped), FixtureLines("renumber-example.after.srt"));
+
+        // Only one input can be standard input; a failed write is a failure.
+        QCOMPARE(RunCli({"merge", "-", "-", "-o", "-"}).exitCode, 2);
+        QProcess full;
+        full.setStandardOutputFile(QStringLiteral("/dev/full"));
+        full.start(QStringLiteral(SRTPAIR_CLI), {"join", m_srt1, "-o", "-"});
+        QVERIFY(full.waitForFinished(60000));
+        QCOMPARE(full.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(full.readAllStandardError()).startsWith(QStringLiteral("srtpair-cli: standard output: ")));
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -426,6 +475,18 @@ private slots:
         TRun run = RunCli({"--help"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains(QStringLiteral("--no-renumber")));
+        QCOMPARE(run.out.count(QRegularExpression(QStringLiteral("(^|\n)Usage:"))), 1);
+        // A command's help shows its own options only.
+        run = RunCli({"merge", "--help"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.startsWith(QStringLiteral("Usage: srtpair-cli merge ")));
+        QVERIFY(run.out.contains(QStringLiteral("--pair <HOW>")) && !run.out.contains(QStringLiteral("--encoding <NAME>")));
+        run = RunCli({"join", "--help"});
+        QVERIFY(run.out.startsWith(QStringLiteral("Usage: srtpair-cli join ")) && !run.out.contains(QStringLiteral("--pair")));
+        // Nothing offered that does not work.
+        run = RunCli({"--help-all"});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.startsWith(QStringLiteral("srtpair-cli: unknown option '--help-all'\nUsage: ")));
         run = RunCli({"--version"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith(QStringLiteral("srtpair-cli ")));

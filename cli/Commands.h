@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Passes.h"
+
+#include <QString>
+
+// The command line's commands, once their arguments are checked. "-" as a
+// path is standard input or output. Each returns the exit status and tells
+// its failure on standard error, naming the file it concerns.
+
+// An input file and how it is read.
+struct TInput {
+    QString path;
+    QString encoding;  // utf-8, a code page or auto
+    QString option;    // the option that gives the encoding, for hints
+    bool join = false;
+};
+
+struct TMergeRequest {
+    TInput inputs[2];
+    QString out;
+    bool force = false;
+    bool renumber = true;
+    bool byTime = false;
+    bool sync = false;
+    bool quiet = false;
+    TMergeOrder order = TMergeOrder::Srt1Srt2;
+    TColourSettings colours;
+};
+int RunMerge(const TMergeRequest& request);
+
+// renumber or join.
+struct TRepairRequest {
+    TInput input;
+    QString out;
+    bool force = false;
+    bool renumber = true;  // else join
+};
+int RunRepair(const TRepairRequest& request);
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+inline const QString kStandardStream = QStringLiteral("-");
+
+void PrintErr(const QString& text);
