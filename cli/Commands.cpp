@@ -163,6 +163,8 @@ TPrepared Prepare(const TMergeRequest& request, const TInput& input, TPaneLines&
     TPrepared result;
     try {
         LoadInput(input, pane);
+        if (input.shift != 0)
+            Named(input.path, [&] { ShiftTimings(pane, input.shift); });
         if (input.join)
             JoinSplitSentences(pane);
     } catch (...) {
@@ -200,7 +202,8 @@ void Merge(const TMergeRequest& request)
     // once; a file that does not go that way takes the way below, which
     // tells what is wrong with it.
     const bool atOnce = !request.byTime && toFile && !input1.join && !input2.join && input1.encoding == kUtf8 &&
-                        input2.encoding == kUtf8 && input1.path != kStandardStream && input2.path != kStandardStream;
+                        input2.encoding == kUtf8 && input1.path != kStandardStream &&
+                        input2.path != kStandardStream && input1.shift == 0 && input2.shift == 0;
     TFileTimings timings;
     bool merged = false;
     if (atOnce) {

@@ -14,6 +14,7 @@ struct TInput {
     QString encoding;  // utf-8, a code page or auto
     QString option;    // the option that gives the encoding, for hints
     bool join = false;
+    qint64 shift = 0;  // ms added to every time first
 };
 
 struct TMergeRequest {

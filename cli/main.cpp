@@ -25,7 +25,8 @@ const char* const kMergeUsage =
     "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
     "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
     "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
-    "                         [--encoding2 NAME|auto] [-q|--quiet]\n";
+    "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
+    "                         [--shift1 SECONDS] [--shift2 SECONDS]\n";
 const char* const kRenumberUsage = "Usage: srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
 const char* const kJoinUsage = "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
 // One usage block, with one line that begins "Usage:".
@@ -33,7 +34,8 @@ const char* const kUsage =
     "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
     "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
     "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
-    "                         [--encoding2 NAME|auto] [-q|--quiet]\n"
+    "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
+    "                         [--shift1 SECONDS] [--shift2 SECONDS]\n"
     "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n"
     "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
 
@@ -44,7 +46,10 @@ const char* const kMergeExamples =
     "  srtpair-cli merge film.en.srt film.es.srt -o film.en-es.srt --pair time --sync\n"
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --encoding2 windows-1251\n"
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt -q\n"
-    "  cat film.ru.srt | srtpair-cli merge film.en.srt - -o - > film.en-ru.srt\n";
+    "  cat film.ru.srt | srtpair-cli merge film.en.srt - -o - > film.en-ru.srt\n"
+    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --inline --rgb2 80FFFF\n"
+    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --color1 --color2 --top2\n"
+    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --pair time --shift2 -2.5\n";
 const char* const kRepairExamples =
     "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
     "  srtpair-cli join film.en.srt -o film.en.joined.srt\n";
@@ -95,6 +100,17 @@ int UsageError(const QString& problem)
     PrintErr(QStringLiteral("srtpair-cli: ") + problem);
     std::fputs(kUsage, stderr);
     return kExitUsage;
+}
+
+// Seconds such as "-2.5" or "+0.300" in milliseconds.
+std::optional<qint64> ParseSeconds(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([+-]?)(\\d{1,7})(?:\\.(\\d{1,3}))?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 ms = match.captured(2).toLongLong() * 1000 + match.captured(3).leftJustified(3, u'0').toLongLong();
+    return match.captured(1) == u"-" ? -ms : ms;
 }
 
 // RRGGBB (red, green, blue), with or without "#", either case.
@@ -199,9 +215,25 @@ int Run(int argc, char* argv[])
                                             kUtf8);
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("merge: no warnings and no sync report."));
+    const QCommandLineOption inlineOption(
+        QStringLiteral("inline"),
+        QStringLiteral("merge: both languages in one subtitle, each in its own colour (--rgb1, --rgb2): the "
+                       "coloured form that TVs and players showing one subtitle at a time show well."));
+    const QCommandLineOption top1Option(QStringLiteral("top1"),
+                                        QStringLiteral("merge, colour form: show SRT1 at the top of the screen."));
+    const QCommandLineOption top2Option(QStringLiteral("top2"),
+                                        QStringLiteral("merge, colour form: show SRT2 at the top of the screen."));
+    const QCommandLineOption shift1Option(QStringLiteral("shift1"),
+                                          QStringLiteral("merge: move every time of SRT1 by SECONDS (e.g. -2.5, +0.300) "
+                                                         "first."),
+                                          QStringLiteral("SECONDS"));
+    const QCommandLineOption shift2Option(QStringLiteral("shift2"),
+                                          QStringLiteral("merge: move every time of SRT2 by SECONDS first."),
+                                          QStringLiteral("SECONDS"));
     parser.addOptions({outOption, forceOption, orderOption, noRenumberOption, join1Option, join2Option,
                        color1Option, color2Option, rgb1Option, rgb2Option, pairOption, syncOption,
-                       encoding1Option, encoding2Option, encodingOption, quietOption});
+                       encoding1Option, encoding2Option, encodingOption, quietOption, inlineOption, top1Option,
+                       top2Option, shift1Option, shift2Option});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, renumber or join"));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
 
@@ -226,7 +258,8 @@ int Run(int argc, char* argv[])
     const QList<const QCommandLineOption*> common{&outOption, &forceOption, &helpOption, &versionOption};
     const QList<const QCommandLineOption*> mergeOnly{
         &orderOption, &noRenumberOption, &join1Option, &join2Option, &color1Option, &color2Option, &rgb1Option,
-        &rgb2Option, &pairOption, &syncOption, &encoding1Option, &encoding2Option, &quietOption};
+        &rgb2Option, &pairOption, &syncOption, &encoding1Option, &encoding2Option, &quietOption,
+        &inlineOption, &top1Option, &top2Option, &shift1Option, &shift2Option};
     const QList<const QCommandLineOption*> repairOnly{&encodingOption};
     if (parser.isSet(helpOption)) {
         const QString asked = parser.positionalArguments().value(0);
@@ -299,6 +332,25 @@ int Run(int argc, char* argv[])
 
     if (isMerge && files.at(0) == kStandardStream && files.at(1) == kStandardStream)
         return UsageError(QStringLiteral("only one input may be standard input (-)"));
+    const bool colourForm = parser.isSet(color1Option) || parser.isSet(color2Option);
+    if (parser.isSet(inlineOption) && colourForm)
+        return UsageError(QStringLiteral("--inline is a form of its own: not with --color1 or --color2"));
+    for (const QCommandLineOption* option : {&top1Option, &top2Option}) {
+        if (parser.isSet(*option) && !colourForm)
+            return UsageError(QStringLiteral("--%1 goes with colour form (--color1 or --color2)").arg(option->names().first()));
+    }
+    qint64 shifts[2] = {0, 0};
+    for (int f = 0; f < 2; ++f) {
+        const QCommandLineOption& option = f == 0 ? shift1Option : shift2Option;
+        if (!parser.isSet(option))
+            continue;
+        const auto ms = ParseSeconds(parser.value(option));
+        if (!ms)
+            return UsageError(QStringLiteral("--%1 takes seconds such as -2.5 or +0.300, not \"%2\"")
+                                  .arg(option.names().first(), parser.value(option)));
+        shifts[f] = *ms;
+    }
+
     const QString outPath = FullPath(parser.value(outOption));
     const bool force = parser.isSet(forceOption);
     // A link whose target is missing counts: writing through it would
@@ -314,6 +366,8 @@ int Run(int argc, char* argv[])
                              parser.isSet(join1Option)};
         request.inputs[1] = {FullPath(files.at(1)), parser.value(encoding2Option), QStringLiteral("--encoding2"),
                              parser.isSet(join2Option)};
+        request.inputs[0].shift = shifts[0];
+        request.inputs[1].shift = shifts[1];
         request.out = outPath;
         request.force = force;
         // Pairing by time reads the blocks by their timing lines, not their numbers.
@@ -322,8 +376,10 @@ int Run(int argc, char* argv[])
         request.sync = parser.isSet(syncOption);
         request.quiet = quiet;
         request.order = order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1;
-        request.colours = {{parser.isSet(color1Option), ColorTagText(color1)},
-                           {parser.isSet(color2Option), ColorTagText(color2)}};
+        const bool inlineForm = parser.isSet(inlineOption);
+        request.colours = {{parser.isSet(color1Option) || inlineForm, ColorTagText(color1), parser.isSet(top1Option)},
+                           {parser.isSet(color2Option) || inlineForm, ColorTagText(color2), parser.isSet(top2Option)},
+                           inlineForm};
         return RunMerge(request);
     }
     TRepairRequest request;

@@ -112,7 +112,7 @@ QString StampText(qint64 ms)
 class TPartWriter {
 public:
     TPartWriter(TPaneLines& output, const TColouring& colouring)
-        : m_output(output), m_on(colouring.on),
+        : m_output(output), m_on(colouring.on), m_top(colouring.top),
           m_openTag(QStringLiteral("<font color=\"") + colouring.colorText + QStringLiteral("\">"))
     {
     }
@@ -131,8 +131,10 @@ public:
                 const QStringView line = TrimmedView(pane.Get(parsed.textLines[size_t(block.firstText + k)]));
                 const bool opens = m_on && written == 0;
                 const bool closes = m_on && written == total - 1;
-                if (opens || closes)
-                    m_output.AddJoined({opens ? QStringView(m_openTag) : QStringView(), line,
+                const bool top = m_top && written == 0;
+                if (opens || closes || top)
+                    m_output.AddJoined({top ? QStringView(kTopOfScreen) : QStringView(),
+                                        opens ? QStringView(m_openTag) : QStringView(), line,
                                         closes ? QStringView(closeTag) : QStringView()});
                 else
                     m_output.AddShared(pane, line);
@@ -143,6 +145,7 @@ public:
 private:
     TPaneLines& m_output;
     bool m_on;
+    bool m_top;
     QString m_openTag;
 };
 
@@ -238,9 +241,9 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
                                              [](const TAssigned& x) { return x.lead >= 0; }) -
                                 assigned.begin());
 
-    const bool colour = form == TMergeForm::Colour;
-    TPartWriter leadWriter(output, colour ? leadColouring : TColouring{});
-    TPartWriter followWriter(output, colour ? followColouring : TColouring{});
+    const bool colour = form == TMergeForm::Colour;  // each part a block of its own
+    TPartWriter leadWriter(output, form != TMergeForm::Plain ? leadColouring : TColouring{});
+    TPartWriter followWriter(output, form != TMergeForm::Plain ? followColouring : TColouring{});
     qint64 number = 1;
     std::vector<int> partners;
     size_t nextAlone = 0;
@@ -292,6 +295,19 @@ void AppendTimings(const TPaneLines& lines, std::vector<TTiming>& timings)
         TTiming timing;
         if (ParseTimingLine(lines.Get(i), &timing))
             timings.push_back({timing.start, std::max(timing.end, timing.start)});
+    }
+}
+
+void ShiftTimings(TPaneLines& pane, qint64 ms)
+{
+    for (int i = 0; i < pane.Count(); ++i) {
+        const QStringView line = pane.Get(i);
+        TTiming timing;
+        qsizetype tailAt = 0;
+        if (!ParseTimingLine(line, &timing, &tailAt))
+            continue;
+        const QString tail = line.sliced(tailAt).toString();  // the line is about to change
+        pane.Put(i, StampText(timing.start + ms) + QStringLiteral(" --> ") + StampText(timing.end + ms) + tail);
     }
 }
 

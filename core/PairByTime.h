@@ -57,6 +57,11 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
 // the blocks ParseTimedBlocks finds, without their texts.
 void AppendTimings(const TPaneLines& lines, std::vector<TTiming>& timings);
 
+// Moves the times of every timing line by ms, none below zero, and writes
+// them as HH:MM:SS,mmm --> HH:MM:SS,mmm; what followed the second time
+// (a position, say) stays.
+void ShiftTimings(TPaneLines& pane, qint64 ms);
+
 // What pairing by number would make of two files, for telling the user that
 // their timings differ.
 struct TNumberPairing {

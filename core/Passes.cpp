@@ -58,35 +58,37 @@ template <class TSource>
 class TTagger {
 public:
     TTagger(TSource pane, const TColouring& colouring)
-        : m_pane(pane), m_on(colouring.on), m_openTag(OpenTag(colouring.colorText)) {}
+        : m_pane(pane), m_on(colouring.on), m_top(colouring.top), m_openTag(OpenTag(colouring.colorText)) {}
 
-    void StartBlock() { m_open = false; }
+    void StartBlock() { m_started = false; }
 
     // Adds the trimmed line at index to output, coloured when this pane's
-    // colouring is on. endsText tells whether a following line (already
-    // trimmed) ends the text.
+    // colouring is on, and sent to the top of the screen when it starts the
+    // block's text and the colouring says so. endsText tells whether a
+    // following line (already trimmed) ends the text; it is asked only for
+    // a coloured line, since it may wait for lines still to come.
     template <class EndsText>
     void Add(TPaneLines& output, QStringView trimmedLine, int index, EndsText&& endsText)
     {
-        if (!m_on) {
-            m_pane.AddShared(output, index, trimmedLine);
-            return;
-        }
-        const bool opens = !m_open;
-        m_open = true;
-        const bool closes = endsText(TrimmedView(m_pane.Get(index + 1)));
-        if (!opens && !closes)
+        const bool first = !m_started;
+        m_started = true;
+        const bool opens = m_on && first;
+        const bool closes = m_on && endsText(TrimmedView(m_pane.Get(index + 1)));
+        const bool top = m_top && first;
+        if (!opens && !closes && !top)
             m_pane.AddShared(output, index, trimmedLine);
         else
-            output.AddJoined({opens ? QStringView(m_openTag) : QStringView(), trimmedLine,
+            output.AddJoined({top ? QStringView(kTopOfScreen) : QStringView(),
+                              opens ? QStringView(m_openTag) : QStringView(), trimmedLine,
                               closes ? QStringView(kCloseTag) : QStringView()});
     }
 
 private:
     TSource m_pane;
     bool m_on;
+    bool m_top;
     QString m_openTag;
-    bool m_open = false;
+    bool m_started = false;  // a text line of the block was added
 };
 
 } // namespace
@@ -182,8 +184,8 @@ public:
     TMergeWalk(TSource lead, TSource follow, TMergeForm form,
                const TColouring& leadColouring, const TColouring& followColouring)
         : m_lead(lead), m_follow(follow), m_colour(form == TMergeForm::Colour),
-          m_leadTagger(lead, m_colour ? leadColouring : TColouring{}),
-          m_followTagger(follow, m_colour ? followColouring : TColouring{})
+          m_leadTagger(lead, form != TMergeForm::Plain ? leadColouring : TColouring{}),
+          m_followTagger(follow, form != TMergeForm::Plain ? followColouring : TColouring{})
     {
     }
 
@@ -340,13 +342,15 @@ void MergeBilingualHanded(TLineQueue& lead, TLineQueue& follow, TMergeForm form,
 
 TMergeForm MergeFormOf(const TColourSettings& colours)
 {
+    if (colours.inlineForm)
+        return TMergeForm::Inline;
     return colours.srt1.on || colours.srt2.on ? TMergeForm::Colour : TMergeForm::Plain;
 }
 
 bool Srt1Leads(TMergeOrder order, TMergeForm form)
 {
     // Colour form swaps the roles: the pane named second on the command leads.
-    return (order == TMergeOrder::Srt1Srt2) == (form == TMergeForm::Plain);
+    return (order == TMergeOrder::Srt1Srt2) == (form != TMergeForm::Colour);
 }
 
 TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,

@@ -29,11 +29,18 @@ enum class TPaneId { RichEdit1, RichEdit2, RichEdit3 };
 struct TColouring {
     bool on = false;
     QString colorText;  // a colour tag text such as "#FFFF80"
+    // The command line's: the first text line of each of this file's blocks
+    // begins with "{\an8}", which players show at the top of the screen.
+    bool top = false;
 };
 
 struct TColourSettings {
     TColouring srt1;  // CheckBoxColor1 with ColorStr1
     TColouring srt2;  // CheckBoxColor2 with ColorStr2
+    // The command line's inline form: plain form's blocks, each language's
+    // text in its own colour (for players that show one of two subtitles
+    // with the same timing only).
+    bool inlineForm = false;
 };
 
 // The surroundings of a merge command. Each call is one place of the
@@ -78,7 +85,10 @@ struct TPanes {
 };
 
 enum class TMergeOrder { Srt1Srt2, Srt2Srt1 };
-enum class TMergeForm { Plain, Colour };
+// Inline: plain form's layout, coloured as colour form is.
+enum class TMergeForm { Plain, Colour, Inline };
+
+inline const QString kTopOfScreen = QStringLiteral("{\\an8}");
 
 constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time
 

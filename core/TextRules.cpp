@@ -103,6 +103,11 @@ bool ParseUsualTiming(QStringView s, TTiming& timing)
 
 bool ParseTimingLine(QStringView line, TTiming* timing)
 {
+    return ParseTimingLine(line, timing, nullptr);
+}
+
+bool ParseTimingLine(QStringView line, TTiming* timing, qsizetype* tailAt)
+{
     // Most lines are text, told by their first character, or numbers, too
     // short for the shortest timing line, "0:0:0,0-->0:0:0,0".
     constexpr qsizetype kShortest = 17;
@@ -111,10 +116,13 @@ bool ParseTimingLine(QStringView line, TTiming* timing)
     const QStringView s = TimingView(line);
     if (s.isEmpty() || !IsAsciiDigit(s.front()))
         return false;
+    const qsizetype viewAt = s.data() - line.data();
     TTiming t;
     if (ParseUsualTiming(s, t)) {
         if (timing)
             *timing = t;
+        if (tailAt)
+            *tailAt = viewAt + 29;
         return true;
     }
     qsizetype pos = 0;
@@ -131,5 +139,7 @@ bool ParseTimingLine(QStringView line, TTiming* timing)
         return false;
     if (timing)
         *timing = t;
+    if (tailAt)
+        *tailAt = viewAt + pos;
     return true;
 }

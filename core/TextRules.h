@@ -58,6 +58,8 @@ struct TTiming {
 // too; any characters of code 32 or less around "-->"). What follows the
 // second time is ignored. On success the times go to timing when given.
 bool ParseTimingLine(QStringView line, TTiming* timing = nullptr);
+// The same, with where in line what follows the second time begins.
+bool ParseTimingLine(QStringView line, TTiming* timing, qsizetype* tailAt);
 inline bool IsTimingLine(QStringView line) { return ParseTimingLine(line); }
 
 // The line as the timing test reads it: trimmed, leading U+FEFF dropped,

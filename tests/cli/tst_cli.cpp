@@ -79,6 +79,14 @@ private slots:
         QTest::newRow("colour 1/2, both") << QStringList{"--color1", "--color2"} << "merge-example.colour-1-2-both.srt";
         QTest::newRow("colour 2/1, SRT 1") << QStringList{"--order=2/1", "--color1"}
                                            << "merge-example.colour-2-1-color1.srt";
+        QTest::newRow("inline 1/2") << QStringList{"--inline"} << "merge-example.inline-1-2.srt";
+        QTest::newRow("inline 2/1 by time, a colour of its own")
+            << QStringList{"--inline", "--order", "2/1", "--pair", "time", "--rgb1", "80FFFF"}
+            << "merge-example.inline-2-1-pair-time.srt";
+        QTest::newRow("colour 1/2, SRT 2 at the top") << QStringList{"--color1", "--color2", "--top2"}
+                                                      << "merge-example.colour-1-2-top2.srt";
+        QTest::newRow("SRT 1 moved back 1.5 s, none below zero") << QStringList{"--shift1", "-1.5", "-q"}
+                                                                 << "merge-example.shift1-minus-1.5.srt";
     }
     void merge()
     {
@@ -456,6 +464,10 @@ private slots:
         QTest::newRow("colour not hex") << QStringList{"merge", "a", "c", "-o", "b", "--rgb2", "GG0000"};
         QTest::newRow("merge option on join") << QStringList{"join", "a", "-o", "b", "--color1"};
         QTest::newRow("sync without pairing by time") << QStringList{"merge", "a", "c", "-o", "b", "--sync"};
+        QTest::newRow("inline and colour form") << QStringList{"merge", "a", "c", "-o", "b", "--inline", "--color1"};
+        QTest::newRow("top outside colour form") << QStringList{"merge", "a", "c", "-o", "b", "--top1"};
+        QTest::newRow("shift not in seconds") << QStringList{"merge", "a", "c", "-o", "b", "--shift2", "2,5"};
+        QTest::newRow("shift on join") << QStringList{"join", "a", "-o", "b", "--shift1", "1"};
         QTest::newRow("bad pairing") << QStringList{"merge", "a", "c", "-o", "b", "--pair", "position"};
         QTest::newRow("unknown encoding") << QStringList{"merge", "a", "c", "-o", "b", "--encoding2", "klingon"};
         QTest::newRow("encoding of one input on merge") << QStringList{"merge", "a", "c", "-o", "b", "--encoding", "auto"};

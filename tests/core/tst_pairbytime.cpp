@@ -254,6 +254,33 @@ private slots:
         QCOMPARE(DescribeTimeMap({3125, 2997, -300}), QStringLiteral("scaled 25/23.976 and shifted by -0.300 s"));
     }
 
+    void shiftTimings_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("forward") << "1|00:00:01,000 --> 00:00:02,500|a" << qint64(2300)
+                                 << "1|00:00:03,300 --> 00:00:04,800|a";
+        QTest::newRow("back, none below zero") << "1|00:00:01,000 --> 00:00:02,500|a" << qint64(-2000)
+                                               << "1|00:00:00,000 --> 00:00:00,500|a";
+        QTest::newRow("short form, tail kept") << "1|0:0:1,5-->0:0:2,0 X1:10 X2:20|a" << qint64(100)
+                                               << "1|00:00:01,600 --> 00:00:02,100 X1:10 X2:20|a";
+        QTest::newRow("behind two U+FEFF") << QStringLiteral("\uFEFF\uFEFF00:00:01,000 --> 00:00:02,000|a")
+                                           << qint64(1000) << "00:00:02,000 --> 00:00:03,000|a";
+        QTest::newRow("text and numbers untouched") << "12|not 00:00:01,000 --> 00:00:02,000" << qint64(1000)
+                                                    << "12|not 00:00:01,000 --> 00:00:02,000";
+    }
+    void shiftTimings()
+    {
+        QFETCH(QString, before);
+        QFETCH(qint64, ms);
+        QFETCH(QString, after);
+        TPaneLines pane;
+        Fill(pane, before);
+        ShiftTimings(pane, ms);
+        QCOMPARE(Bars(pane), after);
+    }
+
     void numberPairing()
     {
         const std::vector<TTiming> a{{0, 1000}, {2000, 3000}, {4000, 4000}};
