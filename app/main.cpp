@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // srtpair: the window program.
 
 #include "Unit1.h"

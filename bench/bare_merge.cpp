@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare merge, to show what this machine's memory and disk allow: both
 // files are kept as the bytes they are (no UTF-8 check, no UTF-16), lines
 // are views of them, blocks are matched by number lines as in the plain

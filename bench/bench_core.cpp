@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time of each pass and file operation, per size of a realistic pair and on
 // the pathological panes. items_per_second counts pane characters.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // srtpair-gen: writes the benchmark input files.
 //   srtpair-gen pair CHARS DIR        DIR/pair-CHARS.en.srt and DIR/pair-CHARS.ru.srt
 //   srtpair-gen blank-lines N FILE    N line breaks

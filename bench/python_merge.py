@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A plain Python merge of two SRT files, for comparison with srtpair-cli.
 
 The same work as `srtpair-cli merge SRT1 SRT2 -o OUT`: read both files as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // srtpair-window-bench: the window's own figures, offscreen.
 //   srtpair-window-bench EN RU OUT [--shots DIR]
 // Opens EN and RU into the panes, merges (plain, then colour), saves to OUT,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // srtpair-cli: the merge, renumber and join commands of the window, from a shell.
 
 #include "AtomicFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loader fed arbitrary bytes: it refuses them with one of its
 // descriptions and leaves the pane alone, or yields lines that save and load
 // back to the same lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two files made of arbitrary bytes merged the way the command line merges
 // them, read in pieces as small as one byte: it writes what reading both into
 // panes, renumbering and merging writes, or it declines where that way fails

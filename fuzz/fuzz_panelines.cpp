@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two TPaneLines against plain vectors with the same index rules, under
 // random operation sequences that also hand lines from one list to the other
 // (copied or shared): same lines, same flag, same count after every step.

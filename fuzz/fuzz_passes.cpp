@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary text in two panes, then a sequence of joins, renumberings and
 // merges in both orders and forms. Each pass ends, keeps the line list's
 // invariant, a second renumbering changes nothing, and the command line's

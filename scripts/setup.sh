@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared set-up of scripts/test and scripts/run: installs what is missing from
 # Debian's packages, then configures and builds into build/.
 set -euo pipefail
@@ -6,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev libqscintilla2-qt6-dev fonts-dejavu-core fonts-liberation2
-          desktop-file-utils appstream)
+          desktop-file-utils appstream bash-completion)
 PACKAGES+=(libbenchmark-dev pkg-config libuchardet-dev)
 
 install_missing() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving onto every kind of path, and reading files that change: nothing the
 // user had is lost or replaced behind their back.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failing disks and missing rights: nothing the user had is lost.
 
 #include "Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Errors.h"
 #include "PaneHelpers.h"
 #include "TModelLines.h"
