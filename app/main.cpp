@@ -11,7 +11,8 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("srtpair"));
-    QApplication::setApplicationDisplayName(kApplicationTitle);
+    // No display name: X11 window managers would be shown it after every
+    // dialog's caption. The main window carries the application title.
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setDesktopFileName(QStringLiteral("io.github.srtpair.SrtPair"));
     QIcon icon;

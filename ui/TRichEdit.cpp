@@ -3,8 +3,10 @@
 
 #include "SubtitleFile.h"
 
+#include <QDropEvent>
 #include <QFont>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QScreen>
 
 #include <limits>
@@ -154,6 +156,16 @@ bool TRichEdit::event(QEvent* event)
 
 bool TRichEdit::viewportEvent(QEvent* event)
 {
+    // A file dragged onto a pane is refused, so the drag shows that nothing
+    // happens, rather than taken and dropped; dragged text stays an edit.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData() && drop->mimeData()->hasUrls()) {
+            drop->ignore();
+            return true;
+        }
+    }
     const bool handled = QsciScintilla::viewportEvent(event);
     EnforceCapacity();
     return handled;

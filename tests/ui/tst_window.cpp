@@ -15,6 +15,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -515,6 +518,26 @@ private slots:
         QVERIFY(S_ISFIFO(info.st_mode));
         QCOMPARE(f.Label3->text(), QStringLiteral("New file - Новый файл"));
         VerifyIdle();
+    }
+
+    void fileDropsAreRefused()
+    {
+        // A file dragged onto a pane shows "no drop"; dragged text is taken.
+        TForm1& f = Form();
+        QWidget* viewport = f.RichEdit1->viewport();
+        QMimeData file;
+        file.setUrls({QUrl::fromLocalFile(DataFile("demo.en.srt"))});
+        QDragEnterEvent fileEnter(QPoint(5, 5), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &fileEnter);
+        QVERIFY(!fileEnter.isAccepted());
+        QDropEvent fileDrop(QPointF(5, 5), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &fileDrop);
+        QVERIFY(!fileDrop.isAccepted());
+        QMimeData text;
+        text.setText(QStringLiteral("typed"));
+        QDragEnterEvent textEnter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &textEnter);
+        QVERIFY(textEnter.isAccepted());
     }
 
     void pickColours()
