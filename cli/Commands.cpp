@@ -4,19 +4,29 @@
 #include "AtomicFile.h"
 #include "Decoding.h"
 #include "Errors.h"
+#include "FileName.h"
 #include "PairByTime.h"
 #include "SubtitleFile.h"
 #include "TPaneLines.h"
+#include "Threads.h"
 #include "TimeSync.h"
 
+#include <QStringList>
+#include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <system_error>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <dirent.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -108,18 +118,18 @@ void WriteStandardOutput(const TPaneLines& pane)
 // for these files: most pairs do not meet in time, or the follow file has
 // blocks that no lead block takes.
 void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<TTiming>& follow,
-                            const QString& leadName, const QString& followName)
+                            const QString& leadName, const QString& followName, QStringList& notes)
 {
     const TNumberPairing pairing = CheckNumberPairing(lead, follow);
     if (pairing.pairs > 0 && 2 * qint64(pairing.overlapping) < pairing.pairs)
-        PrintErr(QStringLiteral("srtpair-cli: warning: only %1% of the subtitles paired by number overlap in time; "
+        notes << QStringLiteral("warning: only %1% of the subtitles paired by number overlap in time; "
                                 "the files seem timed differently: try --pair time")
-                     .arg(qint64(pairing.overlapping) * 100 / pairing.pairs));
+                     .arg(qint64(pairing.overlapping) * 100 / pairing.pairs);
     if (pairing.followExtra > 0)
-        PrintErr(QStringLiteral("srtpair-cli: warning: %1 has %2 subtitles more than %3; they are not in the output")
+        notes << QStringLiteral("warning: %1 has %2 subtitles more than %3; they are not in the output")
                      .arg(followName)
                      .arg(pairing.followExtra)
-                     .arg(leadName));
+                     .arg(leadName);
 }
 
 // The output is committed: end without taking apart every line of the
@@ -130,24 +140,34 @@ void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<
     std::_Exit(0);
 }
 
-// Runs command, telling whatever failure ends it.
-int Reported(const std::function<void()>& command)
+// Runs command; what ends it, told as lines without the program's name,
+// empty when it succeeded.
+QStringList Failure(const std::function<void()>& command)
 {
     try {
         command();
-        return 0;
+        return {};
     } catch (const TExistsError& error) {
-        PrintErr(QStringLiteral("srtpair-cli: ") + error.Description());
+        return {error.Description()};
     } catch (const std::bad_alloc&) {
-        PrintErr(QStringLiteral("srtpair-cli: out of memory"));
+        return {QStringLiteral("out of memory")};
     } catch (const TNamedError& error) {
-        PrintErr(QStringLiteral("srtpair-cli: %1: %2").arg(error.File(), error.Description()));
+        QStringList lines{QStringLiteral("%1: %2").arg(error.File(), error.Description())};
         if (!error.Hint().isEmpty())
-            PrintErr(QStringLiteral("srtpair-cli: hint: ") + error.Hint());
+            lines << QStringLiteral("hint: ") + error.Hint();
+        return lines;
     } catch (const TError& error) {
-        PrintErr(QStringLiteral("srtpair-cli: ") + error.Description());
+        return {error.Description()};
     }
-    return kExitFailure;
+}
+
+// Runs command, telling whatever failure ends it.
+int Reported(const std::function<void()>& command)
+{
+    const QStringList failure = Failure(command);
+    for (const QString& line : failure)
+        PrintErr(QStringLiteral("srtpair-cli: ") + line);
+    return failure.isEmpty() ? 0 : kExitFailure;
 }
 
 struct TPrepared {
@@ -189,7 +209,8 @@ TPrepared Prepare(const TMergeRequest& request, const TInput& input, TPaneLines&
     return result;
 }
 
-void Merge(const TMergeRequest& request)
+// The merge of two files; notes gets the warnings and the sync report.
+void Merge(const TMergeRequest& request, QStringList& notes)
 {
     const TInput& input1 = request.inputs[0];
     const TInput& input2 = request.inputs[1];
@@ -216,8 +237,9 @@ void Merge(const TMergeRequest& request)
     }
     if (merged) {
         if (!request.quiet)
-            WarnAboutNumberPairing(timings.of[srt1Leads ? 0 : 1], timings.of[srt1Leads ? 1 : 0], leadName, followName);
-        ExitAfterSave();
+            WarnAboutNumberPairing(timings.of[srt1Leads ? 0 : 1], timings.of[srt1Leads ? 1 : 0], leadName, followName,
+                                   notes);
+        return;
     }
 
     // The inputs obey the panes' capacity, as in the window. The two do not
@@ -225,16 +247,13 @@ void Merge(const TMergeRequest& request)
     // failures are told as if it had all run one after another: reading and
     // joining both panes first, then renumbering the first and the second.
     TPaneLines richEdit1, richEdit2;
-    TPrepared prepared1;
-    std::thread first;
-    try {
-        first = std::thread([&] { prepared1 = Prepare(request, input1, richEdit1, kRenumberPrefix1); });
-    } catch (const std::system_error&) {
-        prepared1 = Prepare(request, input1, richEdit1, kRenumberPrefix1);  // no thread to be had: one after the other
-    }
-    const TPrepared prepared2 = Prepare(request, input2, richEdit2, kRenumberPrefix2);
-    if (first.joinable())
-        first.join();
+    TPrepared prepared[2];
+    RunTasks(2, [&](int k) {
+        prepared[k] = Prepare(request, request.inputs[k], k == 0 ? richEdit1 : richEdit2,
+                              k == 0 ? kRenumberPrefix1 : kRenumberPrefix2);
+    });
+    const TPrepared& prepared1 = prepared[0];
+    const TPrepared& prepared2 = prepared[1];
     for (const std::exception_ptr& failure :
          {prepared1.reading, prepared2.reading, prepared1.renumbering, prepared2.renumbering}) {
         if (failure)
@@ -256,9 +275,9 @@ void Merge(const TMergeRequest& request)
             if (const auto found = FindSync(leadBlocks, followBlocks))
                 map = *found;
             if (!request.quiet)
-                PrintErr(map.IsIdentity() && map.p == 1
-                             ? QStringLiteral("srtpair-cli: sync: none")
-                             : QStringLiteral("srtpair-cli: sync: %1 %2").arg(followName, DescribeTimeMap(map)));
+                notes << (map.IsIdentity() && map.p == 1
+                              ? QStringLiteral("sync: none")
+                              : QStringLiteral("sync: %1 %2").arg(followName, DescribeTimeMap(map)));
         }
         if (toFile) {
             // Written while it merges, as the merge by number is.
@@ -273,7 +292,7 @@ void Merge(const TMergeRequest& request)
                         followColouring, output);
             WriteStandardOutput(output);
         }
-        ExitAfterSave();
+        return;
     }
     // Renumbered already: the merge goes on from there.
     if (toFile) {
@@ -287,8 +306,7 @@ void Merge(const TMergeRequest& request)
     }
     if (!request.quiet)
         WarnAboutNumberPairing(srt1Leads ? prepared1.timings : prepared2.timings,
-                               srt1Leads ? prepared2.timings : prepared1.timings, leadName, followName);
-    ExitAfterSave();
+                               srt1Leads ? prepared2.timings : prepared1.timings, leadName, followName, notes);
 }
 
 } // namespace
@@ -300,7 +318,17 @@ void PrintErr(const QString& text)
 
 int RunMerge(const TMergeRequest& request)
 {
-    return Reported([&] { Merge(request); });
+    // The sync report comes before the merge's own output is written, as
+    // the user sees it on a terminal; warnings after.
+    const int status = Reported([&] {
+        QStringList notes;
+        Merge(request, notes);
+        for (const QString& note : notes)
+            PrintErr(QStringLiteral("srtpair-cli: ") + note);
+    });
+    if (status == 0)
+        ExitAfterSave();
+    return status;
 }
 
 int RunRepair(const TRepairRequest& request)
@@ -322,4 +350,159 @@ int RunRepair(const TRepairRequest& request)
             Named(request.out, [&] { SaveSubtitleFile(request.out, pane, request.force); });
         ExitAfterSave();
     });
+}
+
+namespace {
+
+// The season and episode a name's tag gives (S01E02, s1e2 or 1x02, any
+// case), as a key; without a tag, the name up to its first dot.
+QString EpisodeKey(const QString& name)
+{
+    static const QRegularExpression tag(
+        QStringLiteral("(?:(?<![a-z0-9])s(\\d{1,3})[ ._-]?e(\\d{1,4})|(?<![0-9])(\\d{1,2})x(\\d{1,4}))(?![0-9])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = tag.match(name);
+    if (match.hasMatch()) {
+        const bool sxe = !match.captured(1).isEmpty();
+        return QStringLiteral("episode %1 %2")
+            .arg(match.captured(sxe ? 1 : 3).toInt())
+            .arg(match.captured(sxe ? 2 : 4).toInt());
+    }
+    return QStringLiteral("name ") + name.section(u'.', 0, 0);
+}
+
+// The .srt files of a folder, by name; names are the bytes the folder holds.
+QStringList SubtitleFiles(const QString& folder)
+{
+    const QByteArray path = EncodeFileName(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        throw TNamedError(folder, TFileError(QString::fromLocal8Bit(std::strerror(errno))));
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = DecodeFileName(QByteArrayView(entry->d_name));
+        if (!name.endsWith(QLatin1String(".srt"), Qt::CaseInsensitive))
+            continue;
+        struct stat info {};
+        if (::stat((path + '/' + entry->d_name).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            names << name;
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
+// Makes the folder and those above it that are missing.
+void MakeFolder(const QString& folder)
+{
+    const QByteArray path = EncodeFileName(folder);
+    for (qsizetype at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        const QByteArray part = path.left(at);
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            throw TNamedError(folder, TFileError(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw TNamedError(folder, TFileError(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+}
+
+// The cores this process may run on (taskset and container limits count).
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+struct TPair {
+    QString first;   // in the first folder
+    QString second;  // in the second
+    QStringList told;  // what became of it, without the program's name
+    bool failed = false;
+};
+
+} // namespace
+
+int RunMergeDir(const TMergeDirRequest& request)
+{
+    std::vector<TPair> pairs;
+    QStringList alone;
+    const int status = Reported([&] {
+        const QStringList files[2] = {SubtitleFiles(request.folders[0]), SubtitleFiles(request.folders[1])};
+        // A file pairs with the first file of the other folder that has its key.
+        std::multimap<QString, QString> seconds;
+        for (const QString& name : files[1])
+            seconds.emplace(EpisodeKey(name), name);
+        for (const QString& name : files[0]) {
+            const auto match = seconds.find(EpisodeKey(name));
+            if (match == seconds.end()) {
+                alone << request.folders[0] + u'/' + name;
+                continue;
+            }
+            pairs.push_back({name, match->second, {}, false});
+            seconds.erase(match);
+        }
+        for (const auto& [key, name] : seconds)
+            alone << request.folders[1] + u'/' + name;
+        if (!pairs.empty())
+            MakeFolder(request.out);
+    });
+    if (status != 0)
+        return status;
+
+    // One worker per core, each taking the next pair; merges write files of
+    // their own, so nothing but the count is shared.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    std::atomic<size_t> next{0};
+    std::mutex progress;
+    size_t done = 0;
+    const int workers = int(std::min<size_t>(pairs.size(), size_t(UsableCores())));
+    RunTasks(workers, [&](int) {
+        for (size_t k = next++; k < pairs.size(); k = next++) {
+            TPair& pair = pairs[k];
+            TMergeRequest merge = request.merge;
+            merge.inputs[0].path = request.folders[0] + u'/' + pair.first;
+            merge.inputs[1].path = request.folders[1] + u'/' + pair.second;
+            merge.out = request.out + u'/' + pair.first;
+            QStringList notes;
+            const QStringList failure = Failure([&] {
+                if (!merge.force && PathExists(merge.out))
+                    throw TExistsError(merge.out);
+                Merge(merge, notes);
+            });
+            pair.failed = !failure.isEmpty();
+            pair.told = pair.failed ? failure : notes;
+            const std::lock_guard lock(progress);
+            ++done;
+            if (terminal)
+                QTextStream(stderr) << QStringLiteral("\r[%1/%2] %3\x1b[K").arg(done).arg(pairs.size()).arg(pair.first)
+                                    << Qt::flush;
+        }
+    });
+    if (terminal && !pairs.empty())
+        QTextStream(stderr) << "\n";
+
+    QTextStream out(stdout);
+    bool allMerged = alone.isEmpty();
+    for (const TPair& pair : pairs) {
+        const QString names = QStringLiteral("%1 + %2").arg(pair.first, pair.second);
+        if (pair.failed) {
+            allMerged = false;
+            out << "failed: " << names << ": " << pair.told.join(QStringLiteral("; ")) << "\n";
+        } else {
+            out << "merged: " << names << " -> " << request.out << u'/' << pair.first;
+            if (!pair.told.isEmpty())
+                out << " (" << pair.told.join(QStringLiteral("; ")) << ")";
+            out << "\n";
+        }
+    }
+    for (const QString& file : alone)
+        out << "no partner: " << file << "\n";
+    out.flush();
+    std::fflush(nullptr);
+    std::_Exit(allMerged ? 0 : kExitFailure);  // the merges' panes go with the process
 }

@@ -46,3 +46,12 @@ constexpr int kExitUsage = 2;
 inline const QString kStandardStream = QStringLiteral("-");
 
 void PrintErr(const QString& text);
+
+// merge-dir: the files of two folders paired by episode, each pair merged
+// as merge would, into a third folder.
+struct TMergeDirRequest {
+    QString folders[2];
+    QString out;
+    TMergeRequest merge;  // every option of merge; the paths are set per pair
+};
+int RunMergeDir(const TMergeDirRequest& request);

@@ -37,8 +37,10 @@ const char* const kUsage =
     "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
     "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
     "                         [--shift1 SECONDS] [--shift2 SECONDS]\n"
+    "       srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [every option of merge]\n"
     "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n"
     "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
+const char* const kMergeDirUsage = "Usage: srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [every option of merge]\n";
 
 const char* const kMergeExamples =
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt\n"
@@ -51,6 +53,9 @@ const char* const kMergeExamples =
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --inline --rgb2 80FFFF\n"
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --color1 --color2 --top2\n"
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --pair time --shift2 -2.5\n";
+const char* const kMergeDirExamples =
+    "  srtpair-cli merge-dir season1/en season1/ru -o season1/en-ru\n"
+    "      (Show.S01E02.en.srt pairs with Show.s1e2.ru.srt and Show.1x02.ru.srt alike)\n";
 const char* const kRepairExamples =
     "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
     "  srtpair-cli join film.en.srt -o film.en.joined.srt\n";
@@ -235,7 +240,7 @@ int Run(int argc, char* argv[])
                        color1Option, color2Option, rgb1Option, rgb2Option, pairOption, syncOption,
                        encoding1Option, encoding2Option, encodingOption, quietOption, inlineOption, top1Option,
                        top2Option, shift1Option, shift2Option});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, renumber or join"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, merge-dir, renumber or join"));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
 
     // The arguments as the system gave them: a file name that is not UTF-8
@@ -266,10 +271,13 @@ int Run(int argc, char* argv[])
         const QString asked = parser.positionalArguments().value(0);
         if (asked == u"merge")
             PrintHelp(kMergeUsage, common + mergeOnly, kMergeExamples);
+        else if (asked == u"merge-dir")
+            PrintHelp(kMergeDirUsage, common + mergeOnly, kMergeDirExamples);
         else if (asked == u"renumber" || asked == u"join")
             PrintHelp(asked == u"join" ? kJoinUsage : kRenumberUsage, common + repairOnly, kRepairExamples);
         else
-            PrintHelp(kUsage, common + mergeOnly + repairOnly, QString::fromUtf8(kMergeExamples) + kRepairExamples);
+            PrintHelp(kUsage, common + mergeOnly + repairOnly,
+                      QString::fromUtf8(kMergeExamples) + kMergeDirExamples + kRepairExamples);
         return 0;
     }
     if (parser.isSet(versionOption)) {
@@ -282,7 +290,9 @@ int Run(int argc, char* argv[])
     const QString command = args.first();
     const QStringList files = args.mid(1);
 
-    const bool isMerge = command == QLatin1String("merge");
+    const bool isMergeDir = command == QLatin1String("merge-dir");
+    // merge-dir takes every option of merge.
+    const bool isMerge = command == QLatin1String("merge") || isMergeDir;
     if (!isMerge && command != QLatin1String("renumber") && command != QLatin1String("join"))
         return UsageError(QStringLiteral("unknown command \"%1\"").arg(command));
     const qsizetype wantedFiles = isMerge ? 2 : 1;
@@ -333,6 +343,8 @@ int Run(int argc, char* argv[])
 
     if (isMerge && files.at(0) == kStandardStream && files.at(1) == kStandardStream)
         return UsageError(QStringLiteral("only one input may be standard input (-)"));
+    if (isMergeDir && (files.contains(kStandardStream) || parser.value(outOption) == kStandardStream))
+        return UsageError(QStringLiteral("merge-dir takes folders, not standard input or output"));
     const bool colourForm = parser.isSet(color1Option) || parser.isSet(color2Option);
     if (parser.isSet(inlineOption) && colourForm)
         return UsageError(QStringLiteral("--inline is a form of its own: not with --color1 or --color2"));
@@ -356,7 +368,7 @@ int Run(int argc, char* argv[])
     const bool force = parser.isSet(forceOption);
     // A link whose target is missing counts: writing through it would
     // create a file the user did not name.
-    if (!force && outPath != kStandardStream && PathExists(outPath)) {
+    if (!force && !isMergeDir && outPath != kStandardStream && PathExists(outPath)) {
         PrintErr(QStringLiteral("srtpair-cli: ") + TExistsError(outPath).Description());
         return kExitFailure;
     }
@@ -381,7 +393,14 @@ int Run(int argc, char* argv[])
         request.colours = {{parser.isSet(color1Option) || inlineForm, ColorTagText(color1), parser.isSet(top1Option)},
                            {parser.isSet(color2Option) || inlineForm, ColorTagText(color2), parser.isSet(top2Option)},
                            inlineForm};
-        return RunMerge(request);
+        if (!isMergeDir)
+            return RunMerge(request);
+        TMergeDirRequest folders;
+        folders.folders[0] = request.inputs[0].path;
+        folders.folders[1] = request.inputs[1].path;
+        folders.out = outPath;
+        folders.merge = request;
+        return RunMergeDir(folders);
     }
     TRepairRequest request;
     request.input = {FullPath(files.at(0)), parser.value(encodingOption), QStringLiteral("--encoding"), false};

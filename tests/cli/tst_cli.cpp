@@ -451,6 +451,41 @@ private slots:
         QVERIFY(QString::fromUtf8(full.readAllStandardError()).startsWith(QStringLiteral("srtpair-cli: standard output: ")));
     }
 
+    void mergeDir()
+    {
+        // Pairs by episode whatever the tag's form, else by the name up to
+        // its first dot; tells what became of each, and fails when any
+        // pair failed or had no partner.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("en")) && QDir(dir.path()).mkpath(QStringLiteral("ru")));
+        const auto put = [&](const QString& name, const QString& from) {
+            QVERIFY(WriteBytes(dir.filePath(name), ReadBytes(from)));
+        };
+        put(QStringLiteral("en/Show.S01E02.en.srt"), m_srt1);
+        put(QStringLiteral("ru/Show.1x02.ru.srt"), m_srt2);
+        put(QStringLiteral("en/Film.en.srt"), m_srt1);
+        put(QStringLiteral("ru/Film.ru.srt"), DataFile("latin1-cafe.srt"));
+        put(QStringLiteral("en/Show.S01E03.en.srt"), m_srt1);
+        put(QStringLiteral("ru/notes.txt"), m_srt2);
+        const QString out = dir.filePath(QStringLiteral("out/en-ru"));
+        const TRun run = RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "-q"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("failed: Film.en.srt + Film.ru.srt: %1: %2; hint: the file is not UTF-8; "
+                                             "try --encoding2 auto")
+                                  .arg(dir.filePath("ru/Film.ru.srt"), kDecodeFailure),
+                              QStringLiteral("merged: Show.S01E02.en.srt + Show.1x02.ru.srt -> %1/Show.S01E02.en.srt").arg(out),
+                              QStringLiteral("no partner: %1").arg(dir.filePath("en/Show.S01E03.en.srt"))}));
+        QCOMPARE(Loaded(out + QStringLiteral("/Show.S01E02.en.srt")), FixtureLines("merge-example.plain-1-2.srt"));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Film.en.srt")));
+
+        // An output that exists is refused per file, unless --force.
+        const TRun again = RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "-q", "--encoding2", "auto"});
+        QVERIFY(again.out.contains(QStringLiteral("merged: Film.en.srt + Film.ru.srt")));
+        QVERIFY(again.out.contains(QStringLiteral("failed: Show.S01E02.en.srt + Show.1x02.ru.srt: \"%1/Show.S01E02.en.srt\" exists").arg(out)));
+        QCOMPARE(RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", "-"}).exitCode, 2);
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
