@@ -132,7 +132,10 @@ void TakeOver(const QByteArray& old, int fd)
     struct stat info {};
     if (::stat(old.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
-    (void)::fchown(fd, info.st_uid, info.st_gid);  // before the mode, which a change of owner may clear
+    // Before the mode, which a change of owner may clear. Where it is
+    // refused the new file stays the writer's.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM) {
+    }
     (void)::fchmod(fd, info.st_mode & 07777);
     const ssize_t size = ::listxattr(old.constData(), nullptr, 0);
     if (size <= 0)
