@@ -88,6 +88,8 @@ private slots:
                                                       << "merge-example.colour-1-2-top2.srt";
         QTest::newRow("SRT 1 moved back 1.5 s, none below zero") << QStringList{"--shift1", "-1.5", "-q"}
                                                                  << "merge-example.shift1-minus-1.5.srt";
+        QTest::newRow("SRT 2 moved on 0.4 s, leading 2/1") << QStringList{"--order", "2/1", "--shift2", "+0.400", "-q"}
+                                                           << "merge-example.shift2-plus-0.4-2-1.srt";
     }
     void merge()
     {
