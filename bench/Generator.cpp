@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Generator.h"
 
+#include "TextRules.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -25,14 +27,7 @@ const QStringList& Words(TLanguage language)
 
 QString Timing(qint64 startMs, qint64 lengthMs)
 {
-    const auto stamp = [](qint64 ms) {
-        return QStringLiteral("%1:%2:%3,%4")
-            .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-            .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-            .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-            .arg(ms % 1000, 3, 10, QChar(u'0'));
-    };
-    return stamp(startMs) + QStringLiteral(" --> ") + stamp(startMs + lengthMs);
+    return TimingText(startMs, startMs + lengthMs);
 }
 
 QString TextLine(QRandomGenerator& random, const QStringList& words, bool capital)

@@ -98,16 +98,6 @@ private:
     std::vector<std::vector<unsigned>> m_levels;
 };
 
-QString StampText(qint64 ms)
-{
-    ms = std::max<qint64>(0, ms);
-    return QStringLiteral("%1:%2:%3,%4")
-        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms % 1000, 3, 10, QChar(u'0'));
-}
-
 // Writes the text lines of blocks, one part: wrapped in the colour's tags
 // when it is on, the opening tag on the first line and the closing on the last.
 class TPartWriter {
@@ -255,7 +245,7 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
     };
     const auto writeAlone = [&](const TAssigned& orphan) {
         output.Add(TNumberText(number++).View());
-        output.Add(StampText(orphan.start) + QStringLiteral(" --> ") + StampText(orphan.end));
+        output.Add(TimingText(orphan.start, orphan.end));
         followWriter.Write(follow, followBlocks, std::initializer_list<int>{orphan.block});
         output.Add(QStringView());
         handOn();
@@ -308,7 +298,7 @@ void ShiftTimings(TPaneLines& pane, qint64 ms)
         if (!ParseTimingLine(line, &timing, &tailAt))
             continue;
         const QString tail = line.sliced(tailAt).toString();  // the line is about to change
-        pane.Put(i, StampText(timing.start + ms) + QStringLiteral(" --> ") + StampText(timing.end + ms) + tail);
+        pane.Put(i, TimingText(timing.start + ms, timing.end + ms) + tail);
     }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextRules.h"
 
+#include <algorithm>
+
 QStringView TrimmedViewSlow(QStringView line)
 {
     qsizetype begin = 0;
@@ -60,6 +62,19 @@ bool ReadTime(QStringView s, qsizetype& pos, bool last, qint64& ms)
 }
 
 } // namespace
+
+QString TimingText(qint64 startMs, qint64 endMs)
+{
+    const auto stamp = [](qint64 ms) {
+        ms = std::max<qint64>(0, ms);
+        return QStringLiteral("%1:%2:%3,%4")
+            .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
+            .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
+            .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+            .arg(ms % 1000, 3, 10, QChar(u'0'));
+    };
+    return stamp(startMs) + QStringLiteral(" --> ") + stamp(endMs);
+}
 
 QStringView TimingView(QStringView line)
 {

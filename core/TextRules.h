@@ -63,6 +63,9 @@ bool ParseTimingLine(QStringView line, TTiming* timing = nullptr);
 bool ParseTimingLine(QStringView line, TTiming* timing, qsizetype* tailAt);
 inline bool IsTimingLine(QStringView line) { return ParseTimingLine(line); }
 
+// "HH:MM:SS,mmm --> HH:MM:SS,mmm" of two times, none below zero.
+QString TimingText(qint64 startMs, qint64 endMs);
+
 // The line as the timing test reads it: trimmed, leading U+FEFF dropped,
 // trimmed again.
 QStringView TimingView(QStringView line);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../core/PaneHelpers.h"
+#include "TextRules.h"
 
 #include <QFile>
 #include <QProcess>
@@ -35,19 +36,10 @@ TRun RunCli(const QStringList& arguments)
 // A made-up film of blocks 4 s apart, every time moved by shift ms.
 QByteArray Film(int blocks, qint64 shift, const char* text)
 {
-    const auto stamp = [](qint64 ms) {
-        return QStringLiteral("%1:%2:%3,%4")
-            .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-            .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-            .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-            .arg(ms % 1000, 3, 10, QChar(u'0'));
-    };
     QString srt;
     for (int i = 0; i < blocks; ++i) {
         const qint64 start = 60'000 + i * 4000 + (i * 7919) % 1500 + shift;
-        srt += QStringLiteral("%1\n%2 --> %3\n%4 %1\n\n")
-                   .arg(i + 1)
-                   .arg(stamp(start), stamp(start + 2000), QString::fromUtf8(text));
+        srt += QStringLiteral("%1\n%2\n%3 %1\n\n").arg(i + 1).arg(TimingText(start, start + 2000), QString::fromUtf8(text));
     }
     return srt.toUtf8();
 }

@@ -8,15 +8,6 @@
 
 namespace {
 
-QString Stamp(qint64 ms)
-{
-    return QStringLiteral("%1:%2:%3,%4")
-        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms % 1000, 3, 10, QChar(u'0'));
-}
-
 // "a-b" in a bar list stands for the timing line from a to b seconds.
 QString Timed(const QString& bars)
 {
@@ -25,8 +16,7 @@ QString Timed(const QString& bars)
     for (QString& line : lines) {
         const QRegularExpressionMatch m = span.match(line);
         if (m.hasMatch())
-            line = Stamp(qint64(m.captured(1).toDouble() * 1000)) + QStringLiteral(" --> ") +
-                   Stamp(qint64(m.captured(2).toDouble() * 1000));
+            line = TimingText(qint64(m.captured(1).toDouble() * 1000), qint64(m.captured(2).toDouble() * 1000));
     }
     return lines.join(u'|');
 }
@@ -181,8 +171,7 @@ private slots:
                 const int blocks = int(random.bounded(12));
                 for (int b = 0; b < blocks; ++b) {
                     const qint64 start = random.bounded(20'000);
-                    *lines << QString::number(b + 1) << Stamp(start) + QStringLiteral(" --> ") +
-                                                             Stamp(start + random.bounded(-500, 4000));
+                    *lines << QString::number(b + 1) << TimingText(start, start + random.bounded(-500, 4000));
                     for (int t = int(random.bounded(3)); t > 0; --t)
                         *lines << QStringLiteral("%1%2").arg(lines == &leadLines ? u'L' : u'F').arg(lines->size());
                     *lines << QString();
