@@ -203,10 +203,12 @@ TAtomicFile::TAtomicFile(const QString& path, bool replace) : m_path(path), m_re
     m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0)
         ThrowCannotCreate(path, SystemText(errno));
-    m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // An unnamed file gets its name through /proc; without it, a named one.
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    m_fd = canName ? ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
     if (m_fd >= 0)
         return;
-    const int unnamedError = errno;
+    const int unnamedError = canName ? errno : EOPNOTSUPP;
     if (unnamedError != EOPNOTSUPP && unnamedError != EISDIR && unnamedError != EINVAL && unnamedError != ENOENT) {
         ::close(m_folder);
         ThrowCannotCreate(path, SystemText(unnamedError));
@@ -257,11 +259,7 @@ void TAtomicFile::Commit()
         // The unnamed file gets its name by a link, which never replaces.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
         const auto link = [&](const QByteArray& name) {
-            if (::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-                return 0;
-            if (errno != ENOENT)
-                return errno;
-            return ::linkat(m_fd, "", m_folder, name.constData(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+            return ::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
         };
         if (!m_replace) {
             const int error = link(m_name);
@@ -311,6 +309,7 @@ void TAtomicFile::Commit()
     do
         result = ::fsync(m_folder);
     while (result != 0 && errno == EINTR);
-    if (result != 0)
+    // Some file systems cannot sync a folder at all: nothing was lost there.
+    if (result != 0 && errno != EINVAL && errno != EOPNOTSUPP)
         ThrowWriteFailed();
 }
