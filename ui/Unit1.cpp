@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -86,6 +88,20 @@ bool FileExists(const QString& path)
 }
 
 } // namespace
+
+void SetUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("srtpair"));
+    QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::setDesktopFileName(QStringLiteral("io.github.srtpair.SrtPair"));
+    QIcon icon;
+    for (QDirIterator it(QStringLiteral(":/icons/hicolor"), QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        if (file.endsWith(QLatin1String(".png")))
+            icon.addFile(file);
+    }
+    QApplication::setWindowIcon(icon);
+}
 
 // ---------------------------------------------------------------------------
 

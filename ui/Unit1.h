@@ -22,6 +22,11 @@ class TDialogs;
 class TRichEdit;
 class TShape;
 
+// The program's name, desktop entry and icon. No display name: X11 window
+// managers would be shown it after every dialog's caption; the main window
+// carries the application title itself.
+void SetUpApplication();
+
 inline const QString kApplicationTitle = QStringLiteral("SRT subtitles in 2 languages \u2014 SRT субтитры на 2 языках");
 
 // A tab page whose one pane keeps its distances to the page's right and

@@ -98,6 +98,10 @@ private slots:
     {
         TForm1& f = Form();
         QCOMPARE(f.windowTitle(), kApplicationTitle);
+        // No display name that a window manager would be shown after each
+        // dialog's caption: it falls back to the program's name.
+        SetUpApplication();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("srtpair"));
         QCOMPARE(f.size(), QSize(1034, 698));
         QCOMPARE(f.centralWidget(), f.PageControl1);
         QCOMPARE(f.PageControl1->currentWidget(), f.TabSheet1);
