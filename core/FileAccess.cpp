@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileAccess.h"
+
+#include "FileName.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+[[noreturn]] void ThrowTooLong()
+{
+    throw TFileError(QStringLiteral("The specified file is too long."));
+}
+
+// Another program wrote the file while it was read: what was read is
+// neither the old file nor the new one.
+[[noreturn]] void ThrowChanged(const QString& path)
+{
+    throw TFileError(QStringLiteral("The file \"%1\" changed while it was read").arg(path));
+}
+
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void ThrowCannotOpen(const QString& path, const QString& reason)
+{
+    throw TFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+}
+
+namespace {
+
+bool IsFolder(const QByteArray& path)
+{
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+// The checks made before a file is opened, with the descriptions users know.
+void CheckPathBeforeOpen(const QString& path)
+{
+    if (path.isEmpty())
+        throw TFileError(QStringLiteral("The path format is not supported"));
+    if (path.contains(QChar(u'\0')))
+        throw TFileError(QStringLiteral("Invalid characters in path"));
+
+    const QByteArray encoded = EncodeFileName(path);
+    struct stat info {};
+    if (::stat(encoded.constData(), &info) == 0)
+        return;
+    const int error = errno;
+    switch (error) {
+    case ENAMETOOLONG:
+        throw TFileError(QStringLiteral("The specified path is too long"));
+    case ENOENT: {
+        const QByteArray folder = EncodeFileName(QFileInfo(path).absolutePath());
+        if (IsFolder(folder))
+            throw TFileError(QStringLiteral("The specified file was not found"));
+        throw TFileError(QStringLiteral("The specified path was not found"));
+    }
+    case ENOTDIR:
+        throw TFileError(QStringLiteral("The specified path was not found"));
+    default:
+        ThrowCannotOpen(path, SystemText(error));
+    }
+}
+
+TFd::~TFd()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+TFd OpenForReading(const QString& path, qint64& size)
+{
+    CheckPathBeforeOpen(path);
+    const QByteArray encoded = EncodeFileName(path);
+    // Non-blocking so that a FIFO or device cannot hang the program before
+    // it is refused as not a regular file.
+    TFd file{::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    if (file.fd < 0)
+        ThrowCannotOpen(path, SystemText(errno));
+
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0)
+        ThrowCannotOpen(path, SystemText(errno));
+    if (S_ISDIR(info.st_mode))
+        ThrowCannotOpen(path, SystemText(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        ThrowCannotOpen(path, QStringLiteral("Not a regular file"));
+    if (info.st_size >= kTooLong)
+        ThrowTooLong();
+    size = info.st_size;
+    return file;
+}
+
+qsizetype ReadSomeAt(const QString& path, int fd, unsigned char* to, qsizetype length, qint64 offset)
+{
+    for (;;) {
+        const ssize_t n = ::pread(fd, to, size_t(length), off_t(offset));
+        if (n >= 0)
+            return qsizetype(n);
+        if (errno != EINTR)
+            ThrowCannotOpen(path, SystemText(errno));
+    }
+}
+
+[[noreturn]] void ThrowWriteFailed()
+{
+    throw TFileError(QStringLiteral("Failed to Save Stream"));
+}
+
+void WriteAt(int fd, const char* data, qsizetype size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ThrowWriteFailed();
+        data += n;
+        size -= n;
+        offset += n;
+    }
+}
