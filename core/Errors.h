@@ -31,3 +31,10 @@ class TCapacityError : public TError {
 public:
     TCapacityError() : TError(QStringLiteral("RichEdit line insertion error")) {}
 };
+
+// A programming error: a caller broke a rule of the code it called. Told
+// as such, never with a text users know, so it cannot pass for a bad file.
+class TInternalError : public TError {
+public:
+    explicit TInternalError(const QString& what) : TError(QStringLiteral("Internal error: ") + what) {}
+};

@@ -96,7 +96,7 @@ qint64 PieceStart(const TMergedInput& input, int k, std::vector<unsigned char>& 
         const qsizetype n = ReadSomeAt(input.path, input.fd.fd, buffer.data(),
                                        qsizetype(std::min<qint64>(kLook, input.size - pos)), pos);
         if (n == 0)
-            throw TFileError(kDecodeFailure);  // shorter than it was: the usual reader tells what became of it
+            ThrowChanged(input.path);  // shorter than it was at open
         if (const void* lineFeed = std::memchr(buffer.data(), '\n', size_t(n)))
             return pos + (static_cast<const unsigned char*>(lineFeed) - buffer.data()) + 1;
         pos += n;
@@ -116,7 +116,7 @@ std::unique_ptr<TPaneLines> DecodePiece(const TMergedInput& input, int k, std::v
     for (qsizetype got = 0; got < length;) {
         const qsizetype n = ReadSomeAt(input.path, input.fd.fd, buffer.data() + got, length - got, begin + got);
         if (n == 0)
-            throw TFileError(kDecodeFailure);
+            ThrowChanged(input.path);
         got += n;
     }
     const unsigned char* p = buffer.data();

@@ -14,7 +14,7 @@ void TLineQueue::Add(std::unique_ptr<TPaneLines> piece)
         return;
     const int added = m_added.load(std::memory_order_relaxed);
     if (size_t(added) >= m_pieces.size())
-        throw TCapacityError();  // more pieces than promised: a caller's fault, told rather than written past
+        throw TInternalError(QStringLiteral("more pieces than the line queue was made for"));  // told, not written past
     TPiece& slot = m_pieces[size_t(added)];
     slot.first = m_linesAdded;
     m_linesAdded += piece->Count();
