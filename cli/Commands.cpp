@@ -230,9 +230,9 @@ void Merge(const TMergeRequest& request, QStringList& notes)
     bool merged = false;
     if (atOnce) {
         Named(request.out, [&] {
-            merged = MergeFilesAtOnce(input1.path, input2.path, request.renumber, request.out, request.order, colours,
+            merged = bool(MergeFilesAtOnce(input1.path, input2.path, request.renumber, request.out, request.order, colours,
                                       TPaneLines::kDefaultCapacity, qint64(256) << 10,
-                                      request.quiet ? nullptr : &timings, request.force);
+                                      request.quiet ? nullptr : &timings, request.force));
         });
     }
     if (merged) {

@@ -74,6 +74,27 @@ struct TMergedInput {
     std::vector<bool> done;
 
     std::atomic<bool> failed{false};  // it cannot be merged this way
+    std::atomic<int> why{int(TAtOnce::Merged)};  // the first reason it failed for
+
+    void Fail(TAtOnce reason)
+    {
+        int none = int(TAtOnce::Merged);
+        why.compare_exchange_strong(none, int(reason));
+        failed = true;
+    }
+    // What a failure to read or decode tells.
+    void Fail(const std::exception_ptr& failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TFileError& error) {
+            Fail(error.Description() == kDecodeFailure ? TAtOnce::IllFormed
+                 : error.Description().contains(QLatin1String("changed while it was read")) ? TAtOnce::Changed
+                                                                                             : TAtOnce::CannotOpen);
+        } catch (...) {
+            Fail(TAtOnce::CannotOpen);
+        }
+    }
     TLineQueue queue;
     // The timings of each piece's timing lines, when asked for: found as
     // the piece is decoded, since renumbering changes no timing line.
@@ -157,7 +178,7 @@ void RenumberPieces(TMergedInput& input, bool renumber, qsizetype capacity)
             // The pane as read must fit, and so must every line the
             // renumbering adds, as the pane's own insertions would tell.
             if (length + walk.Growth() > capacity) {
-                input.failed = true;
+                input.Fail(TAtOnce::OverCapacity);
                 break;
             }
             input.queue.Add(std::move(piece));
@@ -166,7 +187,7 @@ void RenumberPieces(TMergedInput& input, bool renumber, qsizetype capacity)
             auto last = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
             walk.Finish(*last);
             if (length + walk.Growth() > capacity) {
-                input.failed = true;
+                input.Fail(TAtOnce::OverCapacity);
             } else {
                 input.queue.Add(std::move(last));
             }
@@ -175,10 +196,10 @@ void RenumberPieces(TMergedInput& input, bool renumber, qsizetype capacity)
         if (!input.failed) {
             unsigned char byte = 0;
             if (ReadSomeAt(input.path, input.fd.fd, &byte, 1, input.size) != 0)
-                input.failed = true;
+                input.Fail(TAtOnce::Changed);
         }
     } catch (...) {
-        input.failed = true;
+        input.Fail(std::current_exception());
     }
     input.Taken(input.pieces);
     input.queue.Close();
@@ -201,7 +222,7 @@ private:
 
 } // namespace
 
-bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
+TAtOnceResult MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
                       TMergeOrder order, const TColourSettings& colours, qsizetype capacity, qint64 pieceBytes,
                       TFileTimings* timings, bool replace)
 {
@@ -216,14 +237,14 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
             // so a longer file cannot fit, bar masses of NUL bytes: the usual
             // way refuses it without decoding it whole.
             if (size > 3 * capacity + qint64(kByteOrderMark.size()))
-                return false;
+                return {TAtOnce::OverCapacity};
             inputs[f] = std::make_unique<TMergedInput>(paths[f], std::move(file), size, std::max<qint64>(1, pieceBytes),
                                                        jobs);
             if (timings)
                 inputs[f]->timings.resize(size_t(inputs[f]->pieces));
         }
     } catch (const TError&) {
-        return false;
+        return {TAtOnce::CannotOpen};
     }
 
     // A decoding thread takes the next piece of the file whose next piece
@@ -260,7 +281,7 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
                     if (lines && !input.timings.empty())
                         AppendTimings(*lines, input.timings[size_t(k)]);
                 } catch (...) {
-                    input.failed = true;
+                    input.Fail(std::current_exception());
                 }
             }
             {
@@ -291,7 +312,7 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
             try {
                 threads.Start([&input, renumber, capacity] { RenumberPieces(*input, renumber, capacity); });
             } catch (...) {
-                input->failed = true;  // and nothing comes to the merge
+                input->Fail(TAtOnce::NoThread);  // and nothing comes to the merge
                 input->queue.Close();
             }
         }
@@ -321,7 +342,7 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
         // Every file is read to its end, so that a fault anywhere in it is found.
     }
     if (inputs[0]->failed || inputs[1]->failed)
-        return false;  // the old file stays; the usual way tells why
+        return {TAtOnce(inputs[0]->failed ? inputs[0]->why.load() : inputs[1]->why.load())};  // the old file stays
     if (writeFailure)
         std::rethrow_exception(writeFailure);
     save->Finish();
@@ -332,5 +353,5 @@ bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber,
                 timings->of[f].insert(timings->of[f].end(), piece.begin(), piece.end());
         }
     }
-    return true;
+    return {TAtOnce::Merged};
 }

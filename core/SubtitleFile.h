@@ -62,9 +62,9 @@ void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& ric
 // What the command line's merge does with two files: both read as
 // LoadSubtitleFile reads them into panes of the given capacity, renumbered
 // when renumber is set, and merged into the file at outPath as MergeIntoFile
-// does, all at once: the writing starts with the first lines read. False,
+// does, all at once: the writing starts with the first lines read. Declined,
 // with the old file kept, when a file cannot be read, decoded or fitted this
-// way; then LoadSubtitleFile tells why. A failure to write is thrown
+// way (the result says why); then LoadSubtitleFile tells the user. A failure to write is thrown
 // (TFileError). pieceBytes is how much of a file is read at a time; replace
 // is SaveSubtitleFile's.
 // When timings is given, it gets the timings of both files' timing lines
@@ -72,7 +72,14 @@ void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& ric
 struct TFileTimings {
     std::vector<TTiming> of[2];
 };
-bool MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
+// Why the merge at once did not merge (the usual way then tells the user
+// with its own message), or that it did.
+enum class TAtOnce { Merged, CannotOpen, IllFormed, OverCapacity, Changed, NoThread };
+struct TAtOnceResult {
+    TAtOnce why;
+    explicit operator bool() const { return why == TAtOnce::Merged; }
+};
+TAtOnceResult MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
                       TMergeOrder order, const TColourSettings& colours,
                       qsizetype capacity = TPaneLines::kDefaultCapacity, qint64 pieceBytes = qint64(256) << 10,
                       TFileTimings* timings = nullptr, bool replace = true);

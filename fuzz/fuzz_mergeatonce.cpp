@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString out = dir.filePath(QStringLiteral("out.srt"));
     FUZZ_CHECK(WriteBytes(out, "old"));
-    const bool merged = MergeFilesAtOnce(path1, path2, renumber, out, order, colours, kCapacity, piece);
+    const bool merged = bool(MergeFilesAtOnce(path1, path2, renumber, out, order, colours, kCapacity, piece));
     // A file longer than any pane could hold (bar NUL bytes) may be declined even where it fits.
     const bool tooLong = std::max(first.size(), second.size()) > 3 * kCapacity + 3;
     FUZZ_CHECK(merged == usualMerges || (tooLong && !merged));

@@ -339,8 +339,10 @@ private slots:
         QVERIFY(WriteBytes(path, block.repeated(blocks)));
         const QString out = Folder() + QStringLiteral("/out.srt");
         arm();
-        QVERIFY(!MergeFilesAtOnce(path, DataFile("merge-example.srt2.srt"), true, out, TMergeOrder::Srt1Srt2, {},
-                                  TPaneLines::kDefaultCapacity, 4096));
+        const TAtOnceResult result = MergeFilesAtOnce(path, DataFile("merge-example.srt2.srt"), true, out,
+                                                      TMergeOrder::Srt1Srt2, {}, TPaneLines::kDefaultCapacity, 4096);
+        QVERIFY(!result);
+        QCOMPARE(int(result.why), int(TAtOnce::Changed));
         QVERIFY(!QFileInfo::exists(out));
     }
 

@@ -613,20 +613,28 @@ private slots:
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<qsizetype>("capacity");
         QTest::addColumn<bool>("merges");
+        QTest::addColumn<int>("why");  // why the merge at once declined
         const QByteArray block = "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n";  // 36 characters
         const QByteArray blocks = block.repeated(20);
-        QTest::newRow("ill-formed byte in the last piece") << blocks << blocks + "\xC3" << qsizetype(10000) << false;
-        QTest::newRow("ill-formed byte in the first piece") << "\xFF" + blocks << blocks << qsizetype(10000) << false;
-        QTest::newRow("longer than the capacity") << blocks << blocks << qsizetype(36 * 20 - 1) << false;
+        QTest::newRow("ill-formed byte in the last piece") << blocks << blocks + "\xC3" << qsizetype(10000) << false
+            << int(TAtOnce::IllFormed);
+        QTest::newRow("ill-formed byte in the first piece") << "\xFF" + blocks << blocks << qsizetype(10000) << false
+            << int(TAtOnce::IllFormed);
+        QTest::newRow("longer than the capacity") << blocks << blocks << qsizetype(36 * 20 - 1) << false
+            << int(TAtOnce::OverCapacity);
         // Renumbered, the last blocks' numbers grow from 1 to 10 ... 20,
         // which renumbering may do past the capacity.
-        QTest::newRow("as long as the capacity") << blocks << blocks << qsizetype(36 * 20) << true;
-        QTest::newRow("no second file") << blocks << QByteArray() << qsizetype(10000) << false;
+        QTest::newRow("as long as the capacity") << blocks << blocks << qsizetype(36 * 20) << true
+            << int(TAtOnce::Merged);
+        QTest::newRow("no second file") << blocks << QByteArray() << qsizetype(10000) << false
+            << int(TAtOnce::CannotOpen);
         // Without numbers, renumbering inserts 20 lines of 2 or 3 characters
         // with their line breaks: 51 more than the file.
         const QByteArray unnumbered = QByteArray("00:00:01,000 --> 00:00:02,000\nHi\n\n").repeated(20);  // 34 each
-        QTest::newRow("numbers inserted past the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 50) << false;
-        QTest::newRow("numbers inserted up to the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 51) << true;
+        QTest::newRow("numbers inserted past the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 50) << false
+            << int(TAtOnce::OverCapacity);
+        QTest::newRow("numbers inserted up to the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 51) << true
+            << int(TAtOnce::Merged);
     }
 
     void mergeAtOnceLeavesFailuresToTheUsualWay()
@@ -637,6 +645,7 @@ private slots:
         QFETCH(QByteArray, second);
         QFETCH(qsizetype, capacity);
         QFETCH(bool, merges);
+        QFETCH(int, why);
         QDir dir(m_dir.filePath(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(dir.mkpath(QStringLiteral(".")));
         const QString path1 = dir.filePath(QStringLiteral("a.srt"));
@@ -655,7 +664,9 @@ private slots:
             usualError = error.Description();
         }
         QCOMPARE(usualError.isEmpty(), merges);
-        QCOMPARE(MergeFilesAtOnce(path1, path2, true, out, TMergeOrder::Srt1Srt2, {}, capacity, 64), merges);
+        const TAtOnceResult result = MergeFilesAtOnce(path1, path2, true, out, TMergeOrder::Srt1Srt2, {}, capacity, 64);
+        QCOMPARE(bool(result), merges);
+        QCOMPARE(int(result.why), why);
         if (merges) {
             QCOMPARE(ReadBytes(out), ReadBytes(dir.filePath(QStringLiteral("usual.srt"))));
             return;
