@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "Decoding.h"
 #include "Errors.h"
+#include "FileAccess.h"
 #include "FileName.h"
 #include "PairByTime.h"
 #include "SubtitleFile.h"
@@ -19,7 +20,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -75,7 +75,7 @@ void LoadInput(const TInput& input, TPaneLines& pane)
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
-                    throw TFileError(QString::fromLocal8Bit(std::strerror(errno)));
+                    throw TFileError(SystemText(errno));
                 if (n == 0)
                     break;
                 bytes.append(buffer, n);
@@ -104,7 +104,7 @@ void WriteStandardOutput(const TPaneLines& pane)
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0)
-                    throw TFileError(QString::fromLocal8Bit(std::strerror(errno)));
+                    throw TFileError(SystemText(errno));
                 p += n;
             }
             chunk.clear();
@@ -134,10 +134,10 @@ void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<
 
 // The output is committed: end without taking apart every line of the
 // panes one by one, which the system does at once when the process ends.
-[[noreturn]] void ExitAfterSave()
+[[noreturn]] void ExitAfterSave(int status = 0)
 {
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
 }
 
 // Runs command; what ends it, told as lines without the program's name,
@@ -275,7 +275,7 @@ void Merge(const TMergeRequest& request, QStringList& notes)
             if (const auto found = FindSync(leadBlocks, followBlocks))
                 map = *found;
             if (!request.quiet)
-                notes << (map.IsIdentity() && map.p == 1
+                notes << (map.IsIdentity()
                               ? QStringLiteral("sync: none")
                               : QStringLiteral("sync: %1 %2").arg(followName, DescribeTimeMap(map)));
         }
@@ -377,7 +377,7 @@ QStringList SubtitleFiles(const QString& folder)
     const QByteArray path = EncodeFileName(folder);
     DIR* dir = ::opendir(path.constData());
     if (!dir)
-        throw TNamedError(folder, TFileError(QString::fromLocal8Bit(std::strerror(errno))));
+        throw TNamedError(folder, TFileError(SystemText(errno)));
     QStringList names;
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = DecodeFileName(QByteArrayView(entry->d_name));
@@ -401,11 +401,11 @@ void MakeFolder(const QString& folder)
             continue;
         const QByteArray part = path.left(at);
         if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
-            throw TNamedError(folder, TFileError(QString::fromLocal8Bit(std::strerror(errno))));
+            throw TNamedError(folder, TFileError(SystemText(errno)));
     }
     struct stat info {};
     if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw TNamedError(folder, TFileError(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+        throw TNamedError(folder, TFileError(SystemText(ENOTDIR)));
 }
 
 // The cores this process may run on (taskset and container limits count).
@@ -503,6 +503,5 @@ int RunMergeDir(const TMergeDirRequest& request)
     for (const QString& file : alone)
         out << "no partner: " << file << "\n";
     out.flush();
-    std::fflush(nullptr);
-    std::_Exit(allMerged ? 0 : kExitFailure);  // the merges' panes go with the process
+    ExitAfterSave(allMerged ? 0 : kExitFailure);
 }

@@ -131,10 +131,18 @@ void LoadEncodedBytes(QByteArray bytes, const QString& path, const QString& enco
     QString name = encoding;
     if (encoding == kAutoEncoding) {
         name = MarkedEncoding(bytes);
-        if (name.isEmpty() && DecodeUtf8DroppingNul(bytes.constData(), bytes.size()))
-            name = kUtf8;
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            // Well-formed UTF-8 is UTF-8: loaded as such at once, decoded
+            // once; the bytes (shared, not copied) stay for what follows.
+            try {
+                LoadSubtitleBytes(bytes, pane);
+                return;
+            } catch (const TFileError& error) {
+                if (error.Description() != kDecodeFailure)
+                    throw;
+            }
             name = DetectedEncoding(bytes);
+        }
         if (name.isEmpty())
             throw TFileError(QStringLiteral("Cannot detect the encoding of \"%1\"; give %2 NAME").arg(path, option));
     }

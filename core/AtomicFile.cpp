@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AtomicFile.h"
 
+#include "FileAccess.h"
 #include "FileName.h"
 
 #include <QByteArrayList>
@@ -22,19 +23,9 @@
 
 namespace {
 
-QString SystemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 [[noreturn]] void ThrowCannotCreate(const QString& path, const QString& reason)
 {
     throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
-}
-
-[[noreturn]] void ThrowWriteFailed()
-{
-    throw TFileError(QStringLiteral("Failed to Save Stream"));
 }
 
 // The temporary files with a name that a signal must remove: few saves run
