@@ -22,17 +22,6 @@ bool IsDigitsOnly(QStringView s)
 // A follow block covers [start, end), never empty.
 qint64 CoverEnd(qint64 start, qint64 end) { return std::max(end, start + 1); }
 
-struct TMapped {
-    qint64 start;
-    qint64 end;
-};
-
-TMapped MapBlock(const TTimedBlock& block, const TTimeMap& map)
-{
-    const qint64 start = map.Map(block.start);
-    return {start, std::max(map.Map(block.end), start)};
-}
-
 // The lead blocks in order of start (stable), with the interval over which
 // each pairs: from its start to its end, at least 1 ms, but never past the
 // next one's start. The intervals are sorted and do not overlap.
@@ -194,7 +183,7 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
     std::vector<TAssigned> assigned;
     assigned.reserve(followBlocks.blocks.size());
     for (size_t j = 0; j < followBlocks.blocks.size(); ++j) {
-        const TMapped m = MapBlock(followBlocks.blocks[j], map);
+        const TTiming m = map.Map(followBlocks.blocks[j].start, followBlocks.blocks[j].end);
         const qint64 a = m.start, b = CoverEnd(m.start, m.end);
         int best = -1;
         const size_t first = size_t(std::upper_bound(intervals.hi.begin(), intervals.hi.end(), a) - intervals.hi.begin());

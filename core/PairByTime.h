@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -40,6 +41,12 @@ struct TTimeMap {
     qint64 q = 1;
     qint64 shift = 0;
     qint64 Map(qint64 t) const { return (2 * t * p + q) / (2 * q) + shift; }
+    // Both times of a block mapped; the end never before the start.
+    TTiming Map(qint64 start, qint64 end) const
+    {
+        const qint64 mapped = Map(start);
+        return {mapped, std::max(Map(end), mapped)};
+    }
     bool IsIdentity() const { return p == q && shift == 0; }
 };
 

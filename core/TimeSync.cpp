@@ -262,9 +262,9 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
     for (int r = 0; r < int(kRatios.size()); ++r) {
         const TTimeMap map{kRatios[size_t(r)].p, kRatios[size_t(r)].q, 0};
         for (size_t j = 0; j < followSpans.size(); ++j) {
-            const qint64 start = map.Map(followSpans[j].start);
-            mapped[j] = {start, std::max(map.Map(followSpans[j].end), start)};
-            followStarts[j] = start;
+            const TTiming m = map.Map(followSpans[j].start, followSpans[j].end);
+            mapped[j] = {m.start, m.end};
+            followStarts[j] = m.start;
         }
         followUnions.push_back(UnionOfSorted(mapped));
         const TScorer scorer(leadUnion, followUnions.back());
