@@ -3,8 +3,11 @@
 // the pathological panes. items_per_second counts pane characters.
 
 #include "Generator.h"
+#include "MergeAtOnce.h"
 #include "Passes.h"
+#include "StreamedSave.h"
 #include "SubtitleFile.h"
+#include "SubtitleSave.h"
 #include "TPaneLines.h"
 
 #include <QDir>

@@ -7,7 +7,10 @@
 #include "FileAccess.h"
 #include "FileName.h"
 #include "PairByTime.h"
+#include "MergeAtOnce.h"
+#include "StreamedSave.h"
 #include "SubtitleFile.h"
+#include "SubtitleSave.h"
 #include "TPaneLines.h"
 #include "Threads.h"
 #include "TimeSync.h"
@@ -23,7 +26,6 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <dirent.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -415,7 +417,7 @@ int UsableCores()
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0)
         return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    return HardwareThreads();
 }
 
 struct TPair {

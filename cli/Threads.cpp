@@ -1,40 +1,64 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Threads.h"
 
-#include <exception>
-#include <mutex>
+#include <algorithm>
 #include <system_error>
-#include <thread>
-#include <vector>
+#include <utility>
+
+bool TThreadGroup::Start(std::function<void()> work)
+{
+    try {
+        m_threads.reserve(m_threads.size() + 1);
+        m_threads.emplace_back([this, work = std::move(work)] {
+            try {
+                work();
+            } catch (...) {
+                const std::lock_guard lock(m_mutex);
+                if (!m_first)
+                    m_first = std::current_exception();
+            }
+        });
+        return true;
+    } catch (const std::system_error&) {
+        return false;  // no thread to be had
+    }
+}
+
+void TThreadGroup::Join()
+{
+    for (std::jthread& thread : m_threads) {
+        if (thread.joinable())
+            thread.join();
+    }
+    m_threads.clear();
+    const std::lock_guard lock(m_mutex);
+    if (m_first)
+        std::rethrow_exception(std::exchange(m_first, nullptr));
+}
 
 void RunTasks(int count, const std::function<void(int)>& task)
 {
     if (count <= 0)
         return;
-    std::mutex mutex;  // guards first only
-    std::exception_ptr first;
-    const auto run = [&](int k) {
+    TThreadGroup group;
+    int started = 0;
+    while (started < count - 1 && group.Start([&task, k = started] { task(k); }))
+        ++started;
+    std::exception_ptr here;
+    for (int k = started; k < count; ++k) {
         try {
             task(k);
         } catch (...) {
-            const std::lock_guard lock(mutex);
-            if (!first)
-                first = std::current_exception();
+            if (!here)
+                here = std::current_exception();
         }
-    };
-    {
-        std::vector<std::jthread> threads;  // joined when this block ends, however it ends
-        int started = 0;
-        try {
-            threads.reserve(size_t(count - 1));
-            for (; started < count - 1; ++started)
-                threads.emplace_back(run, started);
-        } catch (const std::system_error&) {
-            // No more threads: the rest run here.
-        }
-        for (int k = started; k < count; ++k)
-            run(k);
     }
-    if (first)
-        std::rethrow_exception(first);
+    group.Join();  // a thread's failure comes first: its task comes first
+    if (here)
+        std::rethrow_exception(here);
+}
+
+int HardwareThreads()
+{
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }

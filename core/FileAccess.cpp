@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -130,4 +131,42 @@ void WriteAt(int fd, const char* data, qsizetype size, qint64 offset)
         size -= n;
         offset += n;
     }
+}
+
+qint64 ChunkEnd(const QString& path, int fd, qint64 size, qint64 begin, qint64 chunkBytes,
+                std::vector<unsigned char>& buffer)
+{
+    constexpr qsizetype kLook = 4096;
+    if (buffer.size() < size_t(kLook))
+        buffer.resize(size_t(kLook));
+    qint64 pos = begin + std::max<qint64>(1, chunkBytes) - 1;
+    while (pos < size) {
+        const qsizetype n = ReadSomeAt(path, fd, buffer.data(), qsizetype(std::min<qint64>(kLook, size - pos)), pos);
+        if (n == 0)
+            ThrowChanged(path);  // shorter than it was at open
+        if (const void* lineFeed = std::memchr(buffer.data(), '\n', size_t(n)))
+            return pos + (static_cast<const unsigned char*>(lineFeed) - buffer.data()) + 1;
+        pos += n;
+    }
+    return size;
+}
+
+void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, std::vector<unsigned char>& buffer)
+{
+    const qsizetype length = qsizetype(end - begin);
+    if (buffer.size() < size_t(length))
+        buffer.resize(size_t(length));
+    for (qsizetype got = 0; got < length;) {
+        const qsizetype n = ReadSomeAt(path, fd, buffer.data() + got, length - got, begin + got);
+        if (n == 0)
+            ThrowChanged(path);
+        got += n;
+    }
+}
+
+void CheckEndsAt(const QString& path, int fd, qint64 size)
+{
+    unsigned char byte = 0;
+    if (ReadSomeAt(path, fd, &byte, 1, size) != 0)
+        ThrowChanged(path);
 }

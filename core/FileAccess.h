@@ -7,9 +7,14 @@
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 // The descriptor, the checks before a file is opened with the texts users
 // know, and the read and write loops.
+//
+// Words: a chunk is the bytes of a file read and decoded at a time; it
+// always ends just after a line feed (or at the end of the file), so that no
+// line break or multi-byte sequence is cut between two chunks.
 
 inline constexpr qint64 kTooLong = qint64(1) << 31;
 inline constexpr QByteArrayView kFileLineBreak("\r\n");
@@ -40,3 +45,16 @@ TFd OpenForReading(const QString& path, qint64& size);
 qsizetype ReadSomeAt(const QString& path, int fd, unsigned char* to, qsizetype length, qint64 offset);
 // Writes all of [data, data + size) at offset, or throws.
 void WriteAt(int fd, const char* data, qsizetype size, qint64 offset);
+
+// The end of the chunk of the file's first size bytes that begins at begin,
+// a line start: just past the first line feed at or after
+// begin + chunkBytes - 1, or size when none comes before it. buffer is
+// scratch. Throws ThrowChanged when the file is shorter than size.
+qint64 ChunkEnd(const QString& path, int fd, qint64 size, qint64 begin, qint64 chunkBytes,
+                std::vector<unsigned char>& buffer);
+// Reads the bytes [begin, end) into buffer, which grows to hold them;
+// ThrowChanged when the file ends before end.
+void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, std::vector<unsigned char>& buffer);
+// Once the file's first size bytes are read: ThrowChanged when it goes on
+// past them, as it grew since it was opened.
+void CheckEndsAt(const QString& path, int fd, qint64 size);

@@ -1,48 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "TLineQueue.h"
+#include "Merge.h"
+#include "Progress.h"
 #include "TPaneLines.h"
 
 #include <QString>
 #include <QStringView>
 
-#include <functional>
 #include <vector>
 
-// Where a pass shows how far it has got: the status line in the window.
-// The number comes apart from its prefix so that a host that repaints only
-// now and then need not format a text for every line.
-class TProgress {
-public:
-    virtual ~TProgress() = default;
-    virtual void Progress(QStringView prefix, qint64 number) = 0;
-};
-
-// Progress that goes nowhere.
-class TNullProgress : public TProgress {
-public:
-    void Progress(QStringView, qint64) override {}
-};
-
 enum class TPaneId { RichEdit1, RichEdit2, RichEdit3 };
-
-struct TColouring {
-    bool on = false;
-    QString colorText;  // a colour tag text such as "#FFFF80"
-    // The command line's: the first text line of each of this file's blocks
-    // begins with "{\an8}", which players show at the top of the screen.
-    bool top = false;
-};
-
-struct TColourSettings {
-    TColouring srt1;  // CheckBoxColor1 with ColorStr1
-    TColouring srt2;  // CheckBoxColor2 with ColorStr2
-    // The command line's inline form: plain form's blocks, each language's
-    // text in its own colour (for players that show one of two subtitles
-    // with the same timing only).
-    bool inlineForm = false;
-};
 
 // The surroundings of a merge command. Each call is one place of the
 // command's frame, in the order BuildNewSrt makes them.
@@ -85,17 +53,8 @@ struct TPanes {
     TPaneLines& richEdit3;
 };
 
-enum class TMergeOrder { Srt1Srt2, Srt2Srt1 };
-// Inline: plain form's layout, coloured as colour form is.
-enum class TMergeForm { Plain, Colour, Inline };
-
-inline const QString kTopOfScreen = QStringLiteral("{\\an8}");
-
-constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time
-
 inline const QString kRenumberPrefix1 = QStringLiteral("Step 1: ");
 inline const QString kRenumberPrefix2 = QStringLiteral("Step 2: ");
-inline const QString kMergePrefix = QStringLiteral("Step 3: ");
 
 void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress);
 
@@ -125,34 +84,6 @@ private:
     std::vector<QString> m_kept;  // lines kept back, the first an examined one when m_keptExamined
     bool m_keptExamined = false;
 };
-
-void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
-                    TMergeForm form, const TColouring& leadColouring,
-                    const TColouring& followColouring, TProgress& progress);
-
-// MergeBilingual without progress, for lines bound for a file: they are
-// handed to hand in order, some thousands at a time (hand takes them and
-// leaves its argument empty), to be written while the merge goes on.
-void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
-                          const TColouring& leadColouring, const TColouring& followColouring,
-                          const std::function<void(TPaneLines&)>& hand);
-// The same over lines that are still arriving.
-void MergeBilingualHanded(TLineQueue& lead, TLineQueue& follow, TMergeForm form, const TColouring& leadColouring,
-                          const TColouring& followColouring, const std::function<void(TPaneLines&)>& hand);
-
-// Which pane leads a merge in the given order, and in which form.
-struct TMergeRoles {
-    const TPaneLines* lead;
-    const TPaneLines* follow;
-    TMergeForm form;
-    TColouring leadColouring;
-    TColouring followColouring;
-};
-TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
-                       const TColourSettings& colours);
-
-TMergeForm MergeFormOf(const TColourSettings& colours);
-bool Srt1Leads(TMergeOrder order, TMergeForm form);
 
 void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host);
 

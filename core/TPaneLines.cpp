@@ -3,7 +3,6 @@
 
 #include "Errors.h"
 #include "Memory.h"
-#include "Parallel.h"
 
 #include <QVarLengthArray>
 
@@ -30,12 +29,6 @@ void CopyChars(char16_t* to, QStringView from)
     if (!from.isEmpty())
         std::memmove(to, from.utf16(), size_t(from.size()) * sizeof(char16_t));
 }
-
-// Texts from this many characters on are split into lines on several
-// threads, in parts of at least kLeastSplitPart characters.
-constexpr qsizetype kSplitInPartsFrom = qsizetype(2) << 20;
-constexpr qsizetype kLeastSplitPart = qsizetype(1) << 20;
-constexpr int kMostSplitParts = 4;
 
 } // namespace
 
@@ -574,10 +567,6 @@ void TPaneLines::SplitStored(bool userRule)
     // Each line brings at most its characters and one break, so a text
     // that fits as a whole needs no test per line.
     const bool fits = Fits(size);
-    if (fits && !userRule && Count() == 0 && size >= kSplitInPartsFrom) {
-        SplitInParts();
-        return;
-    }
     const char16_t* const chars = m_chars;
     qsizetype pos = 0;
     while (pos < size) {
@@ -597,62 +586,6 @@ void TPaneLines::SplitStored(bool userRule)
         InsertAt(Count(), line);
         pos = PastLineBreak(chars, stop, size);
     }
-}
-
-void TPaneLines::SplitInParts()
-{
-    // A part begins after a line break, so that each is split on its own
-    // as the whole text would be; the parts' places are then copied into
-    // the list one after another, also at once.
-    const qsizetype size = m_used;
-    const char16_t* const chars = m_chars;
-    const int count = PartsFor(size, kLeastSplitPart, kMostSplitParts);
-    struct TPart {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        TBlockArray<TLine> lines;
-        qsizetype chars = 0;
-        qsizetype at = 0;  // index of its first line in the list
-    };
-    std::vector<TPart> parts(static_cast<size_t>(count));
-    for (int k = 1; k < count; ++k) {
-        // The start of the first line that begins at or after the nominal
-        // place (searched from the character before it, which may be a break).
-        const qsizetype from = std::max(size * k / count - 1, parts[size_t(k - 1)].begin);
-        const qsizetype q = PastLineBreak(chars, FindLineEnd(chars, from, size), size);
-        parts[size_t(k)].begin = q;
-        parts[size_t(k - 1)].end = q;
-    }
-    parts.back().end = size;
-
-    RunInParts(count, [&](int k) {
-        TPart& part = parts[size_t(k)];
-        part.lines.Reserve(size_t((part.end - part.begin) / 24 + 16));
-        qsizetype pos = part.begin;
-        while (pos < part.end) {
-            const qsizetype stop = FindLineEnd(chars, pos, part.end);
-            part.lines.PushBack(TLine{std::uint32_t(pos), std::uint32_t(stop - pos)});
-            part.chars += stop - pos;
-            pos = PastLineBreak(chars, stop, part.end);
-        }
-    });
-
-    qsizetype total = 0;
-    for (TPart& part : parts) {
-        part.at = total;
-        total += qsizetype(part.lines.Size());
-        m_charsInLines += part.chars;
-        m_ownLive += part.chars;
-    }
-    m_lines.Resize(size_t(total));
-    RunInParts(count, [&](int k) {
-        TPart& part = parts[size_t(k)];
-        if (part.lines.Size() > 0)
-            std::memcpy(m_lines.Data() + part.at, part.lines.Data(), part.lines.Size() * sizeof(TLine));
-        part.lines.Release();
-    });
-    m_gapStart = m_gapEnd = total;
-    ++m_revision;
 }
 
 void TPaneLines::SplitInto(QStringView text, bool userRule)

@@ -200,7 +200,6 @@ private:
     // Room for this many lines, so that appending them does not move the list.
     void Reserve(int lines);
     void SplitStored(bool userRule);
-    void SplitInParts();
     void SplitInto(QStringView text, bool userRule);
 
     // Writes the pieces one after another at the own store's end.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Utf8.h"
 
-#include "SubtitleFile.h"
-
 #include <QString>
 
 #include <cstring>
@@ -267,11 +265,9 @@ std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
     return text;
 }
 
-namespace {
-
 // Writes the UTF-8 form of text at o, at most three bytes per unit; returns
 // the end of what was written. An unpaired surrogate becomes U+FFFD.
-char* EncodeUtf8(char* o, QStringView text)
+char* EncodeUtf8Into(char* o, QStringView text)
 {
     const qsizetype size = text.size();
     const char16_t* s = text.utf16();
@@ -339,37 +335,4 @@ char* EncodeUtf8(char* o, QStringView text)
         *o++ = char(0x80 | (c & 0x3F));
     }
     return o;
-}
-
-} // namespace
-
-// AppendPaneUtf8 for the lines before end alone.
-void AppendLinesUtf8(QByteArray& out, const TPaneLines& pane, int& next, int end, qsizetype limit,
-                     QByteArrayView lineBreak)
-{
-    // Writes straight into out's room, which grows now and then rather
-    // than once per line.
-    const int count = pane.Count();
-    const qsizetype breakSize = lineBreak.size();
-    qsizetype used = out.size();
-    char* base = out.data();
-    qsizetype room = out.size();
-    while (next < end && used < limit) {
-        const QStringView line = pane.Get(next);
-        const qsizetype most = line.size() * 3 + breakSize;
-        if (room - used < most) {
-            out.resize(std::max(room * 2, used + most + 4096));
-            base = out.data();
-            room = out.size();
-        }
-        char* o = EncodeUtf8(base + used, line);
-        ++next;
-        if (next < count || pane.EndsWithLineBreak()) {
-            for (qsizetype k = 0; k < breakSize; ++k)
-                o[k] = lineBreak[k];
-            o += breakSize;
-        }
-        used = o - base;
-    }
-    out.resize(used);
 }

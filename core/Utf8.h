@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "TPaneLines.h"
-
-#include <QByteArray>
-#include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 
-// Strict UTF-8 and back, SIMD where the processor has it.
+#include <optional>
+
+// Strict UTF-8 to UTF-16 and back, SIMD where the processor has it: bytes
+// in, units out. Every NUL is dropped on the way in; an unpaired surrogate
+// goes out as U+FFFD.
 
 inline bool IsContinuation(unsigned char b)
 {
@@ -19,6 +20,9 @@ inline bool IsContinuation(unsigned char b)
 // one unit per byte.
 char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* end, char16_t* out);
 
-// AppendPaneUtf8 for the lines before end alone.
-void AppendLinesUtf8(QByteArray& out, const TPaneLines& pane, int& next, int end, qsizetype limit,
-                     QByteArrayView lineBreak);
+// The same into a string of its own; nothing for ill-formed input.
+std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size);
+
+// Writes the UTF-8 form of text at o, which must have room for three bytes
+// per unit; returns the end of what was written.
+char* EncodeUtf8Into(char* o, QStringView text);

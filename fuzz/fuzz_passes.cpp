@@ -8,6 +8,7 @@
 #include "FuzzChecks.h"
 #include "Passes.h"
 #include "SubtitleFile.h"
+#include "SubtitleSave.h"
 
 #include <QStringList>
 

@@ -2,6 +2,7 @@
 #include "TRichEdit.h"
 
 #include "SubtitleFile.h"
+#include "SubtitleSave.h"
 
 #include <QDropEvent>
 #include <QFont>

@@ -3,6 +3,7 @@
 
 #include "Errors.h"
 #include "SubtitleFile.h"
+#include "SubtitleSave.h"
 #include "TDialogs.h"
 #include "TRichEdit.h"
 #include "TShape.h"

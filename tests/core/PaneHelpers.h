@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Errors.h"
 #include "Passes.h"
 #include "SubtitleFile.h"
+#include "SubtitleSave.h"
 #include "TPaneLines.h"
 
 #include <QFile>
@@ -84,18 +86,39 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// The merge of the command line the long way: both files read into panes,
-// renumbered, then merged into the file.
-inline void MergeOfPanes(const QString& path1, const QString& path2, bool renumber, const QString& out, TMergeOrder order,
-                         const TColourSettings& colours, qsizetype capacity = TPaneLines::kDefaultCapacity)
+
+// What loading or saving told, or nothing.
+inline QString LoadError(const QString& path, TPaneLines& pane)
 {
-    TPaneLines richEdit1(capacity), richEdit2(capacity);
-    LoadSubtitleFile(path1, richEdit1);
-    LoadSubtitleFile(path2, richEdit2);
-    if (renumber) {
-        TWindowlessHost quiet(false, {});
-        RenumberBlocks(richEdit1, kRenumberPrefix1, quiet);
-        RenumberBlocks(richEdit2, kRenumberPrefix2, quiet);
+    try {
+        LoadSubtitleFile(path, pane);
+    } catch (const TError& error) {
+        return error.Description();
     }
-    MergeIntoFile(out, order, richEdit1, richEdit2, colours);
+    return QString();
 }
+
+inline QString SaveError(const QString& path, const TPaneLines& pane)
+{
+    try {
+        SaveSubtitleFile(path, pane);
+    } catch (const TError& error) {
+        return error.Description();
+    }
+    return QString();
+}
+
+inline const QStringList kOldLines{"old", "lines"};
+
+// Lines whose encoding is easy to get wrong: Cyrillic, one outside the BMP,
+// a lone surrogate, an empty one, among ordinary ones.
+inline const QString kAwkwardLines[] = {QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"), QStringLiteral("1"), QString(),
+                                 QString::fromUcs4(U"\U0001F600 x"), QString(QChar(0xD83D)),
+                                 QStringLiteral("00:00:01,000 --> 00:00:02,000")};
+
+struct TLoadCase {
+    QByteArray bytes;
+    QString error;
+};
+
+

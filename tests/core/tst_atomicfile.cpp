@@ -5,6 +5,8 @@
 #include "AtomicFile.h"
 #include "Errors.h"
 #include "PaneHelpers.h"
+#include "MergeAtOnce.h"
+#include "StreamedSave.h"
 
 #include <QDir>
 #include <QTemporaryDir>

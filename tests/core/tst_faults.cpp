@@ -3,6 +3,8 @@
 
 #include "Errors.h"
 #include "PaneHelpers.h"
+#include "../cli/MergeHelpers.h"
+#include "MergeAtOnce.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -203,13 +205,15 @@ private slots:
     void syncFailsWhileWriting_data()
     {
         QTest::addColumn<bool>("streamed");
-        QTest::newRow("a long pane") << false;
+        QTest::newRow("a long pane, synced once at its end") << false;
         QTest::newRow("lines handed on while made") << true;
     }
     void syncFailsWhileWriting()
     {
-        // A long file is synced while it is written; the disk reports the
-        // lost write to that sync alone, not to the commit's that follows.
+        // Lines handed on are synced on a thread while they are written; the
+        // disk reports the lost write to that sync alone, not to the commit's
+        // that follows. A pane is saved on the caller's thread and synced
+        // once, at its end: that sync's failure fails the save.
         QFETCH(bool, streamed);
         const QString folder = Folder("failing-disk");
         const QString path = folder + QStringLiteral("/old.srt");
@@ -218,7 +222,7 @@ private slots:
         TPaneLines pane(TPaneLines::kUnlimited);
         for (int i = 0; pane.TextLength() < (qsizetype(24) << 20); ++i)
             pane.Add(QStringLiteral("Subtitle line %1 with some text").arg(i));
-        g_syncFailureSpares = std::this_thread::get_id();
+        g_syncFailureSpares = streamed ? std::this_thread::get_id() : std::thread::id();
         g_syncFailureArmed = true;
         const auto disarm = qScopeGuard([] { g_syncFailureArmed = false; });
         const QString failure = Failure([&] {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Errors.h"
-#include "PaneHelpers.h"
-#include "TLineQueue.h"
+#include "../core/PaneHelpers.h"
+#include "LineQueue.h"
 
 #include <QTest>
 

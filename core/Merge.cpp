@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Merge.h"
+
+#include "MergeWalk.h"
+
+void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
+                    TMergeForm form, const TColouring& leadColouring,
+                    const TColouring& followColouring, TProgress& progress)
+{
+    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring);
+    for (;;) {
+        progress.Progress(kMergePrefix, walk.ShownNumber());
+        if (!walk.Step(output))
+            return;
+    }
+}
+
+void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
+                          const TColouring& leadColouring, const TColouring& followColouring,
+                          const std::function<void(TPaneLines&)>& hand)
+{
+    MergeHanded(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, hand);
+}
+
+TMergeForm MergeFormOf(const TColourSettings& colours)
+{
+    if (colours.inlineForm)
+        return TMergeForm::Inline;
+    return colours.srt1.on || colours.srt2.on ? TMergeForm::Colour : TMergeForm::Plain;
+}
+
+bool Srt1Leads(TMergeOrder order, TMergeForm form)
+{
+    // Colour form swaps the roles: the pane named second on the command leads.
+    return (order == TMergeOrder::Srt1Srt2) == (form != TMergeForm::Colour);
+}
+
+TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
+                       const TColourSettings& colours)
+{
+    const TMergeForm form = MergeFormOf(colours);
+    return Srt1Leads(order, form) ? TMergeRoles{&richEdit1, &richEdit2, form, colours.srt1, colours.srt2}
+                     : TMergeRoles{&richEdit2, &richEdit1, form, colours.srt2, colours.srt1};
+}
+

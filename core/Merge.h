@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Progress.h"
+#include "TPaneLines.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+// The bilingual merge: two subtitle texts, one leading, into one, in plain
+// form (the follow text under the lead text of each block), colour form (two
+// blocks per pair, each language in its colour) or the command line's inline
+// form.
+
+struct TColouring {
+    bool on = false;
+    QString colorText;  // a colour tag text such as "#FFFF80"
+    // The command line's: the first text line of each of this file's blocks
+    // begins with "{\an8}", which players show at the top of the screen.
+    bool top = false;
+};
+
+struct TColourSettings {
+    TColouring srt1;  // CheckBoxColor1 with ColorStr1
+    TColouring srt2;  // CheckBoxColor2 with ColorStr2
+    // The command line's inline form: plain form's blocks, each language's
+    // text in its own colour (for players that show one of two subtitles
+    // with the same timing only).
+    bool inlineForm = false;
+};
+
+enum class TMergeOrder { Srt1Srt2, Srt2Srt1 };
+// Inline: plain form's layout, coloured as colour form is.
+enum class TMergeForm { Plain, Colour, Inline };
+
+inline const QString kTopOfScreen = QStringLiteral("{\\an8}");
+inline const QString kMergePrefix = QStringLiteral("Step 3: ");
+
+constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time, at most
+
+void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
+                    TMergeForm form, const TColouring& leadColouring,
+                    const TColouring& followColouring, TProgress& progress);
+
+// MergeBilingual without progress, for lines bound for a file: they are
+// handed to hand in order, some thousands at a time (hand takes them and
+// leaves its argument empty), to be written while the merge goes on.
+void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
+                          const TColouring& leadColouring, const TColouring& followColouring,
+                          const std::function<void(TPaneLines&)>& hand);
+
+// Which pane leads a merge in the given order, and in which form.
+struct TMergeRoles {
+    const TPaneLines* lead;
+    const TPaneLines* follow;
+    TMergeForm form;
+    TColouring leadColouring;
+    TColouring followColouring;
+};
+TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
+                       const TColourSettings& colours);
+
+TMergeForm MergeFormOf(const TColourSettings& colours);
+bool Srt1Leads(TMergeOrder order, TMergeForm form);

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The merge's walk over any source of lines: a pane, or lines that are still
+// arriving. A source gives Get(index) and PastEnd(index) (either may wait for
+// lines to come), Forget(index) (no line before index is read again) and
+// AddShared(output, index, part), which adds part, a view of line index, to
+// output without copying it where it can.
+
+#include "Merge.h"
+#include "TPaneLines.h"
+#include "TextRules.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <functional>
+
+inline const QString kCloseTag = QStringLiteral("</font>");
+
+inline QString OpenTag(const QString& colorText)
+{
+    return QStringLiteral("<font color=\"") + colorText + QStringLiteral("\">");
+}
+
+// The lines a merge reads: a whole pane.
+class TPaneSource {
+public:
+    explicit TPaneSource(const TPaneLines& pane) : m_pane(&pane) {}
+    QStringView Get(int index) const { return m_pane->Get(index); }
+    bool PastEnd(int index) const { return index >= m_pane->Count(); }
+    void Forget(int) const {}
+    // Adds part, a view of line index, to output without copying it.
+    void AddShared(TPaneLines& output, int, QStringView part) const { output.AddShared(*m_pane, part); }
+
+private:
+    const TPaneLines* m_pane;
+};
+
+// One pane's side of a colour-form pair: the opening tag goes on the first
+// text line written from the block, the closing tag on the line that ends it.
+template <class TSource>
+class TTagger {
+public:
+    TTagger(TSource pane, const TColouring& colouring)
+        : m_pane(pane), m_on(colouring.on), m_top(colouring.top), m_openTag(OpenTag(colouring.colorText)) {}
+
+    void StartBlock() { m_started = false; }
+
+    // Adds the trimmed line at index to output, coloured when this pane's
+    // colouring is on, and sent to the top of the screen when it starts the
+    // block's text and the colouring says so. endsText tells whether a
+    // following line (already trimmed) ends the text; it is asked only for
+    // a coloured line, since it may wait for lines still to come.
+    template <class EndsText>
+    void Add(TPaneLines& output, QStringView trimmedLine, int index, EndsText&& endsText)
+    {
+        const bool first = !m_started;
+        m_started = true;
+        const bool opens = m_on && first;
+        const bool closes = m_on && endsText(TrimmedView(m_pane.Get(index + 1)));
+        const bool top = m_top && first;
+        if (!opens && !closes && !top)
+            m_pane.AddShared(output, index, trimmedLine);
+        else
+            output.AddJoined({top ? QStringView(kTopOfScreen) : QStringView(),
+                              opens ? QStringView(m_openTag) : QStringView(), trimmedLine,
+                              closes ? QStringView(kCloseTag) : QStringView()});
+    }
+
+private:
+    TSource m_pane;
+    bool m_on;
+    bool m_top;
+    QString m_openTag;
+    bool m_started = false;  // a text line of the block was added
+};
+
+// The merge's walk through both panes, a turn at a time, so that the
+// lines written so far can be taken away between two turns.
+template <class TSource>
+class TMergeWalk {
+public:
+    TMergeWalk(TSource lead, TSource follow, TMergeForm form,
+               const TColouring& leadColouring, const TColouring& followColouring)
+        : m_lead(lead), m_follow(follow), m_colour(form == TMergeForm::Colour),
+          m_leadTagger(lead, form != TMergeForm::Plain ? leadColouring : TColouring{}),
+          m_followTagger(follow, form != TMergeForm::Plain ? followColouring : TColouring{})
+    {
+    }
+
+    qint64 ShownNumber() const { return m_colour ? 2 * m_n - 1 : m_n; }
+
+    // One turn of the merge; false once the merge has ended.
+    bool Step(TPaneLines& output)
+    {
+        const TSource& lead = m_lead;
+        const TSource& follow = m_follow;
+        qint64& n = m_n;
+        int& leadIndex = m_leadIndex;
+        int& followIndex = m_followIndex;
+        const qint64 shownNumber = ShownNumber();
+        // A turn reads on from where the last one stopped, never before.
+        lead.Forget(leadIndex);
+        follow.Forget(followIndex);
+
+        if (!IsNumberLine(lead.Get(leadIndex), m_numberText.View())) {
+            ++leadIndex;
+        } else {
+            // Number and timing of the lead block.
+            output.Add(TNumberText(shownNumber).View());
+            ++leadIndex;
+            const int timingIndex = leadIndex;
+            const QStringView timing = TrimmedView(lead.Get(leadIndex));
+            lead.AddShared(output, timingIndex, timing);
+
+            // Lead text, up to a blank line or the end of the pane.
+            m_leadTagger.StartBlock();
+            for (;;) {
+                ++leadIndex;
+                const QStringView line = TrimmedView(lead.Get(leadIndex));
+                if (line.isEmpty())
+                    break;
+                m_leadTagger.Add(output, line, leadIndex, [](QStringView next) { return next.isEmpty(); });
+            }
+
+            // Search the follow pane forward for block n.
+            m_followTagger.StartBlock();
+            bool found = false;
+            for (;;) {
+                if (IsNumberLine(follow.Get(followIndex), m_numberText.View())) {
+                    found = true;
+                    break;
+                }
+                ++followIndex;
+                if (follow.PastEnd(followIndex)) {
+                    followIndex = -1;
+                    break;
+                }
+            }
+
+            if (found) {
+                followIndex += 2;
+                if (m_colour) {
+                    output.Add(QStringView());
+                    output.Add(TNumberText(2 * n).View());
+                    lead.AddShared(output, timingIndex, timing);
+                }
+                if (!follow.PastEnd(followIndex)) {
+                    // The follow text ends at a blank line, at the next number
+                    // line or at the end of the pane; each of these closes its tag.
+                    const QStringView next = m_nextNumberText.View();
+                    const auto endsText = [next](QStringView following) {
+                        return following.isEmpty() || following == next;
+                    };
+                    QStringView line = TrimmedView(follow.Get(followIndex));
+                    while (!line.isEmpty() && line != next) {
+                        m_followTagger.Add(output, line, followIndex, endsText);
+                        ++followIndex;
+                        if (follow.PastEnd(followIndex))
+                            break;
+                        line = TrimmedView(follow.Get(followIndex));
+                    }
+                }
+            }
+
+            // End of the pair.
+            output.Add(QStringView());
+            ++n;
+            m_numberText = m_nextNumberText;
+            m_nextNumberText = TNumberText(n + 1);
+        }
+
+        return !(lead.PastEnd(leadIndex) || followIndex == -1 || follow.PastEnd(followIndex));
+    }
+
+private:
+    TSource m_lead;
+    TSource m_follow;
+    bool m_colour;
+    TTagger<TSource> m_leadTagger;
+    TTagger<TSource> m_followTagger;
+    qint64 m_n = 1;
+    int m_leadIndex = 0;
+    int m_followIndex = 0;
+    TNumberText m_numberText{1};  // the number sought in both panes
+    TNumberText m_nextNumberText{2};
+};
+
+// The merge of MergeBilingual over any two line sources, without progress,
+// for lines bound for a file: they are handed to hand in order, some
+// thousands at a time (hand takes them and leaves its argument empty), to be
+// written while the merge goes on.
+template <class TSource>
+void MergeHanded(TSource lead, TSource follow, TMergeForm form, const TColouring& leadColouring,
+                 const TColouring& followColouring, const std::function<void(TPaneLines&)>& hand)
+{
+    TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
+    TPaneLines output(TPaneLines::kUnlimited);
+    // The first pieces are small, so that their writing starts early.
+    int handAt = kMergeHandLines / 16;
+    while (walk.Step(output)) {
+        if (output.Count() >= handAt) {
+            // The next lines take about as much room as these: given at once,
+            // it is one block that memory freed by the last ones can serve.
+            const qsizetype stored = output.StoreSize();
+            hand(output);
+            const int grown = std::min(kMergeHandLines, 2 * handAt);
+            output.Prepare(grown + grown / 8, stored * grown / handAt + stored / 8);
+            handAt = grown;
+        }
+    }
+    hand(output);
+}
+

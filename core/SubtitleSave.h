@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "TPaneLines.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// The saver: a pane into a durable file.
+
+// Writes EF BB BF and every line followed by CR LF (the last one only when the
+// pane ends with a line break). The old file is replaced atomically: when
+// writing fails it stays as it was. Without replace, an existing file is
+// never replaced (TExistsError). Throws TFileError.
+void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace = true);
+
+// The bytes SaveSubtitleFile writes for the pane.
+QByteArray SubtitleBytes(const TPaneLines& pane);
+
+// Appends lines next, next + 1, ... in UTF-8, each followed by lineBreak (the
+// last one only when the pane ends with a line break), until out holds at
+// least limit bytes or the pane is done; moves next on. An unpaired
+// surrogate becomes U+FFFD.
+void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit, QByteArrayView lineBreak);
+// The same for the lines before end alone.
+void AppendLinesUtf8(QByteArray& out, const TPaneLines& pane, int& next, int end, qsizetype limit,
+                     QByteArrayView lineBreak);
+
+// Syncs the data written to fd: false when the system tells a lost write.
+bool SyncData(int fd);
