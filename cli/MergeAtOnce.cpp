@@ -69,14 +69,19 @@ struct TMergedInput {
     {
     }
 
-    // The renumbering has taken the batches before k.
+    // The renumbering has taken the batches before k. One batch more lets
+    // one more chunk be decoded: one decoding thread is woken for it (the
+    // others would find nothing to take), all of them at the end.
     void Taken(int k)
     {
         {
             const std::lock_guard lock(jobs.mutex);
             taken = k;
         }
-        jobs.more.notify_all();
+        if (k < chunks)
+            jobs.more.notify_one();
+        else
+            jobs.more.notify_all();
     }
 
     const QString path;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Passes.h"
+#include "Merge.h"
 #include "TPaneLines.h"
 #include "TextRules.h"
 

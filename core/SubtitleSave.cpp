@@ -63,26 +63,18 @@ bool SyncData(int fd)
     return result == 0;
 }
 
-namespace {
-
-// The bytes are encoded a chunk at a time and written through the
-// descriptor at their places, so the file's bytes are never held whole.
-constexpr qsizetype kWrittenChunk = qsizetype(1) << 20;
-
-} // namespace
-
 // The data is synced explicitly, and a failed sync fails the save: the
 // system tells a lost write to one sync only, and a rename over the old
 // file before the data is on disk could leave neither after a power cut.
-void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace)
+void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace, qsizetype chunkBytes)
 {
     TAtomicFile file(path, replace);
     QByteArray chunk = kByteOrderMark.toByteArray();
-    chunk.reserve(kWrittenChunk + 4096);
+    chunk.reserve(chunkBytes + 4096);
     qint64 offset = 0;
     int next = 0;
     for (;;) {
-        AppendPaneUtf8(chunk, pane, next, kWrittenChunk, kFileLineBreak);
+        AppendPaneUtf8(chunk, pane, next, chunkBytes, kFileLineBreak);
         WriteAt(file.Fd(), chunk.constData(), chunk.size(), offset);
         offset += chunk.size();
         if (next >= pane.Count())

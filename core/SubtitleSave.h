@@ -12,8 +12,11 @@
 // Writes EF BB BF and every line followed by CR LF (the last one only when the
 // pane ends with a line break). The old file is replaced atomically: when
 // writing fails it stays as it was. Without replace, an existing file is
-// never replaced (TExistsError). Throws TFileError.
-void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace = true);
+// never replaced (TExistsError). Throws TFileError. The bytes are encoded
+// and written about chunkBytes at a time, so they are never held whole.
+inline constexpr qsizetype kSaveChunkBytes = qsizetype(1) << 20;
+void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace = true,
+                      qsizetype chunkBytes = kSaveChunkBytes);
 
 // The bytes SaveSubtitleFile writes for the pane.
 QByteArray SubtitleBytes(const TPaneLines& pane);

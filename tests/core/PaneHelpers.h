@@ -88,10 +88,10 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
 
 
 // What loading or saving told, or nothing.
-inline QString LoadError(const QString& path, TPaneLines& pane)
+inline QString LoadError(const QString& path, TPaneLines& pane, qint64 chunkBytes = kLoadChunkBytes)
 {
     try {
-        LoadSubtitleFile(path, pane);
+        LoadSubtitleFile(path, pane, chunkBytes);
     } catch (const TError& error) {
         return error.Description();
     }

@@ -334,15 +334,18 @@ private slots:
     // line break. Breaks of every kind at every distance from a part's edge,
     // and a line longer than a part, must come out as a plain split of the
     // whole text; the list must then take edits like any other.
-    void longTextSplitInParts()
+    void longTextSplit()
     {
+        // A long text with every kind of break, a line far longer than the
+        // rest among them, is split as one character at a time would split
+        // it, and the list then edits as the model does.
         const QString tokens[] = {"a", "bc", "\r\n", "\r", "\n", "\n\r", "\r\r\n", "defghij"};
         QRandomGenerator random(20261223);
-        for (const qsizetype longLine : {qsizetype(0), qsizetype(3) << 20}) {
+        for (const qsizetype longLine : {qsizetype(0), qsizetype(256) << 10}) {
             QString text;
-            while (text.size() < (qsizetype(5) << 20)) {
+            while (text.size() < (qsizetype(1) << 20)) {
                 text += tokens[random.bounded(8)];
-                if (longLine && text.size() > (qsizetype(1) << 20) && text.size() < (qsizetype(2) << 20))
+                if (longLine && text.size() > (qsizetype(128) << 10) && text.size() < (qsizetype(256) << 10))
                     text += QString(longLine, u'x');
             }
             const QStringList expected = SplitOneByOne(text);

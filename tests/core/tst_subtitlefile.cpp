@@ -95,73 +95,77 @@ private slots:
         QCOMPARE(Lines(pane), kOldLines);
     }
 
-    void loadAcrossReadPieces()
+    void loadAcrossChunks()
     {
-        // A file is read in pieces: a sequence cut by a piece's end must
-        // decode as a whole, and a cut-off or broken one must still fail.
-        // Every offset around a few powers of two covers any piece size.
+        // A file is read in chunks that end at a line feed: a sequence at
+        // every place around a chunk's nominal end must decode as a whole,
+        // and a cut-off or broken one must still fail.
         const QByteArray sequences[] = {"\xC3\xA9", "\xE2\x86\x95", "\xF0\x9F\x98\x80"};
-        const QString path = Path(QStringLiteral("pieces.srt"));
-        for (const qsizetype boundary : {qsizetype(1) << 16, qsizetype(1) << 18, qsizetype(1) << 20}) {
+        const QString path = Path(QStringLiteral("chunks.srt"));
+        for (const qint64 chunk : {1, 2, 3, 4, 5, 8, 16, 64}) {
             for (const bool mark : {false, true}) {
                 for (qsizetype shift = -3; shift <= 1; ++shift) {
                     for (const QByteArray& sequence : sequences) {
+                        const qsizetype boundary = 2 * chunk + 3;  // past the mark
                         QByteArray bytes = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
                         bytes += QByteArray(boundary + shift - bytes.size(), 'a');
-                        bytes += sequence + QByteArray("z\r\n");
+                        bytes += sequence + QByteArray("z\r\nnext\n");
                         WriteBytes(path, bytes);
                         TPaneLines fromFile;
-                        LoadSubtitleFile(path, fromFile);
+                        LoadSubtitleFile(path, fromFile, chunk);
                         const QString where = QStringLiteral("%1 %2 %3 %4")
-                                                  .arg(boundary).arg(mark).arg(shift).arg(sequence.size());
-                        QVERIFY2(fromFile.Count() == 1, qPrintable(where));
-                        QVERIFY2(fromFile.Get(0) == QString::fromUtf8(bytes.mid(mark ? 3 : 0, bytes.size() - (mark ? 5 : 2))),
-                                 qPrintable(where));
+                                                  .arg(chunk).arg(mark).arg(shift).arg(sequence.size());
+                        const QByteArray first = bytes.mid(mark ? 3 : 0, bytes.indexOf('\r') - (mark ? 3 : 0));
+                        QVERIFY2(fromFile.Count() == 2, qPrintable(where));
+                        QVERIFY2(fromFile.Get(0) == QString::fromUtf8(first), qPrintable(where));
+                        QVERIFY2(fromFile.Get(1) == QStringLiteral("next"), qPrintable(where));
 
                         // The same place with the sequence cut short.
                         bytes.remove(boundary + shift + sequence.size() - 1, 1);
                         WriteBytes(path, bytes);
-                        QVERIFY2(LoadError(path, fromFile) == kDecodeFailure, qPrintable(where));
+                        QVERIFY2(LoadError(path, fromFile, chunk) == kDecodeFailure, qPrintable(where));
                     }
                 }
             }
         }
     }
 
-    void loadInParts()
+    void loadInChunks()
     {
-        // A large file is read in parts at once, each beginning after a line
-        // feed. Whatever falls at a part's edge (a break of any kind, a
-        // sequence, a NUL, a line longer than a part) must come out as if
-        // the file were read from start to end; a bad byte anywhere still fails.
+        // Whatever falls at a chunk's edge (a break of any kind, a sequence,
+        // a NUL, a line longer than a chunk) must come out as if the file
+        // were read whole; a bad byte anywhere still fails.
         const QByteArray tokens[] = {"a", "\r\n", "\r", "\n", "\n\r", QByteArray("\0", 1),
                                      "\xD0\x9F", "\xE2\x86\x95", "\xF0\x9F\x98\x80", "00:00:01,000"};
         QRandomGenerator random(20261224);
-        const QString path = Path(QStringLiteral("parts.srt"));
+        const QString path = Path(QStringLiteral("chunked.srt"));
         for (const bool mark : {false, true}) {
-            for (const qsizetype longLine : {qsizetype(0), qsizetype(5) << 20}) {
+            for (const qsizetype longLine : {qsizetype(0), qsizetype(300)}) {
                 QByteArray bytes = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-                while (bytes.size() < (qsizetype(9) << 20)) {
+                while (bytes.size() < 4096) {
                     bytes += tokens[random.bounded(10)];
-                    if (longLine && bytes.size() > (qsizetype(1) << 20) && bytes.size() < (qsizetype(2) << 20))
+                    if (longLine && bytes.size() > 1000 && bytes.size() < 2000)
                         bytes += QByteArray(longLine, 'x');
                 }
                 QString text = QString::fromUtf8(bytes.mid(mark ? 3 : 0));
                 text.remove(QChar(0));
-                WriteBytes(path, bytes);
-                TPaneLines pane;
-                Fill(pane, kOldLines.join(u'|'));
-                QCOMPARE(LoadError(path, pane), QString());
-                QCOMPARE(Lines(pane), SplitOneByOne(text));
+                for (qint64 chunk = 1; chunk <= 64; ++chunk) {
+                    const QString where = QStringLiteral("chunk %1").arg(chunk);
+                    WriteBytes(path, bytes);
+                    TPaneLines pane;
+                    Fill(pane, kOldLines.join(u'|'));
+                    QVERIFY2(LoadError(path, pane, chunk).isEmpty(), qPrintable(where));
+                    QVERIFY2(Lines(pane) == SplitOneByOne(text), qPrintable(where));
 
-                // A lone byte near the end, then a sequence cut off by the end.
-                bytes[bytes.size() - 100] = char(0xE9);
-                WriteBytes(path, bytes);
-                QCOMPARE(LoadError(path, pane), kDecodeFailure);
-                QCOMPARE(pane.Count(), SplitOneByOne(text).size());
-                bytes[bytes.size() - 100] = 'a';
-                WriteBytes(path, bytes + "\xF0\x9F\x98");
-                QCOMPARE(LoadError(path, pane), kDecodeFailure);
+                    // A lone byte near the end, then a sequence cut off by the end.
+                    QByteArray bad = bytes;
+                    bad[bad.size() - 100] = char(0xE9);
+                    WriteBytes(path, bad);
+                    QVERIFY2(LoadError(path, pane, chunk) == kDecodeFailure, qPrintable(where));
+                    QVERIFY2(pane.Count() == SplitOneByOne(text).size(), qPrintable(where));
+                    WriteBytes(path, bytes + "\xF0\x9F\x98");
+                    QVERIFY2(LoadError(path, pane, chunk) == kDecodeFailure, qPrintable(where));
+                }
             }
         }
     }

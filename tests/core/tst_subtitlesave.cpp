@@ -47,24 +47,26 @@ private slots:
         QCOMPARE(ReadBytes(path), bytes);
     }
 
-    void saveInParts()
+    void saveInChunks()
     {
-        // A long pane is written in parts of its lines at once, each at the
-        // place the parts before it end: the file must hold the same bytes
-        // as the pane encoded from start to end, with or without a final break.
+        // A pane is encoded and written a chunk at a time, each at the place
+        // the ones before it end: the file must hold the same bytes as the
+        // pane encoded from start to end, with or without a final break.
         QRandomGenerator random(20261225);
-        const QString path = Path(QStringLiteral("parts-save.srt"));
+        const QString path = Path(QStringLiteral("chunks-save.srt"));
         for (const bool finalBreak : {true, false}) {
             TPaneLines pane;
-            while (pane.TextLength() < (qsizetype(5) << 20))
+            while (pane.TextLength() < 4096)
                 pane.Add(kAwkwardLines[random.bounded(6)]);
             pane.Put(pane.Count(), QStringLiteral("last"));
             if (finalBreak)
                 pane.Add(QString());
             QCOMPARE(pane.EndsWithLineBreak(), finalBreak);
-            WriteBytes(path, QByteArray(8 << 20, 'z'));  // a longer old file leaves nothing behind
-            SaveSubtitleFile(path, pane);
-            QCOMPARE(ReadBytes(path), SubtitleBytes(pane));
+            for (const qsizetype chunk : {1, 2, 3, 7, 64, 1 << 20}) {
+                WriteBytes(path, QByteArray(16 << 10, 'z'));  // a longer old file leaves nothing behind
+                SaveSubtitleFile(path, pane, true, chunk);
+                QVERIFY2(ReadBytes(path) == SubtitleBytes(pane), qPrintable(QString::number(chunk)));
+            }
         }
     }
 
