@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -23,6 +24,8 @@
 // holds the store they lie in, and a store held by several lists is frozen:
 // none of them writes into it again, a list that must write starts a new own
 // store and keeps reading its older lines from the frozen one.
+//
+// The stores are handled in TPaneStore.cpp, whose head states their rules.
 //
 // The places sit in a gap buffer: the passes delete and insert at an index
 // that only moves forward, so keeping the gap at the last edit makes every
@@ -146,6 +149,13 @@ private:
         std::uint32_t length;
     };
     static constexpr std::uint32_t kBorrowed = std::uint32_t(1) << 31;
+    // Own places are below the borrowed ones, so the own store holds at most this many characters.
+    static constexpr qsizetype kMostStored = (qsizetype(1) << 31) - 1;
+    static void CopyChars(char16_t* to, QStringView from)
+    {
+        if (!from.isEmpty())
+            std::memmove(to, from.utf16(), size_t(from.size()) * sizeof(char16_t));
+    }
 
     struct TBlock {
         ~TBlock() { FreeBlock(chars, size_t(room) * sizeof(char16_t)); }
