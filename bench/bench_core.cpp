@@ -9,6 +9,7 @@
 #include "SubtitleFile.h"
 #include "SubtitleSave.h"
 #include "TPaneLines.h"
+#include "Threads.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -170,6 +171,57 @@ void BM_MergeFilesAtOnce(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (input.en.TextLength() + input.ru.TextLength()));
 }
 BENCHMARK(BM_MergeFilesAtOnce)->Apply(SizeArgs)->UseRealTime();  // the work is on several threads
+
+// What each thread of the command line's merge buys: the merge of the
+// generated pair's files with every thread, then each time with one kind
+// of thread fewer, then with none at all.
+enum TThreadsLeft {
+    kAllThreads,        // the merge at once as the command line runs it
+    kOneDecoder,        // one thread decodes chunks instead of up to four
+    kNoEncoders,        // the merge's thread encodes and writes the merged lines
+    kNoRunningSync,     // the data is synced once, at the end
+    kUsualWay,          // no merge at once: both files read at once, then renumbered and merged into the file
+    kOneThread,         // the usual way on one thread, nothing on a second one
+};
+
+void BM_ThreadsOfTheMerge(benchmark::State& state)
+{
+    const TInput& input = Pair(10'000'000);
+    const auto left = TThreadsLeft(state.range(0));
+    const QString path = TempDir().filePath(QStringLiteral("threads.srt"));
+    TAtOnceSizes sizes;
+    if (left == kOneDecoder)
+        sizes.decoders = 1;
+    if (left == kNoEncoders)
+        sizes.save.encoders = 0;
+    if (left == kNoRunningSync)
+        sizes.save.runningSync = false;
+    for (auto _ : state) {
+        if (left < kUsualWay) {
+            if (!MergeFilesAtOnce(input.enPath, input.ruPath, true, path, TMergeOrder::Srt1Srt2, {},
+                                  TPaneLines::kDefaultCapacity, sizes))
+                state.SkipWithError("not merged at once");
+            continue;
+        }
+        TPaneLines panes[2];
+        const QString paths[2] = {input.enPath, input.ruPath};
+        TNoProgress progress;
+        const auto load = [&](int k) {
+            LoadSubtitleFile(paths[k], panes[k]);
+            RenumberBlocks(panes[k], kRenumberPrefix1, progress);
+        };
+        if (left == kOneThread) {
+            load(0);
+            load(1);
+            MergeIntoFile(path, TMergeOrder::Srt1Srt2, panes[0], panes[1], {}, true, TSaveThreads{0, false});
+        } else {
+            RunTasks(2, load);
+            MergeIntoFile(path, TMergeOrder::Srt1Srt2, panes[0], panes[1], {});
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (input.en.TextLength() + input.ru.TextLength()));
+}
+BENCHMARK(BM_ThreadsOfTheMerge)->DenseRange(kAllThreads, kOneThread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Pathological panes of 1M to 10M characters.
 

@@ -179,10 +179,10 @@ void TStreamedSave::Finish()
 }
 
 void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1,
-                   const TPaneLines& richEdit2, const TColourSettings& colours, bool replace)
+                   const TPaneLines& richEdit2, const TColourSettings& colours, bool replace, TSaveThreads threads)
 {
     const TMergeRoles roles = MergeRoles(order, richEdit1, richEdit2, colours);
-    TStreamedSave save(path, replace);
+    TStreamedSave save(path, replace, threads);
     MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring, roles.followColouring,
                          [&save](TPaneLines& lines) { save.Hand(lines); });
     save.Finish();

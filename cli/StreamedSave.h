@@ -41,4 +41,5 @@ private:
 // first, saved to the file at path while it goes on (TStreamedSave): the
 // merged text is never held whole. Throws TFileError.
 void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1,
-                   const TPaneLines& richEdit2, const TColourSettings& colours, bool replace = true);
+                   const TPaneLines& richEdit2, const TColourSettings& colours, bool replace = true,
+                   TSaveThreads threads = {});
