@@ -3,23 +3,23 @@
 
 #include <algorithm>
 
-TLineQueue::TLineQueue(int mostPieces, int mostAhead)
-    : m_pieces(size_t(std::max(0, mostPieces))), m_mostAhead(std::max(1, mostAhead))
+TLineQueue::TLineQueue(int mostBatches, int mostAhead)
+    : m_batches(size_t(std::max(0, mostBatches))), m_mostAhead(std::max(1, mostAhead))
 {
 }
 
-void TLineQueue::Add(std::unique_ptr<TPaneLines> piece)
+void TLineQueue::Add(std::unique_ptr<TPaneLines> batch)
 {
-    if (!piece || piece->Count() == 0)
+    if (!batch || batch->Count() == 0)
         return;
     const int added = m_added.load(std::memory_order_relaxed);
-    if (size_t(added) >= m_pieces.size())
-        throw TInternalError(QStringLiteral("more pieces than the line queue was made for"));  // told, not written past
-    TPiece& slot = m_pieces[size_t(added)];
+    if (size_t(added) >= m_batches.size())
+        throw TInternalError(QStringLiteral("more batches than the line queue was made for"));  // told, not written past
+    TBatch& slot = m_batches[size_t(added)];
     slot.first = m_linesAdded;
-    m_linesAdded += piece->Count();
+    m_linesAdded += batch->Count();
     slot.end = m_linesAdded;
-    slot.lines = std::move(piece);
+    slot.lines = std::move(batch);
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [&] { return added - m_forgottenShared < m_mostAhead || m_readerWaits || m_readerStopped; });
@@ -42,7 +42,7 @@ bool TLineQueue::Find(int index)
     if (index < 0)
         return false;
     int added = m_added.load(std::memory_order_acquire);
-    const auto past = [&] { return added == 0 || index >= m_pieces[size_t(added - 1)].end; };
+    const auto past = [&] { return added == 0 || index >= m_batches[size_t(added - 1)].end; };
     if (past()) {
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -57,28 +57,28 @@ bool TLineQueue::Find(int index)
             m_readerWaits = false;
         }
     }
-    // The first piece that begins after index, and the one before it holds it.
-    if (m_forgotten >= added || index < m_pieces[size_t(m_forgotten)].first)
+    // The first batch that begins after index, and the one before it holds it.
+    if (m_forgotten >= added || index < m_batches[size_t(m_forgotten)].first)
         return false;  // forgotten: not to be asked for
-    const auto after = std::upper_bound(m_pieces.begin() + m_forgotten, m_pieces.begin() + added, index,
-                                        [](int i, const TPiece& piece) { return i < piece.first; });
-    const TPiece& piece = *(after - 1);
-    m_lines = piece.lines.get();
-    m_first = piece.first;
-    m_end = piece.end;
+    const auto after = std::upper_bound(m_batches.begin() + m_forgotten, m_batches.begin() + added, index,
+                                        [](int i, const TBatch& batch) { return i < batch.first; });
+    const TBatch& batch = *(after - 1);
+    m_lines = batch.lines.get();
+    m_first = batch.first;
+    m_end = batch.end;
     return true;
 }
 
 void TLineQueue::Forget(int index)
 {
     const int added = m_added.load(std::memory_order_acquire);
-    while (m_forgotten < added && m_pieces[size_t(m_forgotten)].end <= index) {
-        TPiece& piece = m_pieces[size_t(m_forgotten)];
-        if (piece.lines.get() == m_lines) {
+    while (m_forgotten < added && m_batches[size_t(m_forgotten)].end <= index) {
+        TBatch& batch = m_batches[size_t(m_forgotten)];
+        if (batch.lines.get() == m_lines) {
             m_lines = nullptr;
             m_first = m_end = 0;
         }
-        piece.lines.reset();
+        batch.lines.reset();
         ++m_forgotten;
     }
     if (m_forgotten == m_forgottenShared)

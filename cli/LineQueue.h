@@ -13,24 +13,24 @@
 #include <mutex>
 #include <vector>
 
-// The lines of a pane handed on piece after piece by one thread (the
+// The lines of a pane handed on batch after batch by one thread (the
 // producer) while another (the reader) reads them in order, waiting where
-// they have not come yet. Each piece is a list of its own, so that what the
-// reader holds never moves; line indexes run on over all pieces.
+// they have not come yet. Each batch is a list of its own, so that what the
+// reader holds never moves; line indexes run on over all batches.
 //
-// The producer keeps at most mostAhead pieces that the reader has not
+// The producer keeps at most mostAhead batches that the reader has not
 // forgotten, unless the reader waits for more or reads no more: the memory
-// of forgotten pieces then serves the next ones.
+// of forgotten batches then serves the next ones.
 class TLineQueue {
 public:
-    // At most mostPieces pieces come.
-    explicit TLineQueue(int mostPieces, int mostAhead = std::numeric_limits<int>::max());
+    // At most mostBatches batches come.
+    explicit TLineQueue(int mostBatches, int mostAhead = std::numeric_limits<int>::max());
     TLineQueue(const TLineQueue&) = delete;
     TLineQueue& operator=(const TLineQueue&) = delete;
 
-    // Producer: the next piece, once there is room for it; an empty one is dropped.
-    void Add(std::unique_ptr<TPaneLines> piece);
-    // Producer: no more pieces.
+    // Producer: the next batch, once there is room for it; an empty one is dropped.
+    void Add(std::unique_ptr<TPaneLines> batch);
+    // Producer: no more batches.
     void Close();
 
     // Reader: the line, waiting for it; empty past the last one.
@@ -47,24 +47,24 @@ public:
             return false;
         return !Find(index);
     }
-    // Reader: the piece holding line index, which the reader has got.
+    // Reader: the batch holding line index, which the reader has got.
     const TPaneLines& Holder(int index);
-    // Reader: no line before index is read again, so pieces wholly before
+    // Reader: no line before index is read again, so batches wholly before
     // it may go (their characters stay while lists made from them hold them).
     void Forget(int index);
     // Reader: no more lines are read; the producer need never wait.
     void StopReading();
 
 private:
-    struct TPiece {
+    struct TBatch {
         std::unique_ptr<TPaneLines> lines;
         int first = 0;  // index of its first line
         int end = 0;    // and past its last
     };
-    // Makes the piece holding index the reader's; false when it is past the end.
+    // Makes the batch holding index the reader's; false when it is past the end.
     bool Find(int index);
 
-    std::vector<TPiece> m_pieces;  // never resized, so the reader may look without the lock
+    std::vector<TBatch> m_batches;  // never resized, so the reader may look without the lock
     std::atomic<int> m_added{0};
     int m_linesAdded = 0;  // lines added (producer)
 
@@ -77,8 +77,8 @@ private:
     bool m_readerStopped = false;
     int m_forgottenShared = 0;  // m_forgotten, for the producer
 
-    // The reader's piece.
-    int m_forgotten = 0;  // pieces gone
+    // The reader's batch.
+    int m_forgotten = 0;  // batches gone
     const TPaneLines* m_lines = nullptr;
     int m_first = 0;
     int m_end = 0;

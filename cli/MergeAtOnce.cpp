@@ -2,9 +2,17 @@
 // The command line's merge of two files read, renumbered, merged and
 // written at once.
 //
-// Words: a chunk is the bytes of a file read at a time (FileAccess.h); a
-// batch is the lines decoded from one chunk, or the merged lines handed on
-// at a time.
+// Words, used in this sense throughout the program:
+// - chunk: the bytes of a file read and decoded at a time; it ends just
+//   after a line feed (FileAccess.h).
+// - batch: lines handed on at a time, each a list of its own: those decoded
+//   from one chunk, or merged lines on their way to the file.
+// - decoder: a thread that decodes chunks.
+// - step: one lead block of the merge's walk (MergeWalk.h).
+// - the usual way: reading both files into panes, then renumbering and
+//   merging them; what the command line does where this merge declines.
+// - borrowed store: another list's characters a list reads from
+//   (TPaneStore.cpp).
 #include "MergeAtOnce.h"
 
 #include "FileAccess.h"

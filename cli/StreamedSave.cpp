@@ -20,23 +20,23 @@
 #include <fcntl.h>
 
 // Locking: one mutex guards the state. A worker waits on wake for handed
-// lines, encodes them with the mutex free, then waits on written for its
-// turn: the turns before its own. Turns are given in the order lines are
-// taken from the queue, so the earliest turn not written is held by a worker
-// past its wait on wake, which never waits for a later one: some worker can
-// always go on, and nothing waits in a circle. The caller waits only in
+// lines, encodes them with the mutex free, then waits on written until the
+// batches handed before its own are written. Batches are numbered in the
+// order they are taken from the queue, so the first one not written is held
+// by a worker past its wait on wake, which never waits for a later one: some
+// worker can always go on, and nothing waits in a circle. The caller waits only in
 // Stop(), for workers that end once stopping and the queue is empty.
 struct TStreamedSave::TState {
     TState(const QString& path, bool replace) : file(path, replace) {}
 
     struct THanded {
         std::unique_ptr<TPaneLines> lines;
-        qint64 turn;
+        qint64 number;  // in the order handed
     };
 
     // Encodes handed lines, on several threads at once, and writes them in
     // the order they were handed, asking the system to start putting each
-    // piece on disk at once: the sync at the end then has less to wait for.
+    // batch on disk at once: the sync at the end then has less to wait for.
     // Returns once stopping (or, unless wait, once nothing is waiting) and
     // all that was handed is done.
     void Run(bool wait)
@@ -72,7 +72,7 @@ struct TStreamedSave::TState {
             handed.lines.reset();  // freed here, off the caller's thread
 
             std::unique_lock lock(mutex);
-            written.wait(lock, [&] { return writtenTurns == handed.turn; });
+            written.wait(lock, [&] { return writtenBatches == handed.number; });
             if (!skip && !failed && !failure && !abandoned && !bytes.isEmpty()) {
                 const qint64 at = end;
                 end += bytes.size();
@@ -91,7 +91,7 @@ struct TStreamedSave::TState {
             }
             if (failed && !failure)
                 failure = failed;
-            ++writtenTurns;
+            ++writtenBatches;
             lock.unlock();
             written.notify_all();
         }
@@ -103,7 +103,7 @@ struct TStreamedSave::TState {
         taken->TakeLines(lines);
         {
             const std::lock_guard lock(mutex);
-            waiting.push_back(THanded{std::move(taken), handedTurns++});
+            waiting.push_back(THanded{std::move(taken), handedBatches++});
         }
         if (workers.Started() == 0)
             Run(false);  // no thread to be had: written on the caller's
@@ -133,10 +133,10 @@ struct TStreamedSave::TState {
     std::unique_ptr<TRunningSync> sync;  // made once the file is open
     std::mutex mutex;
     std::condition_variable wake;     // lines handed, or stopping
-    std::condition_variable written;  // a turn written
+    std::condition_variable written;  // a batch written
     std::deque<THanded> waiting;
-    qint64 handedTurns = 0;
-    qint64 writtenTurns = 0;
+    qint64 handedBatches = 0;
+    qint64 writtenBatches = 0;
     qint64 end = 0;  // of what is written
     std::exception_ptr failure;
     bool stopping = false;

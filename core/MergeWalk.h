@@ -77,8 +77,8 @@ private:
     bool m_started = false;  // a text line of the block was added
 };
 
-// The merge's walk through both panes, a turn at a time, so that the
-// lines written so far can be taken away between two turns.
+// The merge's walk through both sources, a step (one lead block) at a
+// time, so that the lines written so far can be taken away between steps.
 template <class TSource>
 class TMergeWalk {
 public:
@@ -92,7 +92,7 @@ public:
 
     qint64 ShownNumber() const { return m_colour ? 2 * m_n - 1 : m_n; }
 
-    // One turn of the merge; false once the merge has ended.
+    // One step of the merge; false once the merge has ended.
     bool Step(TPaneLines& output)
     {
         const TSource& lead = m_lead;
@@ -101,7 +101,7 @@ public:
         int& leadIndex = m_leadIndex;
         int& followIndex = m_followIndex;
         const qint64 shownNumber = ShownNumber();
-        // A turn reads on from where the last one stopped, never before.
+        // A step reads on from where the last one stopped, never before.
         lead.Forget(leadIndex);
         follow.Forget(followIndex);
 
@@ -198,7 +198,7 @@ void MergeHanded(TSource lead, TSource follow, TMergeForm form, const TColouring
 {
     TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
     TPaneLines output(TPaneLines::kUnlimited);
-    // The first pieces are small, so that their writing starts early.
+    // The first batches are small, so that their writing starts early.
     int handAt = kMergeHandLines / 16;
     while (walk.Step(output)) {
         if (output.Count() >= handAt) {

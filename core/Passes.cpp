@@ -67,19 +67,19 @@ void TRenumberWalk::Run(TPaneLines& pane, bool toEnd, QStringView progressPrefix
         pane.Delete(pane.Count() - 1);
 }
 
-// The lines kept back go in front of the piece.
-void TRenumberWalk::TakeBack(TPaneLines& piece)
+// The lines kept back go in front of the batch.
+void TRenumberWalk::TakeBack(TPaneLines& batch)
 {
     for (size_t k = m_kept.size(); k > 0; --k)
-        piece.Insert(0, m_kept[k - 1]);
+        batch.Insert(0, m_kept[k - 1]);
     m_kept.clear();
 }
 
-void TRenumberWalk::Walk(TPaneLines& piece)
+void TRenumberWalk::Walk(TPaneLines& batch)
 {
-    TakeBack(piece);
+    TakeBack(batch);
     TNullProgress quiet;
-    Run(piece, false, QStringView(), quiet);
+    Run(batch, false, QStringView(), quiet);
 }
 
 void TRenumberWalk::Finish(TPaneLines& last)

@@ -58,14 +58,14 @@ inline const QString kRenumberPrefix2 = QStringLiteral("Step 2: ");
 
 void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress);
 
-// RenumberBlocks over a pane given in pieces, each piece being the lines
-// that follow the last one: Walk renumbers what it can tell from the piece
-// and keeps back its last lines, which need the next piece's first to be
+// RenumberBlocks over a pane given in batches, each batch being the lines
+// that follow the last one: Walk renumbers what it can tell from the batch
+// and keeps back its last lines, which need the next batch's first to be
 // decided; Finish gives those, renumbered as the pane's end. Joined up, the
-// pieces then hold what RenumberBlocks makes of the whole.
+// batches then hold what RenumberBlocks makes of the whole.
 class TRenumberWalk {
 public:
-    void Walk(TPaneLines& piece);
+    void Walk(TPaneLines& batch);
     void Finish(TPaneLines& last);
     // Once the walk has inserted a line (only an insertion tests the pane's
     // capacity), the characters it added so far, counting no line it
@@ -74,7 +74,7 @@ public:
     qint64 Growth() const { return m_inserted ? m_growth : 0; }
 
 private:
-    void TakeBack(TPaneLines& piece);
+    void TakeBack(TPaneLines& batch);
     void Run(TPaneLines& pane, bool toEnd, QStringView progressPrefix, TProgress& progress);
     friend void RenumberBlocks(TPaneLines&, QStringView, TProgress&);
 

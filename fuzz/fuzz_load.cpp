@@ -6,6 +6,8 @@
 #include "Errors.h"
 #include "FuzzChecks.h"
 #include "SubtitleFile.h"
+#include "SubtitleSave.h"
+#include "Utf8.h"
 
 #include <QStringDecoder>
 

@@ -4,7 +4,7 @@
 #include "../core/PaneHelpers.h"
 #include "StreamedSave.h"
 
-// The merge of the command line the long way: both files read into panes,
+// The merge of the command line the usual way: both files read into panes,
 // renumbered, then merged into the file.
 inline void MergeOfPanes(const QString& path1, const QString& path2, bool renumber, const QString& out, TMergeOrder order,
                          const TColourSettings& colours, qsizetype capacity = TPaneLines::kDefaultCapacity)

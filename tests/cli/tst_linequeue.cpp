@@ -11,12 +11,12 @@ class TestLineQueue : public QObject {
 private slots:
     void readsAcrossPieces()
     {
-        // Line indexes run on over the pieces; an empty piece is dropped.
+        // Line indexes run on over the batches; an empty batch is dropped.
         TLineQueue queue(3);
         for (const char* bars : {"a|b", "", "c"}) {
-            auto piece = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
-            Fill(*piece, QString::fromUtf8(bars));
-            queue.Add(std::move(piece));
+            auto batch = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+            Fill(*batch, QString::fromUtf8(bars));
+            queue.Add(std::move(batch));
         }
         queue.Close();
         QCOMPARE(queue.Get(0).toString(), QStringLiteral("a"));
@@ -30,15 +30,15 @@ private slots:
     {
         // A caller's fault is told as one, never as a text users know.
         TLineQueue queue(1);
-        const auto piece = [] {
+        const auto batch = [] {
             auto lines = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
             lines->Add(u"x");
             return lines;
         };
-        queue.Add(piece());
+        queue.Add(batch());
         QString told;
         try {
-            queue.Add(piece());
+            queue.Add(batch());
         } catch (const TInternalError& error) {
             told = error.Description();
         }

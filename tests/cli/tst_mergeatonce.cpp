@@ -62,7 +62,7 @@ private slots:
     void mergeAtOnceMatchesMergeOfPanes()
     {
         // Read, renumbered and merged all at once, in pieces of every size
-        // down to a line's: the file is the one the long way writes.
+        // down to a line's: the file is the one the usual way writes.
         QRandomGenerator random(4);
         const QString path1 = Path(QStringLiteral("once1.srt"));
         const QString path2 = Path(QStringLiteral("once2.srt"));
@@ -165,8 +165,8 @@ private slots:
 
     void mergeAtOnceLeavesFailuresToTheUsualWay()
     {
-        // Whatever the long way refuses is not merged at once: the old file
-        // stays, nothing else is left, and the long way then tells why.
+        // Whatever the usual way refuses is not merged at once: the old file
+        // stays, nothing else is left, and the usual way then tells why.
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, second);
         QFETCH(qsizetype, capacity);
@@ -206,7 +206,7 @@ private slots:
     void mergeAtOnceTellsAFailureToWrite()
     {
         // The inputs are good: a file that cannot be written is told as the
-        // long way tells it.
+        // usual way tells it.
         const QString path = Path(QStringLiteral("good.srt"));
         WriteBytes(path, "1\n00:00:01,000 --> 00:00:02,000\nHi\n");
         const QString out = Path(QStringLiteral("no-such-folder/out.srt"));

@@ -254,7 +254,7 @@ private slots:
     {
         // With no thread left to start, long files are read and saved, and
         // lines handed on are written, on the caller's thread, to the same
-        // bytes; a merge of files needs threads and leaves it to the long way.
+        // bytes; a merge of files needs threads and leaves it to the usual way.
         if (::geteuid() != 0)
             QSKIP("limiting threads without harming the test process needs a user of its own (root)");
         const QString folder = Folder("threadless");
@@ -291,7 +291,7 @@ private slots:
                 save.Hand(piece);
                 save.Finish();
                 // The merge of files read at once needs its threads: it
-                // declines, leaving nothing, and the long way merges.
+                // declines, leaving nothing, and the usual way merges.
                 const QString merged = folder + QStringLiteral("/merged.srt");
                 if (MergeFilesAtOnce(whole, whole, true, merged, TMergeOrder::Srt1Srt2, {}) || QFileInfo::exists(merged))
                     return 4;
