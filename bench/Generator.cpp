@@ -12,16 +12,16 @@ namespace {
 
 const QStringList& Words(TLanguage language)
 {
-    static const QStringList latin = QStringLiteral(
-        "the you what this know just have there here going right think come well where want about "
-        "tell really never would could something people nothing time back look because little maybe "
-        "thing always mother father house tonight money anything everything listen sorry please")
-                                         .split(u' ');
-    static const QStringList cyrillic = QString::fromUtf8(
-        "что это как так вот был она они меня тебя если когда только может надо очень хорошо "
-        "ничего сейчас знаешь сказал давай нужно просто время больше всегда дома деньги слушай "
-        "прости пожалуйста сегодня завтра думаю хочешь почему теперь здесь")
-                                            .split(u' ');
+    static const QStringList latin =
+        QStringLiteral("the you what this know just have there here going right think come well where want about "
+                       "tell really never would could something people nothing time back look because little maybe "
+                       "thing always mother father house tonight money anything everything listen sorry please")
+            .split(u' ');
+    static const QStringList cyrillic =
+        QString::fromUtf8("что это как так вот был она они меня тебя если когда только может надо очень хорошо "
+                          "ничего сейчас знаешь сказал давай нужно просто время больше всегда дома деньги слушай "
+                          "прости пожалуйста сегодня завтра думаю хочешь почему теперь здесь")
+            .split(u' ');
     return language == TLanguage::Latin ? latin : cyrillic;
 }
 
@@ -45,7 +45,7 @@ QString TextLine(QRandomGenerator& random, const QStringList& words, bool capita
     return line;
 }
 
-} // namespace
+}  // namespace
 
 QString RealisticSrt(TLanguage language, qsizetype targetChars, int blocks, int firstNumber, bool blankLines)
 {
@@ -101,4 +101,4 @@ bool WriteUtf8(const QString& path, const QString& text)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
 }
 
-} // namespace Generator
+}  // namespace Generator

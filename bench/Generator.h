@@ -18,9 +18,9 @@ QString RealisticSrt(TLanguage language, qsizetype targetChars, int blocks = 0, 
 // Count blocks of RealisticSrt output.
 int CountBlocks(const QString& srt);
 
-QString BlankLines(qsizetype count);                 // only line breaks
+QString BlankLines(qsizetype count);                       // only line breaks
 QString LongContinuationRun(qsizetype continuationLines);  // one block, one huge run to join
 
 bool WriteUtf8(const QString& path, const QString& text);
 
-} // namespace Generator
+}  // namespace Generator

@@ -81,7 +81,7 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -128,8 +128,14 @@ void MergeBench(benchmark::State& state, bool colour)
     }
     state.SetItemsProcessed(state.iterations() * (input.en.TextLength() + input.ru.TextLength()));
 }
-void BM_MergePlain(benchmark::State& state) { MergeBench(state, false); }
-void BM_MergeColour(benchmark::State& state) { MergeBench(state, true); }
+void BM_MergePlain(benchmark::State& state)
+{
+    MergeBench(state, false);
+}
+void BM_MergeColour(benchmark::State& state)
+{
+    MergeBench(state, true);
+}
 BENCHMARK(BM_MergePlain)->Apply(SizeArgs);
 BENCHMARK(BM_MergeColour)->Apply(SizeArgs);
 
@@ -176,12 +182,12 @@ BENCHMARK(BM_MergeFilesAtOnce)->Apply(SizeArgs)->UseRealTime();  // the work is 
 // generated pair's files with every thread, then each time with one kind
 // of thread fewer, then with none at all.
 enum TThreadsLeft {
-    kAllThreads,        // the merge at once as the command line runs it
-    kOneDecoder,        // one thread decodes chunks instead of up to four
-    kNoEncoders,        // the merge's thread encodes and writes the merged lines
-    kNoRunningSync,     // the data is synced once, at the end
-    kUsualWay,          // no merge at once: both files read at once, then renumbered and merged into the file
-    kOneThread,         // the usual way on one thread, nothing on a second one
+    kAllThreads,     // the merge at once as the command line runs it
+    kOneDecoder,     // one thread decodes chunks instead of up to four
+    kNoEncoders,     // the merge's thread encodes and writes the merged lines
+    kNoRunningSync,  // the data is synced once, at the end
+    kUsualWay,       // no merge at once: both files read at once, then renumbered and merged into the file
+    kOneThread,      // the usual way on one thread, nothing on a second one
 };
 
 void BM_ThreadsOfTheMerge(benchmark::State& state)
@@ -256,12 +262,30 @@ void PaneBench(benchmark::State& state, TPathological kind, bool renumber)
     state.SetItemsProcessed(state.iterations() * source.TextLength());
 }
 
-void BM_RenumberBlankLines(benchmark::State& state) { PaneBench(state, kBlankLines, true); }
-void BM_JoinLongRun(benchmark::State& state) { PaneBench(state, kLongRun, false); }
-void BM_RenumberNoBlankLines(benchmark::State& state) { PaneBench(state, kNoBlankLines, true); }
-void BM_JoinNoBlankLines(benchmark::State& state) { PaneBench(state, kNoBlankLines, false); }
-void BM_RenumberNumberedFrom5(benchmark::State& state) { PaneBench(state, kFrom5, true); }
-void BM_JoinNumberedFrom5(benchmark::State& state) { PaneBench(state, kFrom5, false); }
+void BM_RenumberBlankLines(benchmark::State& state)
+{
+    PaneBench(state, kBlankLines, true);
+}
+void BM_JoinLongRun(benchmark::State& state)
+{
+    PaneBench(state, kLongRun, false);
+}
+void BM_RenumberNoBlankLines(benchmark::State& state)
+{
+    PaneBench(state, kNoBlankLines, true);
+}
+void BM_JoinNoBlankLines(benchmark::State& state)
+{
+    PaneBench(state, kNoBlankLines, false);
+}
+void BM_RenumberNumberedFrom5(benchmark::State& state)
+{
+    PaneBench(state, kFrom5, true);
+}
+void BM_JoinNumberedFrom5(benchmark::State& state)
+{
+    PaneBench(state, kFrom5, false);
+}
 BENCHMARK(BM_RenumberBlankLines)->Apply(SizeArgs);
 BENCHMARK(BM_JoinLongRun)->Apply(SizeArgs);
 BENCHMARK(BM_RenumberNoBlankLines)->Apply(SizeArgs);
@@ -283,13 +307,22 @@ void AtOnceBench(benchmark::State& state, TPathological kind)
     state.SetItemsProcessed(state.iterations() * 2 * text.size());
 }
 
-void BM_MergeFilesAtOnceBlankLines(benchmark::State& state) { AtOnceBench(state, kBlankLines); }
-void BM_MergeFilesAtOnceLongRun(benchmark::State& state) { AtOnceBench(state, kLongRun); }
-void BM_MergeFilesAtOnceNoBlankLines(benchmark::State& state) { AtOnceBench(state, kNoBlankLines); }
+void BM_MergeFilesAtOnceBlankLines(benchmark::State& state)
+{
+    AtOnceBench(state, kBlankLines);
+}
+void BM_MergeFilesAtOnceLongRun(benchmark::State& state)
+{
+    AtOnceBench(state, kLongRun);
+}
+void BM_MergeFilesAtOnceNoBlankLines(benchmark::State& state)
+{
+    AtOnceBench(state, kNoBlankLines);
+}
 BENCHMARK(BM_MergeFilesAtOnceBlankLines)->Apply(SizeArgs)->UseRealTime();
 BENCHMARK(BM_MergeFilesAtOnceLongRun)->Apply(SizeArgs)->UseRealTime();
 BENCHMARK(BM_MergeFilesAtOnceNoBlankLines)->Apply(SizeArgs)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

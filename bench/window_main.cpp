@@ -28,7 +28,7 @@ double Ms(QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -40,8 +40,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString shots = args.indexOf(QStringLiteral("--shots")) > 0
-                              ? args.value(args.indexOf(QStringLiteral("--shots")) + 1)
-                              : QString();
+        ? args.value(args.indexOf(QStringLiteral("--shots")) + 1)
+        : QString();
     TScriptedDialogs dialogs;
     TForm1 form(&dialogs);
     form.show();
@@ -113,7 +113,7 @@ int main(int argc, char* argv[])
             form.grab().save(QStringLiteral("%1/tab%2.png").arg(shots).arg(page + 1));
         }
     }
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     out << QStringLiteral("peak memory: %1 MB\n").arg(usage.ru_maxrss / 1024);
     return 0;

@@ -37,7 +37,9 @@ namespace {
 class TNamedError : public TError {
 public:
     TNamedError(QString file, const TError& error, QString hint = {})
-        : TError(error.Description()), m_file(std::move(file)), m_hint(std::move(hint)) {}
+        : TError(error.Description()), m_file(std::move(file)), m_hint(std::move(hint))
+    {
+    }
     const QString& File() const { return m_file; }
     const QString& Hint() const { return m_hint; }
 
@@ -226,15 +228,15 @@ void Merge(const TMergeRequest& request, QStringList& notes)
     // once; a file that does not go that way takes the way below, which
     // tells what is wrong with it.
     const bool atOnce = !request.byTime && toFile && !input1.join && !input2.join && input1.encoding == kUtf8 &&
-                        input2.encoding == kUtf8 && input1.path != kStandardStream &&
-                        input2.path != kStandardStream && input1.shift == 0 && input2.shift == 0;
+        input2.encoding == kUtf8 && input1.path != kStandardStream && input2.path != kStandardStream &&
+        input1.shift == 0 && input2.shift == 0;
     TFileTimings timings;
     bool merged = false;
     if (atOnce) {
         Named(request.out, [&] {
-            merged = bool(MergeFilesAtOnce(input1.path, input2.path, request.renumber, request.out, request.order, colours,
-                                      TPaneLines::kDefaultCapacity, qint64(256) << 10,
-                                      request.quiet ? nullptr : &timings, request.force));
+            merged = bool(MergeFilesAtOnce(input1.path, input2.path, request.renumber, request.out, request.order,
+                                           colours, TPaneLines::kDefaultCapacity, qint64(256) << 10,
+                                           request.quiet ? nullptr : &timings, request.force));
         });
     }
     if (merged) {
@@ -277,9 +279,8 @@ void Merge(const TMergeRequest& request, QStringList& notes)
             if (const auto found = FindSync(leadBlocks, followBlocks))
                 map = *found;
             if (!request.quiet)
-                notes << (map.IsIdentity()
-                              ? QStringLiteral("sync: none")
-                              : QStringLiteral("sync: %1 %2").arg(followName, DescribeTimeMap(map)));
+                notes << (map.IsIdentity() ? QStringLiteral("sync: none")
+                                           : QStringLiteral("sync: %1 %2").arg(followName, DescribeTimeMap(map)));
         }
         if (toFile) {
             // Written while it merges, as the merge by number is.
@@ -298,9 +299,8 @@ void Merge(const TMergeRequest& request, QStringList& notes)
     }
     // Renumbered already: the merge goes on from there.
     if (toFile) {
-        Named(request.out, [&] {
-            MergeIntoFile(request.out, request.order, richEdit1, richEdit2, colours, request.force);
-        });
+        Named(request.out,
+              [&] { MergeIntoFile(request.out, request.order, richEdit1, richEdit2, colours, request.force); });
     } else {
         TNullProgress quiet;
         MergeBilingual(lead, follow, output, MergeFormOf(colours), leadColouring, followColouring, quiet);
@@ -311,7 +311,7 @@ void Merge(const TMergeRequest& request, QStringList& notes)
                                srt1Leads ? prepared2.timings : prepared1.timings, leadName, followName, notes);
 }
 
-} // namespace
+}  // namespace
 
 void PrintErr(const QString& text)
 {
@@ -421,13 +421,13 @@ int UsableCores()
 }
 
 struct TPair {
-    QString first;   // in the first folder
-    QString second;  // in the second
+    QString first;     // in the first folder
+    QString second;    // in the second
     QStringList told;  // what became of it, without the program's name
     bool failed = false;
 };
 
-} // namespace
+}  // namespace
 
 int RunMergeDir(const TMergeDirRequest& request)
 {

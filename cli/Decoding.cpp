@@ -23,7 +23,7 @@ QStringDecoder DecoderFor(const QString& name, QStringConverter::Flags flags = Q
 bool IsUtf8Name(const QString& name)
 {
     return name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
+        name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
 }
 
 // A code page of one byte per character: every byte alone decodes to one
@@ -62,12 +62,12 @@ QString Decode(const QByteArray& bytes, const QString& name)
     bool unicode = false;
     if (const auto encoding = QStringConverter::encodingForName(name.toLatin1().constData())) {
         const int unit = *encoding == QStringConverter::Utf16 || *encoding == QStringConverter::Utf16LE ||
-                                 *encoding == QStringConverter::Utf16BE
-                             ? 2
-                         : *encoding == QStringConverter::Utf32 || *encoding == QStringConverter::Utf32LE ||
-                                 *encoding == QStringConverter::Utf32BE
-                             ? 4
-                             : 1;
+                *encoding == QStringConverter::Utf16BE
+            ? 2
+            : *encoding == QStringConverter::Utf32 || *encoding == QStringConverter::Utf32LE ||
+                *encoding == QStringConverter::Utf32BE
+            ? 4
+            : 1;
         unicode = unit > 1;
         if (bytes.size() % unit != 0)
             throw TFileError(kDecodeFailure);
@@ -97,7 +97,7 @@ QString MarkedEncoding(QByteArrayView bytes)
 QString DetectedEncoding(const QByteArray& bytes)
 {
     const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(),
-                                                                                           uchardet_delete);
+                                                                                            uchardet_delete);
     if (!detector || uchardet_handle_data(detector.get(), bytes.constData(), size_t(bytes.size())) != 0)
         return {};
     uchardet_data_end(detector.get());
@@ -110,7 +110,7 @@ QString DetectedEncoding(const QByteArray& bytes)
     return name;
 }
 
-} // namespace
+}  // namespace
 
 bool IsKnownEncoding(const QString& name)
 {

@@ -14,7 +14,8 @@ void TLineQueue::Add(std::unique_ptr<TPaneLines> batch)
         return;
     const int added = m_added.load(std::memory_order_relaxed);
     if (size_t(added) >= m_batches.size())
-        throw TInternalError(QStringLiteral("more batches than the line queue was made for"));  // told, not written past
+        throw TInternalError(
+            QStringLiteral("more batches than the line queue was made for"));  // told, not written past
     TBatch& slot = m_batches[size_t(added)];
     slot.first = m_linesAdded;
     m_linesAdded += batch->Count();

@@ -109,7 +109,7 @@ struct TMergedInput {
     std::vector<std::unique_ptr<TPaneLines>> decoded;
     std::vector<bool> done;
 
-    std::atomic<bool> failed{false};  // it cannot be merged this way
+    std::atomic<bool> failed{false};             // it cannot be merged this way
     std::atomic<int> why{int(TAtOnce::Merged)};  // the first reason it failed for
 
     void Fail(TAtOnce reason)
@@ -124,9 +124,9 @@ struct TMergedInput {
         try {
             std::rethrow_exception(failure);
         } catch (const TFileError& error) {
-            Fail(error.Description() == kDecodeFailure ? TAtOnce::IllFormed
-                 : error.Description().contains(QLatin1String("changed while it was read")) ? TAtOnce::Changed
-                                                                                             : TAtOnce::CannotOpen);
+            Fail(error.Description() == kDecodeFailure                                          ? TAtOnce::IllFormed
+                     : error.Description().contains(QLatin1String("changed while it was read")) ? TAtOnce::Changed
+                                                                                                : TAtOnce::CannotOpen);
         } catch (...) {
             Fail(TAtOnce::CannotOpen);
         }
@@ -217,7 +217,7 @@ private:
     TLineQueue* m_queue;
 };
 
-} // namespace
+}  // namespace
 
 TAtOnceResult MergeFilesAtOnce(const QString& path1, const QString& path2, bool renumber, const QString& outPath,
                                TMergeOrder order, const TColourSettings& colours, qsizetype capacity,

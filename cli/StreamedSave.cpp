@@ -141,7 +141,7 @@ struct TStreamedSave::TState {
     std::exception_ptr failure;
     bool stopping = false;
     bool abandoned = false;  // no Finish() to come: what waits is dropped
-    TThreadGroup workers;  // last: it goes first, while the rest is still there
+    TThreadGroup workers;    // last: it goes first, while the rest is still there
 };
 
 TStreamedSave::TStreamedSave(const QString& path, bool replace, TSaveThreads threads)
@@ -178,8 +178,8 @@ void TStreamedSave::Finish()
     m_state->file.Commit();
 }
 
-void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1,
-                   const TPaneLines& richEdit2, const TColourSettings& colours, bool replace, TSaveThreads threads)
+void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
+                   const TColourSettings& colours, bool replace, TSaveThreads threads)
 {
     const TMergeRoles roles = MergeRoles(order, richEdit1, richEdit2, colours);
     TStreamedSave save(path, replace, threads);

@@ -40,6 +40,5 @@ private:
 // The merge of BuildNewSrt in the given order and colours, without renumbering
 // first, saved to the file at path while it goes on (TStreamedSave): the
 // merged text is never held whole. Throws TFileError.
-void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1,
-                   const TPaneLines& richEdit2, const TColourSettings& colours, bool replace = true,
-                   TSaveThreads threads = {});
+void MergeIntoFile(const QString& path, TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
+                   const TColourSettings& colours, bool replace = true, TSaveThreads threads = {});

@@ -56,16 +56,16 @@ const char* const kMergeExamples =
 const char* const kMergeDirExamples =
     "  srtpair-cli merge-dir season1/en season1/ru -o season1/en-ru\n"
     "      (Show.S01E02.en.srt pairs with Show.s1e2.ru.srt and Show.1x02.ru.srt alike)\n";
-const char* const kRepairExamples =
-    "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
-    "  srtpair-cli join film.en.srt -o film.en.joined.srt\n";
+const char* const kRepairExamples = "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
+                                    "  srtpair-cli join film.en.srt -o film.en.joined.srt\n";
 
 // The usage, what the program does, the options given and examples.
 void PrintHelp(const char* usage, const QList<const QCommandLineOption*>& options, const QString& examples)
 {
     QTextStream out(stdout);
-    out << usage << "\nBuilds one bilingual SRT file out of two SRT files of the same film. "
-                    "A path of \"-\" is standard input\nor output.\n\nOptions:\n";
+    out << usage
+        << "\nBuilds one bilingual SRT file out of two SRT files of the same film. "
+           "A path of \"-\" is standard input\nor output.\n\nOptions:\n";
     QStringList names;
     int widest = 0;
     for (const QCommandLineOption* option : options) {
@@ -147,7 +147,7 @@ QString FullPath(const QString& path)
 
 int Run(int argc, char* argv[]);
 
-} // namespace
+}  // namespace
 
 // Whatever runs out of memory, the program ends with a message and writes
 // nothing: the file being written has no name until it is complete.
@@ -195,14 +195,18 @@ int Run(int argc, char* argv[])
                                          QStringLiteral("ORDER"), QStringLiteral("1/2"));
     const QCommandLineOption noRenumberOption(QStringLiteral("no-renumber"),
                                               QStringLiteral("merge: do not renumber the blocks first."));
-    const QCommandLineOption join1Option(QStringLiteral("join1"), QStringLiteral("merge: join split sentence lines of SRT1 first."));
-    const QCommandLineOption join2Option(QStringLiteral("join2"), QStringLiteral("merge: join split sentence lines of SRT2 first."));
-    const QCommandLineOption color1Option(QStringLiteral("color1"), QStringLiteral("merge: colour form, SRT1 text coloured."));
-    const QCommandLineOption color2Option(QStringLiteral("color2"), QStringLiteral("merge: colour form, SRT2 text coloured."));
-    const QCommandLineOption rgb1Option(QStringLiteral("rgb1"), QStringLiteral("merge: colour of SRT1 (default FFFF80)."),
-                                        QStringLiteral("RRGGBB"));
-    const QCommandLineOption rgb2Option(QStringLiteral("rgb2"), QStringLiteral("merge: colour of SRT2 (default FFFFFF)."),
-                                        QStringLiteral("RRGGBB"));
+    const QCommandLineOption join1Option(QStringLiteral("join1"),
+                                         QStringLiteral("merge: join split sentence lines of SRT1 first."));
+    const QCommandLineOption join2Option(QStringLiteral("join2"),
+                                         QStringLiteral("merge: join split sentence lines of SRT2 first."));
+    const QCommandLineOption color1Option(QStringLiteral("color1"),
+                                          QStringLiteral("merge: colour form, SRT1 text coloured."));
+    const QCommandLineOption color2Option(QStringLiteral("color2"),
+                                          QStringLiteral("merge: colour form, SRT2 text coloured."));
+    const QCommandLineOption rgb1Option(
+        QStringLiteral("rgb1"), QStringLiteral("merge: colour of SRT1 (default FFFF80)."), QStringLiteral("RRGGBB"));
+    const QCommandLineOption rgb2Option(
+        QStringLiteral("rgb2"), QStringLiteral("merge: colour of SRT2 (default FFFFFF)."), QStringLiteral("RRGGBB"));
     const QCommandLineOption pairOption(QStringLiteral("pair"),
                                         QStringLiteral("merge: pair the subtitles by \"number\" (the default) or by "
                                                        "\"time\", for files cut from different timings."),
@@ -216,9 +220,8 @@ int Run(int argc, char* argv[])
                                              QStringLiteral("NAME"), kUtf8);
     const QCommandLineOption encoding2Option(QStringLiteral("encoding2"), QStringLiteral("merge: encoding of SRT2."),
                                              QStringLiteral("NAME"), kUtf8);
-    const QCommandLineOption encodingOption(QStringLiteral("encoding"),
-                                            QStringLiteral("renumber, join: encoding of IN."), QStringLiteral("NAME"),
-                                            kUtf8);
+    const QCommandLineOption encodingOption(
+        QStringLiteral("encoding"), QStringLiteral("renumber, join: encoding of IN."), QStringLiteral("NAME"), kUtf8);
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("merge: no warnings and no sync report."));
     const QCommandLineOption inlineOption(
@@ -229,17 +232,18 @@ int Run(int argc, char* argv[])
                                         QStringLiteral("merge, colour form: show SRT1 at the top of the screen."));
     const QCommandLineOption top2Option(QStringLiteral("top2"),
                                         QStringLiteral("merge, colour form: show SRT2 at the top of the screen."));
-    const QCommandLineOption shift1Option(QStringLiteral("shift1"),
-                                          QStringLiteral("merge: move every time of SRT1 by SECONDS (e.g. -2.5, +0.300) "
-                                                         "first."),
-                                          QStringLiteral("SECONDS"));
+    const QCommandLineOption shift1Option(
+        QStringLiteral("shift1"),
+        QStringLiteral("merge: move every time of SRT1 by SECONDS (e.g. -2.5, +0.300) "
+                       "first."),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption shift2Option(QStringLiteral("shift2"),
                                           QStringLiteral("merge: move every time of SRT2 by SECONDS first."),
                                           QStringLiteral("SECONDS"));
-    parser.addOptions({outOption, forceOption, orderOption, noRenumberOption, join1Option, join2Option,
-                       color1Option, color2Option, rgb1Option, rgb2Option, pairOption, syncOption,
-                       encoding1Option, encoding2Option, encodingOption, quietOption, inlineOption, top1Option,
-                       top2Option, shift1Option, shift2Option});
+    parser.addOptions({outOption,       forceOption,     orderOption,    noRenumberOption, join1Option,  join2Option,
+                       color1Option,    color2Option,    rgb1Option,     rgb2Option,       pairOption,   syncOption,
+                       encoding1Option, encoding2Option, encodingOption, quietOption,      inlineOption, top1Option,
+                       top2Option,      shift1Option,    shift2Option});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, merge-dir, renumber or join"));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
 
@@ -251,9 +255,9 @@ int Run(int argc, char* argv[])
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
-            return UsageError(QStringLiteral("unknown option '%1%2'")
-                                  .arg(unknown.first().size() > 1 ? QStringLiteral("--") : QStringLiteral("-"),
-                                       unknown.first()));
+            return UsageError(
+                QStringLiteral("unknown option '%1%2'")
+                    .arg(unknown.first().size() > 1 ? QStringLiteral("--") : QStringLiteral("-"), unknown.first()));
         QString problem = parser.errorText();
         if (!problem.isEmpty())
             problem[0] = problem[0].toLower();
@@ -263,9 +267,9 @@ int Run(int argc, char* argv[])
     }
     const QList<const QCommandLineOption*> common{&outOption, &forceOption, &helpOption, &versionOption};
     const QList<const QCommandLineOption*> mergeOnly{
-        &orderOption, &noRenumberOption, &join1Option, &join2Option, &color1Option, &color2Option, &rgb1Option,
-        &rgb2Option, &pairOption, &syncOption, &encoding1Option, &encoding2Option, &quietOption,
-        &inlineOption, &top1Option, &top2Option, &shift1Option, &shift2Option};
+        &orderOption, &noRenumberOption, &join1Option, &join2Option, &color1Option,    &color2Option,
+        &rgb1Option,  &rgb2Option,       &pairOption,  &syncOption,  &encoding1Option, &encoding2Option,
+        &quietOption, &inlineOption,     &top1Option,  &top2Option,  &shift1Option,    &shift2Option};
     const QList<const QCommandLineOption*> repairOnly{&encodingOption};
     if (parser.isSet(helpOption)) {
         const QString asked = parser.positionalArguments().value(0);
@@ -308,7 +312,8 @@ int Run(int argc, char* argv[])
                 return UsageError(QStringLiteral("--%1 belongs to merge only").arg(option->names().last()));
         }
     } else if (parser.isSet(encodingOption)) {
-        return UsageError(QStringLiteral("--encoding belongs to renumber and join; merge takes --encoding1 and --encoding2"));
+        return UsageError(
+            QStringLiteral("--encoding belongs to renumber and join; merge takes --encoding1 and --encoding2"));
     }
     const QString pair = parser.value(pairOption);
     if (pair != QLatin1String("number") && pair != QLatin1String("time"))
@@ -318,8 +323,8 @@ int Run(int argc, char* argv[])
         return UsageError(QStringLiteral("--sync goes with --pair time"));
     for (const QCommandLineOption* option : {&encoding1Option, &encoding2Option, &encodingOption}) {
         if (!IsKnownEncoding(parser.value(*option)))
-            return UsageError(QStringLiteral("--%1: unknown encoding \"%2\"")
-                                  .arg(option->names().last(), parser.value(*option)));
+            return UsageError(
+                QStringLiteral("--%1: unknown encoding \"%2\"").arg(option->names().last(), parser.value(*option)));
     }
     const bool quiet = parser.isSet(quietOption);
 
@@ -350,7 +355,8 @@ int Run(int argc, char* argv[])
         return UsageError(QStringLiteral("--inline is a form of its own: not with --color1 or --color2"));
     for (const QCommandLineOption* option : {&top1Option, &top2Option}) {
         if (parser.isSet(*option) && !colourForm)
-            return UsageError(QStringLiteral("--%1 goes with colour form (--color1 or --color2)").arg(option->names().first()));
+            return UsageError(
+                QStringLiteral("--%1 goes with colour form (--color1 or --color2)").arg(option->names().first()));
     }
     qint64 shifts[2] = {0, 0};
     for (int f = 0; f < 2; ++f) {
@@ -410,4 +416,4 @@ int Run(int argc, char* argv[])
     return RunRepair(request);
 }
 
-} // namespace
+}  // namespace

@@ -148,7 +148,7 @@ void TakeOver(const QByteArray& old, int fd)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool PathExists(const QString& path)
 {
@@ -278,7 +278,8 @@ void TAtomicFile::Commit()
         if (m_replace) {
             if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0)
                 ThrowWriteFailed();
-        } else if (::renameat2(m_folder, m_temporary.constData(), m_folder, m_name.constData(), RENAME_NOREPLACE) != 0) {
+        } else if (::renameat2(m_folder, m_temporary.constData(), m_folder, m_name.constData(), RENAME_NOREPLACE) !=
+                   0) {
             int error = errno;
             if (error == EINVAL || error == ENOSYS) {
                 // No such rename here: a link never replaces either.

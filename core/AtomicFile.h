@@ -10,7 +10,9 @@
 class TExistsError : public TFileError {
 public:
     explicit TExistsError(const QString& path)
-        : TFileError(QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(path)) {}
+        : TFileError(QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(path))
+    {
+    }
 };
 
 // A file written beside its target and put in its place only once complete,

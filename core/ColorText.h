@@ -7,8 +7,8 @@
 // 8-15, blue in 16-23.
 using TColorValue = quint32;
 
-inline constexpr TColorValue kShape1StartColor = 8454143;   // 0x0080FFFF, light yellow
-inline constexpr TColorValue kShape2StartColor = 0x00FFFFFF; // white
+inline constexpr TColorValue kShape1StartColor = 8454143;     // 0x0080FFFF, light yellow
+inline constexpr TColorValue kShape2StartColor = 0x00FFFFFF;  // white
 
 // Six upper-case hexadecimal digits: red, green, blue.
 QString ColorToHexRGB(TColorValue color);

@@ -9,8 +9,7 @@
 // The core throws them and never catches them; the command that runs decides.
 class TError : public std::exception {
 public:
-    explicit TError(QString description)
-        : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
+    explicit TError(QString description) : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
 
     const QString& Description() const noexcept { return m_description; }
     const char* what() const noexcept override { return m_utf8.constData(); }

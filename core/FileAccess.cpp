@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 [[noreturn]] void ThrowTooLong()
 {
     throw TFileError(QStringLiteral("The specified file is too long."));
@@ -43,7 +42,7 @@ bool IsFolder(const QByteArray& path)
     return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 // The checks made before a file is opened, with the descriptions users know.
 void CheckPathBeforeOpen(const QString& path)
@@ -59,18 +58,15 @@ void CheckPathBeforeOpen(const QString& path)
         return;
     const int error = errno;
     switch (error) {
-    case ENAMETOOLONG:
-        throw TFileError(QStringLiteral("The specified path is too long"));
+    case ENAMETOOLONG: throw TFileError(QStringLiteral("The specified path is too long"));
     case ENOENT: {
         const QByteArray folder = EncodeFileName(QFileInfo(path).absolutePath());
         if (IsFolder(folder))
             throw TFileError(QStringLiteral("The specified file was not found"));
         throw TFileError(QStringLiteral("The specified path was not found"));
     }
-    case ENOTDIR:
-        throw TFileError(QStringLiteral("The specified path was not found"));
-    default:
-        ThrowCannotOpen(path, SystemText(error));
+    case ENOTDIR: throw TFileError(QStringLiteral("The specified path was not found"));
+    default: ThrowCannotOpen(path, SystemText(error));
     }
 }
 

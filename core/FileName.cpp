@@ -41,7 +41,7 @@ int SequenceLength(const unsigned char* p, const unsigned char* end)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 QString DecodeFileName(QByteArrayView bytes)
 {

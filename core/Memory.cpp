@@ -43,7 +43,7 @@ void* Map(std::size_t bytes)
     return block;
 }
 
-} // namespace
+}  // namespace
 
 void* ResizeBlock(void* block, std::size_t oldBytes, std::size_t newBytes)
 {

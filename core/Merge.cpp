@@ -3,9 +3,8 @@
 
 #include "MergeWalk.h"
 
-void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
-                    TMergeForm form, const TColouring& leadColouring,
-                    const TColouring& followColouring, TProgress& progress)
+void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
+                    const TColouring& leadColouring, const TColouring& followColouring, TProgress& progress)
 {
     TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring);
     for (;;) {
@@ -40,6 +39,5 @@ TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPa
 {
     const TMergeForm form = MergeFormOf(colours);
     return Srt1Leads(order, form) ? TMergeRoles{&richEdit1, &richEdit2, form, colours.srt1, colours.srt2}
-                     : TMergeRoles{&richEdit2, &richEdit1, form, colours.srt2, colours.srt1};
+                                  : TMergeRoles{&richEdit2, &richEdit1, form, colours.srt2, colours.srt1};
 }
-

@@ -40,9 +40,8 @@ inline const QString kMergePrefix = QStringLiteral("Step 3: ");
 
 constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time, at most
 
-void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output,
-                    TMergeForm form, const TColouring& leadColouring,
-                    const TColouring& followColouring, TProgress& progress);
+void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
+                    const TColouring& leadColouring, const TColouring& followColouring, TProgress& progress);
 
 // MergeBilingual without progress, for lines bound for a file: they are
 // handed to hand in order, some thousands at a time (hand takes them and

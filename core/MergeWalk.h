@@ -44,7 +44,9 @@ template <class TSource>
 class TTagger {
 public:
     TTagger(TSource pane, const TColouring& colouring)
-        : m_pane(pane), m_on(colouring.on), m_top(colouring.top), m_openTag(OpenTag(colouring.colorText)) {}
+        : m_pane(pane), m_on(colouring.on), m_top(colouring.top), m_openTag(OpenTag(colouring.colorText))
+    {
+    }
 
     void StartBlock() { m_started = false; }
 
@@ -82,8 +84,8 @@ private:
 template <class TSource>
 class TMergeWalk {
 public:
-    TMergeWalk(TSource lead, TSource follow, TMergeForm form,
-               const TColouring& leadColouring, const TColouring& followColouring)
+    TMergeWalk(TSource lead, TSource follow, TMergeForm form, const TColouring& leadColouring,
+               const TColouring& followColouring)
         : m_lead(lead), m_follow(follow), m_colour(form == TMergeForm::Colour),
           m_leadTagger(lead, form != TMergeForm::Plain ? leadColouring : TColouring{}),
           m_followTagger(follow, form != TMergeForm::Plain ? followColouring : TColouring{})
@@ -213,4 +215,3 @@ void MergeHanded(TSource lead, TSource follow, TMergeForm form, const TColouring
     }
     hand(output);
 }
-

@@ -20,7 +20,10 @@ bool IsDigitsOnly(QStringView s)
 }
 
 // A follow block covers [start, end), never empty.
-qint64 CoverEnd(qint64 start, qint64 end) { return std::max(end, start + 1); }
+qint64 CoverEnd(qint64 start, qint64 end)
+{
+    return std::max(end, start + 1);
+}
 
 // The lead blocks in order of start (stable), with the interval over which
 // each pairs: from its start to its end, at least 1 ms, but never past the
@@ -46,7 +49,10 @@ struct TLeadIntervals {
                 hi[i] = std::min(hi[i], blocks[size_t(order[i + 1])].start);
         }
     }
-    qint64 Overlap(size_t i, qint64 a, qint64 b) const { return std::max<qint64>(0, std::min(b, hi[i]) - std::max(a, lo[i])); }
+    qint64 Overlap(size_t i, qint64 a, qint64 b) const
+    {
+        return std::max<qint64>(0, std::min(b, hi[i]) - std::max(a, lo[i]));
+    }
 };
 
 // The longest of the intervals first..last, the earliest among equals, in
@@ -129,7 +135,7 @@ private:
     QString m_openTag;
 };
 
-} // namespace
+}  // namespace
 
 TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
 {
@@ -151,8 +157,8 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
                     parsed.textLines.pop_back();  // the number line of this block
                 last.textCount = int(parsed.textLines.size()) - last.firstText;
             }
-            parsed.blocks.push_back({timing.start, std::max(timing.end, timing.start), i,
-                                     int(parsed.textLines.size()), 0});
+            parsed.blocks.push_back(
+                {timing.start, std::max(timing.end, timing.start), i, int(parsed.textLines.size()), 0});
         } else if (!parsed.blocks.empty() && !IsBlank(line)) {
             parsed.textLines.push_back(i);
             lastText = i;
@@ -186,8 +192,10 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
         const TTiming m = map.Map(followBlocks.blocks[j].start, followBlocks.blocks[j].end);
         const qint64 a = m.start, b = CoverEnd(m.start, m.end);
         int best = -1;
-        const size_t first = size_t(std::upper_bound(intervals.hi.begin(), intervals.hi.end(), a) - intervals.hi.begin());
-        const size_t past = size_t(std::lower_bound(intervals.lo.begin(), intervals.lo.end(), b) - intervals.lo.begin());
+        const size_t first =
+            size_t(std::upper_bound(intervals.hi.begin(), intervals.hi.end(), a) - intervals.hi.begin());
+        const size_t past =
+            size_t(std::lower_bound(intervals.lo.begin(), intervals.lo.end(), b) - intervals.lo.begin());
         if (first < past) {
             const size_t last = past - 1;
             size_t pick = first;
@@ -217,9 +225,9 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
             return x.start < y.start;
         return x.block < y.block;
     });
-    const size_t alone = size_t(std::find_if(assigned.begin(), assigned.end(),
-                                             [](const TAssigned& x) { return x.lead >= 0; }) -
-                                assigned.begin());
+    const size_t alone =
+        size_t(std::find_if(assigned.begin(), assigned.end(), [](const TAssigned& x) { return x.lead >= 0; }) -
+               assigned.begin());
 
     const bool colour = form == TMergeForm::Colour;  // each part a block of its own
     TPartWriter leadWriter(output, form != TMergeForm::Plain ? leadColouring : TColouring{});

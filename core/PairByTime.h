@@ -5,7 +5,6 @@
 #include "TPaneLines.h"
 #include "TextRules.h"
 
-
 #include <QString>
 
 #include <algorithm>

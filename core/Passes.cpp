@@ -12,7 +12,7 @@ bool IsContinuationStart(QStringView trimmed)
     return !trimmed.isEmpty() && trimmed.front() >= u'a' && trimmed.front() <= u'z';
 }
 
-} // namespace
+}  // namespace
 
 // Examines the lines from the walk's start on. A block start is a non-blank
 // line after a blank one (or the pane's first): a timing line there lacks its
@@ -120,8 +120,8 @@ void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host)
     frame.Lock(TPaneId::RichEdit3);
 
     const TMergeRoles roles = MergeRoles(order, panes.richEdit1, panes.richEdit2, host.ColourSettings());
-    MergeBilingual(*roles.lead, *roles.follow, panes.richEdit3, roles.form, roles.leadColouring,
-                   roles.followColouring, host);
+    MergeBilingual(*roles.lead, *roles.follow, panes.richEdit3, roles.form, roles.leadColouring, roles.followColouring,
+                   host);
 
     frame.ReleaseAll();
     frame.BusyOff();

@@ -45,8 +45,8 @@ QByteArray ReadSubtitleFileBytes(const QString& path)
     QByteArray bytes(qsizetype(size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
-        const qsizetype n = ReadSomeAt(path, file.fd, reinterpret_cast<unsigned char*>(bytes.data()) + got,
-                                       bytes.size() - got, got);
+        const qsizetype n =
+            ReadSomeAt(path, file.fd, reinterpret_cast<unsigned char*>(bytes.data()) + got, bytes.size() - got, got);
         got += n;
         if (n == 0 || got == bytes.size())
             break;

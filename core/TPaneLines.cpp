@@ -15,13 +15,15 @@
 #include <emmintrin.h>
 #endif
 
-TPaneLines::TPaneLines(qsizetype capacity) : m_capacity(capacity) {}
+TPaneLines::TPaneLines(qsizetype capacity) : m_capacity(capacity)
+{
+}
 
 TPaneLines::TPaneLines(const TPaneLines& other)
     : m_lines(other.m_lines), m_gapStart(other.m_gapStart), m_gapEnd(other.m_gapEnd),
       m_charsInLines(other.m_charsInLines), m_capacity(other.m_capacity),
-      m_endsWithLineBreak(other.m_endsWithLineBreak), m_revision(other.m_revision),
-      m_ownLive(other.m_ownLive), m_borrowed(other.m_borrowed), m_borrowedEnd(other.m_borrowedEnd)
+      m_endsWithLineBreak(other.m_endsWithLineBreak), m_revision(other.m_revision), m_ownLive(other.m_ownLive),
+      m_borrowed(other.m_borrowed), m_borrowedEnd(other.m_borrowedEnd)
 {
     if (other.m_used > 0) {
         Reallocate(other.m_used);
@@ -318,7 +320,7 @@ qsizetype PastLineBreak(const char16_t* chars, qsizetype pos, qsizetype size)
     return pos;
 }
 
-} // namespace
+}  // namespace
 
 char16_t* TPaneLines::BeginFill(qsizetype units)
 {

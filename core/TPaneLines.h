@@ -90,8 +90,7 @@ public:
     // followed by the pieces; the result must be free of line breaks and NUL.
     // A line that keeps growing this way is extended where it stands, so a
     // long run of such changes costs linear time. Nothing for a missing index.
-    void RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength,
-                     std::initializer_list<QStringView> pieces);
+    void RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength, std::initializer_list<QStringView> pieces);
 
     // Splits at CR LF, lone CR and lone LF; afterwards EndsWithLineBreak is true.
     void SetText(QStringView text);
@@ -179,10 +178,7 @@ private:
     const char16_t* BorrowedChars(std::uint32_t offset) const;
 
     qsizetype GapLength() const { return m_gapEnd - m_gapStart; }
-    TLine& At(int index)
-    {
-        return index < m_gapStart ? m_lines[size_t(index)] : m_lines[size_t(index + GapLength())];
-    }
+    TLine& At(int index) { return index < m_gapStart ? m_lines[size_t(index)] : m_lines[size_t(index + GapLength())]; }
     const TLine& At(int index) const
     {
         return index < m_gapStart ? m_lines[size_t(index)] : m_lines[size_t(index + GapLength())];
@@ -220,10 +216,7 @@ private:
     static std::shared_ptr<TBlock> NewBlock(qsizetype room);
     void Compact(qsizetype newRoom);
     void Reallocate(qsizetype newRoom);
-    bool InStore(QStringView s) const
-    {
-        return !s.isEmpty() && s.utf16() >= m_chars && s.utf16() < m_chars + Room();
-    }
+    bool InStore(QStringView s) const { return !s.isEmpty() && s.utf16() >= m_chars && s.utf16() < m_chars + Room(); }
     // Characters allocated in the own store.
     qsizetype Room() const { return m_block ? m_block->room : 0; }
     // Whether s lies in any store this list reads from.

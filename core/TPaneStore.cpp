@@ -29,7 +29,7 @@ namespace {
 // the memory it frees.
 constexpr qsizetype kCompactFloor = 1 << 16;
 
-} // namespace
+}  // namespace
 
 void TPaneLines::ReleaseStore()
 {
@@ -117,8 +117,8 @@ void TPaneLines::MakeRoom(qsizetype more)
 }
 
 template <class THolder>
-bool TPaneLines::Borrow(const THolder& block, const char16_t* chars, std::uint32_t size,
-                        std::uint32_t offset, std::uint32_t length, TLine& place)
+bool TPaneLines::Borrow(const THolder& block, const char16_t* chars, std::uint32_t size, std::uint32_t offset,
+                        std::uint32_t length, TLine& place)
 {
     for (auto it = m_borrowed.rbegin(); it != m_borrowed.rend(); ++it) {
         if (it->block == block && it->chars == chars && qsizetype(offset) + length <= it->size) {
@@ -221,4 +221,3 @@ int TPaneLines::AddSharedFrom(const TPaneLines& source, QStringView part)
     InsertAt(count, place);
     return count;
 }
-

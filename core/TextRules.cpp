@@ -16,7 +16,10 @@ QStringView TrimmedViewSlow(QStringView line)
 
 namespace {
 
-bool IsAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool IsAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 // Reads a run of at least 1 and at most most digits at pos; value gets the
 // number, or the fraction in milliseconds when asFraction is set. A longer
@@ -61,7 +64,7 @@ bool ReadTime(QStringView s, qsizetype& pos, bool last, qint64& ms)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 QString TimingText(qint64 startMs, qint64 endMs)
 {
@@ -105,17 +108,17 @@ bool ParseUsualTiming(QStringView s, TTiming& timing)
     };
     const auto time = [&](int at, qint64& ms) {
         qint64 h, m, sec, f;
-        if (c[at + 2] != u':' || c[at + 5] != u':' || (c[at + 8] != u',' && c[at + 8] != u'.') ||
-            !digits(at, 2, h) || !digits(at + 3, 2, m) || !digits(at + 6, 2, sec) || !digits(at + 9, 3, f))
+        if (c[at + 2] != u':' || c[at + 5] != u':' || (c[at + 8] != u',' && c[at + 8] != u'.') || !digits(at, 2, h) ||
+            !digits(at + 3, 2, m) || !digits(at + 6, 2, sec) || !digits(at + 9, 3, f))
             return false;
         ms = ((h * 60 + m) * 60 + sec) * 1000 + f;
         return true;
     };
-    return c[12] == u' ' && c[13] == u'-' && c[14] == u'-' && c[15] == u'>' && c[16] == u' ' &&
-           time(0, timing.start) && time(17, timing.end);
+    return c[12] == u' ' && c[13] == u'-' && c[14] == u'-' && c[15] == u'>' && c[16] == u' ' && time(0, timing.start) &&
+        time(17, timing.end);
 }
 
-} // namespace
+}  // namespace
 
 bool ParseTimingLine(QStringView line, TTiming* timing)
 {

@@ -6,7 +6,10 @@
 
 // Trimming removes every character of code 32 or less from both ends; Unicode
 // spaces such as U+00A0 or U+FEFF are text and stay.
-inline bool IsTrimmable(QChar c) { return c.unicode() <= 32; }
+inline bool IsTrimmable(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
 QStringView TrimmedViewSlow(QStringView line);
 
@@ -18,7 +21,10 @@ inline QStringView TrimmedView(QStringView line)
     return TrimmedViewSlow(line);
 }
 
-inline bool IsBlank(QStringView line) { return TrimmedView(line).isEmpty(); }
+inline bool IsBlank(QStringView line)
+{
+    return TrimmedView(line).isEmpty();
+}
 
 // Decimal text of a block number, with no sign and no leading zeros, made
 // without an allocation.
@@ -61,7 +67,10 @@ struct TTiming {
 bool ParseTimingLine(QStringView line, TTiming* timing = nullptr);
 // The same, with where in line what follows the second time begins.
 bool ParseTimingLine(QStringView line, TTiming* timing, qsizetype* tailAt);
-inline bool IsTimingLine(QStringView line) { return ParseTimingLine(line); }
+inline bool IsTimingLine(QStringView line)
+{
+    return ParseTimingLine(line);
+}
 
 // "HH:MM:SS,mmm --> HH:MM:SS,mmm" of two times, none below zero.
 QString TimingText(qint64 startMs, qint64 endMs);

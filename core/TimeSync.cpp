@@ -38,8 +38,14 @@ struct TLift {
     qint64 den;
 };
 constexpr TLift kNoScore{-1'000'000'000, 1};
-bool Greater(TLift a, TLift b) { return __int128(a.num) * b.den > __int128(b.num) * a.den; }
-bool Equal(TLift a, TLift b) { return __int128(a.num) * b.den == __int128(b.num) * a.den; }
+bool Greater(TLift a, TLift b)
+{
+    return __int128(a.num) * b.den > __int128(b.num) * a.den;
+}
+bool Equal(TLift a, TLift b)
+{
+    return __int128(a.num) * b.den == __int128(b.num) * a.den;
+}
 
 struct TSpan {
     qint64 start;
@@ -113,7 +119,7 @@ public:
             return kNoScore;
         const qint64 cl = m_leadCovered, cf = m_followCovered;
         const qint64 span = std::max(m_lead.back().end, m_follow.back().end + shift) -
-                            std::min(m_lead.front().start, m_follow.front().start + shift);
+            std::min(m_lead.front().start, m_follow.front().start + shift);
         const qint64 chance = cl * cf;
         const qint64 den = std::min(cl, cf) * span - chance;
         if (den <= 0)
@@ -236,7 +242,7 @@ std::vector<TCandidate> Candidates(int ratio, const std::vector<qint64>& leadSta
     return candidates;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& follow)
 {

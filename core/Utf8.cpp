@@ -54,8 +54,7 @@ constexpr TShuffles kShuffles = MakeShuffles();
 
 // Eight bytes widened to units, each with the byte after it: a lead byte
 // and its continuation make one unit, and the places in drop go.
-__attribute__((target("ssse3"))) inline void DecodeHalf(__m128i first, __m128i following, unsigned drop,
-                                                        char16_t*& out)
+__attribute__((target("ssse3"))) inline void DecodeHalf(__m128i first, __m128i following, unsigned drop, char16_t*& out)
 {
     const __m128i decoded = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(first, _mm_set1_epi16(0x1F)), 6),
                                          _mm_and_si128(following, _mm_set1_epi16(0x3F)));
@@ -70,9 +69,8 @@ __attribute__((target("ssse3"))) inline void DecodeHalf(__m128i first, __m128i f
 // Decodes whole blocks from p while they hold only ASCII and well-formed
 // two-byte sequences; NULs are dropped. Returns where it stopped, at the
 // start of a sequence. Needs 17 bytes from p to look at a block.
-__attribute__((target("ssse3"))) const unsigned char* DecodeShortSequences(const unsigned char* p,
-                                                                          const unsigned char* const end,
-                                                                          char16_t*& out)
+__attribute__((target("ssse3"))) const unsigned char*
+DecodeShortSequences(const unsigned char* p, const unsigned char* const end, char16_t*& out)
 {
     const __m128i zero = _mm_setzero_si128();
     while (end - p >= 17) {
@@ -145,11 +143,16 @@ __attribute__((target("ssse3"))) void EncodeShortUnits(const char16_t* s, qsizet
 }
 #else
 constexpr bool kHasShuffle = false;
-inline const unsigned char* DecodeShortSequences(const unsigned char* p, const unsigned char*, char16_t*&) { return p; }
-inline void EncodeShortUnits(const char16_t*, qsizetype&, qsizetype, char*&) {}
+inline const unsigned char* DecodeShortSequences(const unsigned char* p, const unsigned char*, char16_t*&)
+{
+    return p;
+}
+inline void EncodeShortUnits(const char16_t*, qsizetype&, qsizetype, char*&)
+{
+}
 #endif
 
-} // namespace
+}  // namespace
 
 // Strict UTF-8 to UTF-16 of [p, end) at out, every NUL dropped; the end of
 // what was written, or nullptr for ill-formed input. out must have room for
@@ -250,8 +253,6 @@ char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* const end,
     }
     return out;
 }
-
-
 
 std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
 {

@@ -17,8 +17,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // On a memory file system where there is one: every save syncs.
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/fuzz-XXXXXX")
-                                                                      : QDir::tempPath() + QStringLiteral("/fuzz-XXXXXX"));
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz-XXXXXX"));
     if (size < 2)
         return 0;
     // The first byte picks the options and the chunk size; a 0x1F byte parts the two files.
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool renumber = (options & 1) == 0;
     const TMergeOrder order = options & 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
-    const TColourSettings colours{{bool(options & 4), QStringLiteral("#FFFF80")}, {bool(options & 8), QStringLiteral("#FFFFFF")}};
+    const TColourSettings colours{{bool(options & 4), QStringLiteral("#FFFF80")},
+                                  {bool(options & 8), QStringLiteral("#FFFFFF")}};
     const qint64 chunk = 1 + (options >> 4) * 3;
     constexpr qsizetype kCapacity = 2000;  // small enough for inputs to pass it
 

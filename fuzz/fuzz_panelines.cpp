@@ -31,7 +31,7 @@ bool Throws(Operation&& operation)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int other = int(data[at + 2] % 16) - 2;
         const int keepFrom = data[at + 2] % 3;
         const int keepLength = data[at + 2] % 5;
-        const QString s = data[at + 2] % 5 == 0 ? QString() : QString(int(data[at + 2] % 7), QChar(u'a' + data[at + 2] % 26));
+        const QString s =
+            data[at + 2] % 5 == 0 ? QString() : QString(int(data[at + 2] % 7), QChar(u'a' + data[at + 2] % 26));
         switch (op) {
         case 0:
             pane.Put(index, s);
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // A line of the other list, or a part of it, shared.
             const QStringView whole = source.Get(other);
             const qsizetype from = std::min<qsizetype>(keepFrom, whole.size());
-            const QStringView part = data[at + 1] % 2 ? whole : whole.sliced(from, std::min<qsizetype>(keepLength, whole.size() - from));
+            const QStringView part =
+                data[at + 1] % 2 ? whole : whole.sliced(from, std::min<qsizetype>(keepLength, whole.size() - from));
             const QString copy = part.toString();
             const bool threw = Throws([&] { pane.AddShared(source, part); });
             FUZZ_CHECK(model.Add(copy) == !threw);

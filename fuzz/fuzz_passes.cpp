@@ -41,7 +41,7 @@ QStringList Lines(const TPaneLines& pane)
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -48,9 +48,10 @@ qsizetype PrefixWithinUnits(const char* text, qsizetype length, qsizetype maxUni
 // after a change are left off, since the editor's own listeners of those
 // convert all the text before the change's position on every keystroke;
 // what an insertion brought is read once it is in the text.
-constexpr unsigned long kNoticedChanges = QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+constexpr unsigned long kNoticedChanges =
+    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
 
-} // namespace
+}  // namespace
 
 TRichEdit::TRichEdit(QWidget* parent) : QsciScintilla(parent)
 {

@@ -51,7 +51,7 @@ private:
     TPaneLines m_lines;
     quint64 m_shownRevision = 0;
     qsizetype m_viewUnits = 0;  // UTF-16 units of the view's text
-    long m_insertedAt = 0;  // bytes of the last insertion noticed, not yet counted
+    long m_insertedAt = 0;      // bytes of the last insertion noticed, not yet counted
     long m_insertedLength = 0;
     long m_cutFrom = 0;  // bytes of the last insertion that went past the capacity
     long m_cutTo = 0;

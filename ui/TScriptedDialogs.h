@@ -25,8 +25,8 @@ public:
         QMessageBox::StandardButtons buttons;
     };
 
-    std::deque<std::optional<QString>> files;   // a path, or nullopt for Cancel
-    std::deque<std::optional<QColor>> colors;   // a colour, or nullopt for Cancel
+    std::deque<std::optional<QString>> files;         // a path, or nullopt for Cancel
+    std::deque<std::optional<QColor>> colors;         // a colour, or nullopt for Cancel
     std::deque<QMessageBox::StandardButton> answers;  // message boxes; Ok when empty
     std::vector<TSeen> seen;
 
@@ -55,8 +55,8 @@ public:
 
     QMessageBox::StandardButton RunMessage(QMessageBox& box) override
     {
-        seen.push_back({QStringLiteral("message"), box.windowTitle(), box.text(), {}, {}, box.icon(),
-                        box.standardButtons()});
+        seen.push_back(
+            {QStringLiteral("message"), box.windowTitle(), box.text(), {}, {}, box.icon(), box.standardButtons()});
         if (answers.empty())
             return QMessageBox::Ok;
         const QMessageBox::StandardButton answer = answers.front();

@@ -14,7 +14,9 @@ TColorValue ToColorValue(const QColor& color)
     return TColorValue(color.red()) | (TColorValue(color.green()) << 8) | (TColorValue(color.blue()) << 16);
 }
 
-TShape::TShape(QWidget* parent) : QFrame(parent) {}
+TShape::TShape(QWidget* parent) : QFrame(parent)
+{
+}
 
 void TShape::SetColor(TColorValue color)
 {

@@ -88,7 +88,7 @@ bool FileExists(const QString& path)
     return info.exists() && !info.isDir();
 }
 
-} // namespace
+}  // namespace
 
 void SetUpApplication()
 {
@@ -229,13 +229,15 @@ void TForm1::BuildControls()
 
     // SRT 1
     Button11 = MakeButton(TabSheet1, QStringLiteral("Open file SRT 1 ENG - Открыть SRT 1 ENG"), {11, 11, 342, 25});
-    Button12 = MakeButton(TabSheet1, QStringLiteral("Don't split the offer - Не разбивать предложение"), {411, 11, 398, 25});
+    Button12 =
+        MakeButton(TabSheet1, QStringLiteral("Don't split the offer - Не разбивать предложение"), {411, 11, 398, 25});
     Label1 = MakeLabel(TabSheet1, QStringLiteral("File 1 - UTF8 encoding"), {11, 42});
     RichEdit1 = MakePane(TabSheet1, {11, 64, 938, 546});
 
     // SRT 2
     Button21 = MakeButton(TabSheet2, QStringLiteral("Open file SRT 2 - Открыть SRT 2"), {11, 11, 250, 25});
-    Button22 = MakeButton(TabSheet2, QStringLiteral("Don't split the offer - Не разбивать предложение"), {307, 11, 406, 25});
+    Button22 =
+        MakeButton(TabSheet2, QStringLiteral("Don't split the offer - Не разбивать предложение"), {307, 11, 406, 25});
     Label2 = MakeLabel(TabSheet2, QStringLiteral("File 2 - UTF8 encoding"), {11, 42});
     RichEdit2 = MakePane(TabSheet2, {11, 64, 938, 546});
 

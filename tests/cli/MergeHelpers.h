@@ -6,8 +6,9 @@
 
 // The merge of the command line the usual way: both files read into panes,
 // renumbered, then merged into the file.
-inline void MergeOfPanes(const QString& path1, const QString& path2, bool renumber, const QString& out, TMergeOrder order,
-                         const TColourSettings& colours, qsizetype capacity = TPaneLines::kDefaultCapacity)
+inline void MergeOfPanes(const QString& path1, const QString& path2, bool renumber, const QString& out,
+                         TMergeOrder order, const TColourSettings& colours,
+                         qsizetype capacity = TPaneLines::kDefaultCapacity)
 {
     TPaneLines richEdit1(capacity), richEdit2(capacity);
     LoadSubtitleFile(path1, richEdit1);

@@ -39,7 +39,9 @@ QByteArray Film(int blocks, qint64 shift, const char* text)
     QString srt;
     for (int i = 0; i < blocks; ++i) {
         const qint64 start = 60'000 + i * 4000 + (i * 7919) % 1500 + shift;
-        srt += QStringLiteral("%1\n%2\n%3 %1\n\n").arg(i + 1).arg(TimingText(start, start + 2000), QString::fromUtf8(text));
+        srt += QStringLiteral("%1\n%2\n%3 %1\n\n")
+                   .arg(i + 1)
+                   .arg(TimingText(start, start + 2000), QString::fromUtf8(text));
     }
     return srt.toUtf8();
 }
@@ -51,7 +53,7 @@ QStringList Loaded(const QString& path)
     return Lines(pane);
 }
 
-} // namespace
+}  // namespace
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -67,21 +69,21 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("expected");
         QTest::newRow("plain, default order") << QStringList{} << "merge-example.plain-1-2.srt";
-        QTest::newRow("plain 2/1, no renumber") << QStringList{"--order", "2/1", "--no-renumber"}
-                                                << "merge-example.plain-2-1.srt";
+        QTest::newRow("plain 2/1, no renumber")
+            << QStringList{"--order", "2/1", "--no-renumber"} << "merge-example.plain-2-1.srt";
         QTest::newRow("colour 1/2, both") << QStringList{"--color1", "--color2"} << "merge-example.colour-1-2-both.srt";
-        QTest::newRow("colour 2/1, SRT 1") << QStringList{"--order=2/1", "--color1"}
-                                           << "merge-example.colour-2-1-color1.srt";
+        QTest::newRow("colour 2/1, SRT 1")
+            << QStringList{"--order=2/1", "--color1"} << "merge-example.colour-2-1-color1.srt";
         QTest::newRow("inline 1/2") << QStringList{"--inline"} << "merge-example.inline-1-2.srt";
         QTest::newRow("inline 2/1 by time, a colour of its own")
             << QStringList{"--inline", "--order", "2/1", "--pair", "time", "--rgb1", "80FFFF"}
             << "merge-example.inline-2-1-pair-time.srt";
-        QTest::newRow("colour 1/2, SRT 2 at the top") << QStringList{"--color1", "--color2", "--top2"}
-                                                      << "merge-example.colour-1-2-top2.srt";
-        QTest::newRow("SRT 1 moved back 1.5 s, none below zero") << QStringList{"--shift1", "-1.5", "-q"}
-                                                                 << "merge-example.shift1-minus-1.5.srt";
-        QTest::newRow("SRT 2 moved on 0.4 s, leading 2/1") << QStringList{"--order", "2/1", "--shift2", "+0.400", "-q"}
-                                                           << "merge-example.shift2-plus-0.4-2-1.srt";
+        QTest::newRow("colour 1/2, SRT 2 at the top")
+            << QStringList{"--color1", "--color2", "--top2"} << "merge-example.colour-1-2-top2.srt";
+        QTest::newRow("SRT 1 moved back 1.5 s, none below zero")
+            << QStringList{"--shift1", "-1.5", "-q"} << "merge-example.shift1-minus-1.5.srt";
+        QTest::newRow("SRT 2 moved on 0.4 s, leading 2/1")
+            << QStringList{"--order", "2/1", "--shift2", "+0.400", "-q"} << "merge-example.shift2-plus-0.4-2-1.srt";
     }
     void merge()
     {
@@ -100,8 +102,8 @@ private slots:
     void mergeColours()
     {
         const QString out = Out("rgb.srt");
-        const TRun run = RunCli({"merge", m_srt1, m_srt2, "-o", out, "--color1", "--color2", "--rgb1", "#ff8000",
-                                 "--rgb2", "0A0B0c"});
+        const TRun run = RunCli(
+            {"merge", m_srt1, m_srt2, "-o", out, "--color1", "--color2", "--rgb1", "#ff8000", "--rgb2", "0A0B0c"});
         QCOMPARE(run.exitCode, 0);
         const QStringList lines = Loaded(out);
         QCOMPARE(lines.at(2), QStringLiteral("<font color=\"#0A0B0C\">Hola.</font>"));
@@ -121,7 +123,9 @@ private slots:
         fb.close();
         const QString out = dir.filePath(QStringLiteral("out.srt"));
         QCOMPARE(RunCli({"merge", a, b, "-o", out, "--join1", "--join2"}).exitCode, 0);
-        QCOMPARE(Loaded(out), (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "Where are you going?", "Kuda", QString::fromUtf8("ты?"), ""}));
+        QCOMPARE(Loaded(out),
+                 (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "Where are you going?", "Kuda",
+                              QString::fromUtf8("ты?"), ""}));
     }
 
     void renumberAndJoin()
@@ -192,7 +196,8 @@ private slots:
         const QString out = Out("never.srt");
         const TRun missingFirst = RunCli({"merge", missing, latin1, "-o", out, "--join1", "--join2"});
         QCOMPARE(missingFirst.exitCode, 1);
-        QCOMPARE(missingFirst.err.trimmed(), QStringLiteral("srtpair-cli: %1: The specified file was not found").arg(missing));
+        QCOMPARE(missingFirst.err.trimmed(),
+                 QStringLiteral("srtpair-cli: %1: The specified file was not found").arg(missing));
         const TRun latin1First = RunCli({"merge", latin1, missing, "-o", out});
         QCOMPARE(latin1First.exitCode, 1);
         QVERIFY(latin1First.err.startsWith(QStringLiteral("srtpair-cli: %1: %2\n").arg(latin1, kDecodeFailure)));
@@ -202,7 +207,8 @@ private slots:
     void saveFailure()
     {
         const QString out = Out("nofolder/out.srt");
-        for (const QStringList& args : {QStringList{"join", m_srt1, "-o", out}, QStringList{"merge", m_srt1, m_srt2, "-o", out}}) {
+        for (const QStringList& args :
+             {QStringList{"join", m_srt1, "-o", out}, QStringList{"merge", m_srt1, m_srt2, "-o", out}}) {
             const TRun run = RunCli(args);
             QCOMPARE(run.exitCode, 1);
             QVERIFY(run.err.startsWith(QStringLiteral("srtpair-cli: %1: Cannot create file \"%1\". ").arg(out)));
@@ -240,17 +246,20 @@ private slots:
         // By number, the shifted pair meets nowhere; the longer one leaves blocks out.
         TRun run = RunCli({"merge", lead, late, "-o", out, "-f"});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, QStringLiteral("srtpair-cli: warning: only 0% of the subtitles paired by number overlap in "
-                                         "time; the files seem timed differently: try --pair time\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("srtpair-cli: warning: only 0% of the subtitles paired by number overlap in "
+                                "time; the files seem timed differently: try --pair time\n"));
         run = RunCli({"merge", lead, extra, "-o", out, "-f"});
-        QCOMPARE(run.err, QStringLiteral("srtpair-cli: warning: SRT2 has 3 subtitles more than SRT1; they are not in "
-                                         "the output\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("srtpair-cli: warning: SRT2 has 3 subtitles more than SRT1; they are not in "
+                                "the output\n"));
         // In colour form SRT 1 follows.
         run = RunCli({"merge", lead, extra, "-o", out, "-f", "--color1", "--join1"});
         QCOMPARE(run.err, QString());
         run = RunCli({"merge", extra, lead, "-o", out, "-f", "--color1", "--join1"});
-        QCOMPARE(run.err, QStringLiteral("srtpair-cli: warning: SRT1 has 3 subtitles more than SRT2; they are not in "
-                                         "the output\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("srtpair-cli: warning: SRT1 has 3 subtitles more than SRT2; they are not in "
+                                "the output\n"));
         QCOMPARE(RunCli({"merge", lead, late, "-o", out, "-f", "-q"}).err, QString());
 
         run = RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync"});
@@ -271,16 +280,27 @@ private slots:
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<QString>("sameAs");  // the UTF-8 file it reads as, or the failure told
         const QString russian = DataFile("utf8-dialogue.srt");
-        QTest::newRow("cp1251 by name") << "cp1251-dialogue.srt" << "windows-1251" << russian;
-        QTest::newRow("cp1251 by its other name") << "cp1251-dialogue.srt" << "cp1251" << russian;
-        QTest::newRow("cp1251 detected") << "cp1251-dialogue.srt" << "auto" << russian;
-        QTest::newRow("UTF-16 BE by its mark") << "utf16be-bom-dialogue.srt" << "auto" << russian;
-        QTest::newRow("UTF-16 by name") << "utf16be-bom-dialogue.srt" << "utf-16" << russian;
-        QTest::newRow("UTF-8 detected") << "utf8-dialogue.srt" << "auto" << russian;
-        QTest::newRow("cp1252 detected") << "cp1252-dialogue.srt" << "auto" << "Où étais-tu toute la soirée ?";
-        QTest::newRow("UTF-16 cut off") << "utf16le-odd-length.srt" << "auto" << kDecodeFailure;
-        QTest::newRow("UTF-8 asked, cp1251 given") << "cp1251-dialogue.srt" << "utf-8" << kDecodeFailure;
-        QTest::newRow("a mark on ill-formed UTF-8") << "bom-then-latin1.srt" << "auto" << kDecodeFailure;
+        QTest::newRow("cp1251 by name") << "cp1251-dialogue.srt"
+                                        << "windows-1251" << russian;
+        QTest::newRow("cp1251 by its other name") << "cp1251-dialogue.srt"
+                                                  << "cp1251" << russian;
+        QTest::newRow("cp1251 detected") << "cp1251-dialogue.srt"
+                                         << "auto" << russian;
+        QTest::newRow("UTF-16 BE by its mark") << "utf16be-bom-dialogue.srt"
+                                               << "auto" << russian;
+        QTest::newRow("UTF-16 by name") << "utf16be-bom-dialogue.srt"
+                                        << "utf-16" << russian;
+        QTest::newRow("UTF-8 detected") << "utf8-dialogue.srt"
+                                        << "auto" << russian;
+        QTest::newRow("cp1252 detected") << "cp1252-dialogue.srt"
+                                         << "auto"
+                                         << "Où étais-tu toute la soirée ?";
+        QTest::newRow("UTF-16 cut off") << "utf16le-odd-length.srt"
+                                        << "auto" << kDecodeFailure;
+        QTest::newRow("UTF-8 asked, cp1251 given") << "cp1251-dialogue.srt"
+                                                   << "utf-8" << kDecodeFailure;
+        QTest::newRow("a mark on ill-formed UTF-8") << "bom-then-latin1.srt"
+                                                    << "auto" << kDecodeFailure;
     }
     void encodings()
     {
@@ -292,7 +312,8 @@ private slots:
         const TRun run = RunCli({"renumber", DataFile(file.toUtf8().constData()), "-o", out, "--encoding", encoding});
         if (!sameAs.endsWith(u".srt") && !sameAs.contains(u'?')) {
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err.split(u'\n').first(), QStringLiteral("srtpair-cli: %1: %2").arg(DataFile(file.toUtf8().constData()), sameAs));
+            QCOMPARE(run.err.split(u'\n').first(),
+                     QStringLiteral("srtpair-cli: %1: %2").arg(DataFile(file.toUtf8().constData()), sameAs));
             // The hint is for a file read as UTF-8 only.
             QCOMPARE(run.err.contains(QStringLiteral("hint")), encoding == u"utf-8");
             QVERIFY(!QFile::exists(out));
@@ -318,12 +339,14 @@ private slots:
         WriteBytes(noise, "\x81\x82\x83\xFE\xFE");
         TRun failed = RunCli({"merge", DataFile("utf8-dialogue.srt"), noise, "-o", out, "-f", "--encoding2", "auto"});
         QCOMPARE(failed.exitCode, 1);
-        QCOMPARE(failed.err.trimmed(),
-                 QStringLiteral("srtpair-cli: %1: Cannot detect the encoding of \"%1\"; give --encoding2 NAME").arg(noise));
-        failed = RunCli({"merge", noise, DataFile("utf8-dialogue.srt"), "-o", out, "-f", "--encoding1", "auto",
-                         "--pair", "time"});
-        QCOMPARE(failed.err.trimmed(),
-                 QStringLiteral("srtpair-cli: %1: Cannot detect the encoding of \"%1\"; give --encoding1 NAME").arg(noise));
+        QCOMPARE(
+            failed.err.trimmed(),
+            QStringLiteral("srtpair-cli: %1: Cannot detect the encoding of \"%1\"; give --encoding2 NAME").arg(noise));
+        failed = RunCli(
+            {"merge", noise, DataFile("utf8-dialogue.srt"), "-o", out, "-f", "--encoding1", "auto", "--pair", "time"});
+        QCOMPARE(
+            failed.err.trimmed(),
+            QStringLiteral("srtpair-cli: %1: Cannot detect the encoding of \"%1\"; give --encoding1 NAME").arg(noise));
     }
 
     void namesAndNodes()
@@ -375,7 +398,8 @@ private slots:
         QVERIFY(QFile::link(target, link));
         const TRun dangling = RunCli({"merge", m_srt1, m_srt2, "-o", link});
         QCOMPARE(dangling.exitCode, 1);
-        QCOMPARE(dangling.err.trimmed(), QStringLiteral("srtpair-cli: \"%1\" exists; use --force to overwrite it").arg(link));
+        QCOMPARE(dangling.err.trimmed(),
+                 QStringLiteral("srtpair-cli: \"%1\" exists; use --force to overwrite it").arg(link));
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(RunCli({"merge", m_srt1, m_srt2, "-o", link, "--force"}).exitCode, 0);
         QVERIFY(QFileInfo(target).isFile() && QFileInfo(link).isSymLink());
@@ -390,7 +414,8 @@ private slots:
         const QString input = Out("large.srt");
         QByteArray bytes;
         for (int i = 0; i < 60'000; ++i)
-            bytes += QByteArray::number(i + 1) + "\n00:00:01,000 --> 00:00:02,000\nA line of some forty characters or so.\n\n";
+            bytes += QByteArray::number(i + 1) +
+                "\n00:00:01,000 --> 00:00:02,000\nA line of some forty characters or so.\n\n";
         QVERIFY(WriteBytes(input, bytes));
         const QString out = Out("never-large.srt");
         for (const QStringList& extra : {QStringList{}, QStringList{"--pair", "time", "--sync"}}) {
@@ -403,7 +428,8 @@ private slots:
             QVERIFY(process.waitForFinished(60000));
             QCOMPARE(process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(process.exitCode(), 1);
-            QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed(), QStringLiteral("srtpair-cli: out of memory"));
+            QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed(),
+                     QStringLiteral("srtpair-cli: out of memory"));
             QVERIFY(!QFileInfo::exists(out));
         }
 #endif
@@ -442,7 +468,8 @@ private slots:
         full.start(QStringLiteral(SRTPAIR_CLI), {"join", m_srt1, "-o", "-"});
         QVERIFY(full.waitForFinished(60000));
         QCOMPARE(full.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(full.readAllStandardError()).startsWith(QStringLiteral("srtpair-cli: standard output: ")));
+        QVERIFY(QString::fromUtf8(full.readAllStandardError())
+                    .startsWith(QStringLiteral("srtpair-cli: standard output: ")));
     }
 
     void mergeDir()
@@ -465,18 +492,22 @@ private slots:
         const TRun run = RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "-q"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("failed: Film.en.srt + Film.ru.srt: %1: %2; hint: the file is not UTF-8; "
-                                             "try --encoding2 auto")
-                                  .arg(dir.filePath("ru/Film.ru.srt"), kDecodeFailure),
-                              QStringLiteral("merged: Show.S01E02.en.srt + Show.1x02.ru.srt -> %1/Show.S01E02.en.srt").arg(out),
-                              QStringLiteral("no partner: %1").arg(dir.filePath("en/Show.S01E03.en.srt"))}));
+                 (QStringList{
+                     QStringLiteral("failed: Film.en.srt + Film.ru.srt: %1: %2; hint: the file is not UTF-8; "
+                                    "try --encoding2 auto")
+                         .arg(dir.filePath("ru/Film.ru.srt"), kDecodeFailure),
+                     QStringLiteral("merged: Show.S01E02.en.srt + Show.1x02.ru.srt -> %1/Show.S01E02.en.srt").arg(out),
+                     QStringLiteral("no partner: %1").arg(dir.filePath("en/Show.S01E03.en.srt"))}));
         QCOMPARE(Loaded(out + QStringLiteral("/Show.S01E02.en.srt")), FixtureLines("merge-example.plain-1-2.srt"));
         QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Film.en.srt")));
 
         // An output that exists is refused per file, unless --force.
-        const TRun again = RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "-q", "--encoding2", "auto"});
+        const TRun again =
+            RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "-q", "--encoding2", "auto"});
         QVERIFY(again.out.contains(QStringLiteral("merged: Film.en.srt + Film.ru.srt")));
-        QVERIFY(again.out.contains(QStringLiteral("failed: Show.S01E02.en.srt + Show.1x02.ru.srt: \"%1/Show.S01E02.en.srt\" exists").arg(out)));
+        QVERIFY(again.out.contains(
+            QStringLiteral("failed: Show.S01E02.en.srt + Show.1x02.ru.srt: \"%1/Show.S01E02.en.srt\" exists")
+                .arg(out)));
         QCOMPARE(RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", "-"}).exitCode, 2);
     }
 
@@ -500,7 +531,8 @@ private slots:
         QTest::newRow("shift on join") << QStringList{"join", "a", "-o", "b", "--shift1", "1"};
         QTest::newRow("bad pairing") << QStringList{"merge", "a", "c", "-o", "b", "--pair", "position"};
         QTest::newRow("unknown encoding") << QStringList{"merge", "a", "c", "-o", "b", "--encoding2", "klingon"};
-        QTest::newRow("encoding of one input on merge") << QStringList{"merge", "a", "c", "-o", "b", "--encoding", "auto"};
+        QTest::newRow("encoding of one input on merge")
+            << QStringList{"merge", "a", "c", "-o", "b", "--encoding", "auto"};
         QTest::newRow("encoding of SRT1 on renumber") << QStringList{"renumber", "a", "-o", "b", "--encoding1", "auto"};
     }
     void usage()
@@ -522,9 +554,11 @@ private slots:
         run = RunCli({"merge", "--help"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith(QStringLiteral("Usage: srtpair-cli merge ")));
-        QVERIFY(run.out.contains(QStringLiteral("--pair <HOW>")) && !run.out.contains(QStringLiteral("--encoding <NAME>")));
+        QVERIFY(run.out.contains(QStringLiteral("--pair <HOW>")) &&
+                !run.out.contains(QStringLiteral("--encoding <NAME>")));
         run = RunCli({"join", "--help"});
-        QVERIFY(run.out.startsWith(QStringLiteral("Usage: srtpair-cli join ")) && !run.out.contains(QStringLiteral("--pair")));
+        QVERIFY(run.out.startsWith(QStringLiteral("Usage: srtpair-cli join ")) &&
+                !run.out.contains(QStringLiteral("--pair")));
         // Nothing offered that does not work.
         run = RunCli({"--help-all"});
         QCOMPARE(run.exitCode, 2);

@@ -23,8 +23,15 @@ namespace {
 // mark, no final break.
 QByteArray RandomSrtBytes(QRandomGenerator& random)
 {
-    static const char* const kText[] = {"Hello there", "lower case goes on", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
-                                        "\xF0\x9F\x98\x80 x", "  padded  ", "2", "\t", "a\0b", "\xEF\xBB\xBFmark"};
+    static const char* const kText[] = {"Hello there",
+                                        "lower case goes on",
+                                        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+                                        "\xF0\x9F\x98\x80 x",
+                                        "  padded  ",
+                                        "2",
+                                        "\t",
+                                        "a\0b",
+                                        "\xEF\xBB\xBFmark"};
     static const char* const kBreaks[] = {"\r\n", "\n", "\r", "\r\n", "\n"};
     QByteArray bytes;
     if (random.bounded(4) == 0)
@@ -39,7 +46,8 @@ QByteArray RandomSrtBytes(QRandomGenerator& random)
         if (random.bounded(8) != 0)
             line(QByteArray::number(random.bounded(10) == 0 ? number + 5 : number));
         ++number;
-        line(random.bounded(3) == 0 ? QByteArray(" 00:00:01,000 --> 00:00:02,000 ") : QByteArray("00:00:03,000 --> 00:00:04,500"));
+        line(random.bounded(3) == 0 ? QByteArray(" 00:00:01,000 --> 00:00:02,000 ")
+                                    : QByteArray("00:00:03,000 --> 00:00:04,500"));
         const int texts = int(random.bounded(4));
         for (int k = 0; k < texts; ++k)
             line(QByteArray(kText[random.bounded(9)]));
@@ -49,8 +57,7 @@ QByteArray RandomSrtBytes(QRandomGenerator& random)
     return bytes;
 }
 
-} // namespace
-
+}  // namespace
 
 class TestMergeAtOnce : public QObject {
     Q_OBJECT
@@ -87,8 +94,8 @@ private slots:
             }
             for (const qint64 piece : {1, 2, 5, 33, 4096}) {
                 TFileTimings timings;
-                QVERIFY(MergeFilesAtOnce(path1, path2, renumber, out, order, colours, TPaneLines::kDefaultCapacity, piece,
-                                         &timings));
+                QVERIFY(MergeFilesAtOnce(path1, path2, renumber, out, order, colours, TPaneLines::kDefaultCapacity,
+                                         piece, &timings));
                 QCOMPARE(ReadBytes(out), ReadBytes(expected));
                 for (int f = 0; f < 2; ++f) {
                     QCOMPARE(timings.of[f].size(), paneTimings[f].size());
@@ -139,28 +146,28 @@ private slots:
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<qsizetype>("capacity");
         QTest::addColumn<bool>("merges");
-        QTest::addColumn<int>("why");  // why the merge at once declined
+        QTest::addColumn<int>("why");                                         // why the merge at once declined
         const QByteArray block = "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n";  // 36 characters
         const QByteArray blocks = block.repeated(20);
-        QTest::newRow("ill-formed byte in the last piece") << blocks << blocks + "\xC3" << qsizetype(10000) << false
-            << int(TAtOnce::IllFormed);
-        QTest::newRow("ill-formed byte in the first piece") << "\xFF" + blocks << blocks << qsizetype(10000) << false
-            << int(TAtOnce::IllFormed);
-        QTest::newRow("longer than the capacity") << blocks << blocks << qsizetype(36 * 20 - 1) << false
-            << int(TAtOnce::OverCapacity);
+        QTest::newRow("ill-formed byte in the last piece")
+            << blocks << blocks + "\xC3" << qsizetype(10000) << false << int(TAtOnce::IllFormed);
+        QTest::newRow("ill-formed byte in the first piece")
+            << "\xFF" + blocks << blocks << qsizetype(10000) << false << int(TAtOnce::IllFormed);
+        QTest::newRow("longer than the capacity")
+            << blocks << blocks << qsizetype(36 * 20 - 1) << false << int(TAtOnce::OverCapacity);
         // Renumbered, the last blocks' numbers grow from 1 to 10 ... 20,
         // which renumbering may do past the capacity.
-        QTest::newRow("as long as the capacity") << blocks << blocks << qsizetype(36 * 20) << true
-            << int(TAtOnce::Merged);
+        QTest::newRow("as long as the capacity")
+            << blocks << blocks << qsizetype(36 * 20) << true << int(TAtOnce::Merged);
         QTest::newRow("no second file") << blocks << QByteArray() << qsizetype(10000) << false
-            << int(TAtOnce::CannotOpen);
+                                        << int(TAtOnce::CannotOpen);
         // Without numbers, renumbering inserts 20 lines of 2 or 3 characters
         // with their line breaks: 51 more than the file.
         const QByteArray unnumbered = QByteArray("00:00:01,000 --> 00:00:02,000\nHi\n\n").repeated(20);  // 34 each
-        QTest::newRow("numbers inserted past the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 50) << false
-            << int(TAtOnce::OverCapacity);
-        QTest::newRow("numbers inserted up to the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 51) << true
-            << int(TAtOnce::Merged);
+        QTest::newRow("numbers inserted past the capacity")
+            << unnumbered << blocks << qsizetype(34 * 20 + 50) << false << int(TAtOnce::OverCapacity);
+        QTest::newRow("numbers inserted up to the capacity")
+            << unnumbered << blocks << qsizetype(34 * 20 + 51) << true << int(TAtOnce::Merged);
     }
 
     void mergeAtOnceLeavesFailuresToTheUsualWay()
@@ -200,7 +207,8 @@ private slots:
         QCOMPARE(ReadBytes(out), QByteArray("old content"));
         QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
         left.sort();
-        QCOMPARE(left, second.isEmpty() ? QStringList({"a.srt", "out.srt"}) : QStringList({"a.srt", "b.srt", "out.srt"}));
+        QCOMPARE(left,
+                 second.isEmpty() ? QStringList({"a.srt", "out.srt"}) : QStringList({"a.srt", "b.srt", "out.srt"}));
     }
 
     void mergeAtOnceTellsAFailureToWrite()
@@ -224,7 +232,6 @@ private slots:
         QVERIFY(!usual.isEmpty());
         QCOMPARE(atOnce, usual);
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestMergeAtOnce)

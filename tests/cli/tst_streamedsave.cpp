@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 class TestStreamedSave : public QObject {
     Q_OBJECT
 
@@ -58,8 +57,8 @@ private slots:
             save.Hand(piece);
         }
         QCOMPARE(ReadBytes(path), QByteArray("old content"));
-        QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("streamed.srt*")}, QDir::Files | QDir::Hidden)
-                == QStringList{QStringLiteral("streamed.srt")});
+        QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("streamed.srt*")}, QDir::Files | QDir::Hidden) ==
+                QStringList{QStringLiteral("streamed.srt")});
 
         // Nothing handed: the mark alone, as for an empty pane.
         {
@@ -75,7 +74,6 @@ private slots:
         }
         QVERIFY(refused);
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestStreamedSave)

@@ -66,10 +66,7 @@ inline QStringList FixtureLines(const char* name)
 
 class TRecordingProgress : public TProgress {
 public:
-    void Progress(QStringView prefix, qint64 number) override
-    {
-        texts << prefix.toString() + QString::number(number);
-    }
+    void Progress(QStringView prefix, qint64 number) override { texts << prefix.toString() + QString::number(number); }
     QStringList texts;
 };
 
@@ -85,7 +82,6 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
-
 
 // What loading or saving told, or nothing.
 inline QString LoadError(const QString& path, TPaneLines& pane, qint64 chunkBytes = kLoadChunkBytes)
@@ -112,13 +108,14 @@ inline const QStringList kOldLines{"old", "lines"};
 
 // Lines whose encoding is easy to get wrong: Cyrillic, one outside the BMP,
 // a lone surrogate, an empty one, among ordinary ones.
-inline const QString kAwkwardLines[] = {QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"), QStringLiteral("1"), QString(),
-                                 QString::fromUcs4(U"\U0001F600 x"), QString(QChar(0xD83D)),
-                                 QStringLiteral("00:00:01,000 --> 00:00:02,000")};
+inline const QString kAwkwardLines[] = {QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"),
+                                        QStringLiteral("1"),
+                                        QString(),
+                                        QString::fromUcs4(U"\U0001F600 x"),
+                                        QString(QChar(0xD83D)),
+                                        QStringLiteral("00:00:01,000 --> 00:00:02,000")};
 
 struct TLoadCase {
     QByteArray bytes;
     QString error;
 };
-
-

@@ -31,9 +31,9 @@
 // may happen just before it, as another program or a file system would make
 // it happen.
 namespace {
-bool g_noUnnamedFiles = false;          // a file system without O_TMPFILE
-std::function<void()> g_beforeLink;     // runs once before the next link or rename
-std::function<void()> g_beforeRename;   // runs once before the next rename that may replace
+bool g_noUnnamedFiles = false;         // a file system without O_TMPFILE
+std::function<void()> g_beforeLink;    // runs once before the next link or rename
+std::function<void()> g_beforeRename;  // runs once before the next rename that may replace
 // Runs once before the first read of the file with this inode, on whichever
 // thread reads it first.
 std::function<void()> g_beforeRead;
@@ -54,7 +54,7 @@ void RunOnce(std::function<void()>& action)
         now();
     }
 }
-} // namespace
+}  // namespace
 
 extern "C" int openat(int folder, const char* path, int flags, ...)
 {
@@ -131,7 +131,7 @@ mode_t TypeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
 }
 
-} // namespace
+}  // namespace
 
 class TestAtomicFile : public QObject {
     Q_OBJECT

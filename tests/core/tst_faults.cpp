@@ -34,7 +34,7 @@
 namespace {
 std::atomic<bool> g_syncFailureArmed{false};
 std::thread::id g_syncFailureSpares;
-} // namespace
+}  // namespace
 
 extern "C" int fdatasync(int fd)
 {
@@ -87,7 +87,7 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-} // namespace
+}  // namespace
 
 class TestFaults : public QObject {
     Q_OBJECT
@@ -170,7 +170,8 @@ private slots:
             QSKIP("mounting a small file system needs root");
         const QString mountPoint = Folder("small-disk");
         if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=256k") != 0)
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(strerror(errno)))));
+            QSKIP(qPrintable(
+                QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(strerror(errno)))));
         const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(mountPoint).constData()); });
 
         const QString path = mountPoint + QStringLiteral("/old.srt");
@@ -199,7 +200,8 @@ private slots:
 
         // A save that fits still works there afterwards.
         SaveSubtitleFile(path, m_pane);
-        QVERIFY(ReadBytes(path).startsWith("\xEF\xBB\xBF" "1\r\n"));
+        QVERIFY(ReadBytes(path).startsWith("\xEF\xBB\xBF"
+                                           "1\r\n"));
     }
 
     void syncFailsWhileWriting_data()
@@ -293,7 +295,8 @@ private slots:
                 // The merge of files read at once needs its threads: it
                 // declines, leaving nothing, and the usual way merges.
                 const QString merged = folder + QStringLiteral("/merged.srt");
-                if (MergeFilesAtOnce(whole, whole, true, merged, TMergeOrder::Srt1Srt2, {}) || QFileInfo::exists(merged))
+                if (MergeFilesAtOnce(whole, whole, true, merged, TMergeOrder::Srt1Srt2, {}) ||
+                    QFileInfo::exists(merged))
                     return 4;
                 MergeOfPanes(whole, whole, true, merged, TMergeOrder::Srt1Srt2, {});
                 if (!QFileInfo::exists(merged))
@@ -316,7 +319,8 @@ private slots:
         SaveSubtitleFile(link, m_pane);
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
-        QVERIFY(ReadBytes(target).startsWith("\xEF\xBB\xBF" "1\r\n"));
+        QVERIFY(ReadBytes(target).startsWith("\xEF\xBB\xBF"
+                                             "1\r\n"));
         QCOMPARE(Entries(folder), (QStringList{QStringLiteral("link.srt"), QStringLiteral("target.srt")}));
     }
 };

@@ -61,7 +61,7 @@ std::vector<TTiming> Transformed(const std::vector<TTiming>& timings, qint64 p, 
     return result;
 }
 
-} // namespace
+}  // namespace
 
 class TestPairByTime : public QObject {
     Q_OBJECT
@@ -71,18 +71,26 @@ private slots:
     {
         QTest::addColumn<QString>("bars");
         QTest::addColumn<QString>("blocks");  // start-end:text lines, per block
-        QTest::newRow("usual blocks") << "1|1-2|a|b||2|3-4|c|" << "1000-2000:a,b 3000-4000:c";
-        QTest::newRow("preamble ignored") << "Title|by me||1|1-2|a" << "1000-2000:a";
-        QTest::newRow("fraction of one digit") << "1|0:0:1,5 --> 0:0:2,25|a" << "1500-2250:a";
-        QTest::newRow("end before start") << "1|00:00:05,000 --> 00:00:02,000|a" << "5000-5000:a";
+        QTest::newRow("usual blocks") << "1|1-2|a|b||2|3-4|c|"
+                                      << "1000-2000:a,b 3000-4000:c";
+        QTest::newRow("preamble ignored") << "Title|by me||1|1-2|a"
+                                          << "1000-2000:a";
+        QTest::newRow("fraction of one digit") << "1|0:0:1,5 --> 0:0:2,25|a"
+                                               << "1500-2250:a";
+        QTest::newRow("end before start") << "1|00:00:05,000 --> 00:00:02,000|a"
+                                          << "5000-5000:a";
         QTest::newRow("U+FEFF before a timing line")
             << QStringLiteral("\uFEFF 00:00:01,000 --> 00:00:02,000|a") << "1000-2000:a";
-        QTest::newRow("text across a blank line") << "1|1-2|a||b||2|3-4|c" << "1000-2000:a,b 3000-4000:c";
-        QTest::newRow("no number line") << "1-2|a||3-4|b" << "1000-2000:a 3000-4000:b";
-        QTest::newRow("two timing lines in a row") << "1|1-2|3-4|a" << "1000-2000: 3000-4000:a";
+        QTest::newRow("text across a blank line") << "1|1-2|a||b||2|3-4|c"
+                                                  << "1000-2000:a,b 3000-4000:c";
+        QTest::newRow("no number line") << "1-2|a||3-4|b"
+                                        << "1000-2000:a 3000-4000:b";
+        QTest::newRow("two timing lines in a row") << "1|1-2|3-4|a"
+                                                   << "1000-2000: 3000-4000:a";
         QTest::newRow("digits above a timing line end the text") << "1|1-2|a|1999|3-4|b"
                                                                  << "1000-2000:a 3000-4000:b";
-        QTest::newRow("text trimmed") << "1|1-2|  a \t" << "1000-2000:a";
+        QTest::newRow("text trimmed") << "1|1-2|  a \t"
+                                      << "1000-2000:a";
     }
     void parse()
     {
@@ -107,37 +115,46 @@ private slots:
         QTest::addColumn<QString>("follow");
         QTest::addColumn<bool>("colour");
         QTest::addColumn<QString>("merged");
-        QTest::newRow("same timing, plain") << "1|1-2|a||2|3-4|b" << "1|1-2|x||2|3-4|y" << false
-                                            << "1|1-2|a|x||2|3-4|b|y|";
-        QTest::newRow("a follow block split in two") << "1|1-5|a||2|6-8|b" << "1|1-3|x||2|3-5|y||3|6-8|z" << false
-                                                     << "1|1-5|a|x|y||2|6-8|b|z|";
+        QTest::newRow("same timing, plain") << "1|1-2|a||2|3-4|b"
+                                            << "1|1-2|x||2|3-4|y" << false << "1|1-2|a|x||2|3-4|b|y|";
+        QTest::newRow("a follow block split in two")
+            << "1|1-5|a||2|6-8|b"
+            << "1|1-3|x||2|3-5|y||3|6-8|z" << false << "1|1-5|a|x|y||2|6-8|b|z|";
         QTest::newRow("one spanning two lead blocks goes to the longer overlap")
-            << "1|1-2|a||2|2-6|b" << "1|1.5-5|x" << false << "1|1-2|a||2|2-6|b|x|";
-        QTest::newRow("a tie goes to the earlier lead block") << "1|1-3|a||2|3-5|b" << "1|2-4|x" << false
-                                                              << "1|1-3|a|x||2|3-5|b|";
-        QTest::newRow("an orphan before the first lead") << "1|10-12|a" << "1|1-2|x||2|10-12|y" << false
-                                                         << "1|00:00:01,000 --> 00:00:02,000|x||2|10-12|a|y|";
-        QTest::newRow("an orphan after the last lead, coloured") << "1|1-2|a" << "1|5-6|x" << true
+            << "1|1-2|a||2|2-6|b"
+            << "1|1.5-5|x" << false << "1|1-2|a||2|2-6|b|x|";
+        QTest::newRow("a tie goes to the earlier lead block") << "1|1-3|a||2|3-5|b"
+                                                              << "1|2-4|x" << false << "1|1-3|a|x||2|3-5|b|";
+        QTest::newRow("an orphan before the first lead")
+            << "1|10-12|a"
+            << "1|1-2|x||2|10-12|y" << false << "1|00:00:01,000 --> 00:00:02,000|x||2|10-12|a|y|";
+        QTest::newRow("an orphan after the last lead, coloured") << "1|1-2|a"
+                                                                 << "1|5-6|x" << true
                                                                  << "1|1-2|<font color=\"#AAAAAA\">a</font>||"
                                                                     "2|5-6|<font color=\"#BBBBBB\">x</font>|";
         QTest::newRow("equal starts: the first lead's interval is empty")
-            << "1|1-2|a||2|1-3|b" << "1|1-2|x" << false << "1|1-2|a||2|1-3|b|x|";
-        QTest::newRow("lead out of order is sorted by start") << "1|5-6|a||2|1-2|b" << "1|1-2|x||2|5-6|y" << false
-                                                              << "1|1-2|b|x||2|5-6|a|y|";
+            << "1|1-2|a||2|1-3|b"
+            << "1|1-2|x" << false << "1|1-2|a||2|1-3|b|x|";
+        QTest::newRow("lead out of order is sorted by start") << "1|5-6|a||2|1-2|b"
+                                                              << "1|1-2|x||2|5-6|y" << false << "1|1-2|b|x||2|5-6|a|y|";
         QTest::newRow("colour form: two blocks when the partner has text")
-            << "1|1-2|a|b||2|3-4|c" << "1|1-2|x||2|3-4|" << true
+            << "1|1-2|a|b||2|3-4|c"
+            << "1|1-2|x||2|3-4|" << true
             << "1|1-2|<font color=\"#AAAAAA\">a|b</font>||2|1-2|<font color=\"#BBBBBB\">x</font>||"
                "3|3-4|<font color=\"#AAAAAA\">c</font>|";
         QTest::newRow("colour form: partners' text wrapped as one part")
-            << "1|1-5|a" << "1|1-2|x||2|3-4|y" << true
+            << "1|1-5|a"
+            << "1|1-2|x||2|3-4|y" << true
             << "1|1-5|<font color=\"#AAAAAA\">a</font>||2|1-5|<font color=\"#BBBBBB\">x|y</font>|";
         QTest::newRow("timing line as the lead has it, tail kept")
             << QStringLiteral("1| \uFEFF00:00:01,000 --> 00:00:02,000 X1:5 |a") << "1|1-2|x" << false
             << "1|00:00:01,000 --> 00:00:02,000 X1:5|a|x|";
-        QTest::newRow("a lead block of no length takes nothing") << "1|1-1|a||2|1-2|b" << "1|1-2|x" << false
-                                                                 << "1|1-1|a||2|1-2|b|x|";
-        QTest::newRow("no follow blocks") << "1|1-2|a" << "" << false << "1|1-2|a|";
-        QTest::newRow("no lead blocks") << "" << "1|1-2|x" << false << "1|00:00:01,000 --> 00:00:02,000|x|";
+        QTest::newRow("a lead block of no length takes nothing") << "1|1-1|a||2|1-2|b"
+                                                                 << "1|1-2|x" << false << "1|1-1|a||2|1-2|b|x|";
+        QTest::newRow("no follow blocks") << "1|1-2|a"
+                                          << "" << false << "1|1-2|a|";
+        QTest::newRow("no lead blocks") << ""
+                                        << "1|1-2|x" << false << "1|00:00:01,000 --> 00:00:02,000|x|";
     }
     void merge()
     {
@@ -202,12 +219,12 @@ private slots:
         QTest::addColumn<qint64>("shift0");
         QTest::newRow("shifted by +4 s") << qint64(1) << qint64(1) << qint64(4000) << qint64(1) << qint64(1)
                                          << qint64(-4000);
-        QTest::newRow("shifted by -45 s") << qint64(1) << qint64(1) << qint64(-45'000) << qint64(1) << qint64(1)
-                                          << qint64(45'000);
-        QTest::newRow("stretched 25/23.976") << qint64(2997) << qint64(3125) << qint64(0) << qint64(3125)
-                                             << qint64(2997) << qint64(0);
-        QTest::newRow("stretched 24/25 and shifted") << qint64(25) << qint64(24) << qint64(-3000) << qint64(24)
-                                                     << qint64(25) << qint64(2880);
+        QTest::newRow("shifted by -45 s")
+            << qint64(1) << qint64(1) << qint64(-45'000) << qint64(1) << qint64(1) << qint64(45'000);
+        QTest::newRow("stretched 25/23.976")
+            << qint64(2997) << qint64(3125) << qint64(0) << qint64(3125) << qint64(2997) << qint64(0);
+        QTest::newRow("stretched 24/25 and shifted")
+            << qint64(25) << qint64(24) << qint64(-3000) << qint64(24) << qint64(25) << qint64(2880);
     }
     void sync()
     {
@@ -251,14 +268,14 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::newRow("forward") << "1|00:00:01,000 --> 00:00:02,500|a" << qint64(2300)
                                  << "1|00:00:03,300 --> 00:00:04,800|a";
-        QTest::newRow("back, none below zero") << "1|00:00:01,000 --> 00:00:02,500|a" << qint64(-2000)
-                                               << "1|00:00:00,000 --> 00:00:00,500|a";
-        QTest::newRow("short form, tail kept") << "1|0:0:1,5-->0:0:2,0 X1:10 X2:20|a" << qint64(100)
-                                               << "1|00:00:01,600 --> 00:00:02,100 X1:10 X2:20|a";
+        QTest::newRow("back, none below zero")
+            << "1|00:00:01,000 --> 00:00:02,500|a" << qint64(-2000) << "1|00:00:00,000 --> 00:00:00,500|a";
+        QTest::newRow("short form, tail kept")
+            << "1|0:0:1,5-->0:0:2,0 X1:10 X2:20|a" << qint64(100) << "1|00:00:01,600 --> 00:00:02,100 X1:10 X2:20|a";
         QTest::newRow("behind two U+FEFF") << QStringLiteral("\uFEFF\uFEFF00:00:01,000 --> 00:00:02,000|a")
                                            << qint64(1000) << "00:00:02,000 --> 00:00:03,000|a";
-        QTest::newRow("text and numbers untouched") << "12|not 00:00:01,000 --> 00:00:02,000" << qint64(1000)
-                                                    << "12|not 00:00:01,000 --> 00:00:02,000";
+        QTest::newRow("text and numbers untouched")
+            << "12|not 00:00:01,000 --> 00:00:02,000" << qint64(1000) << "12|not 00:00:01,000 --> 00:00:02,000";
     }
     void shiftTimings()
     {

@@ -206,8 +206,14 @@ private slots:
 
         QStringList expected = before;
         switch (change) {
-        case 0: source.Put(0, u"1"); expected[0] = "1"; break;
-        case 1: source.Put(1, u"a longer second line"); expected[1] = "a longer second line"; break;
+        case 0:
+            source.Put(0, u"1");
+            expected[0] = "1";
+            break;
+        case 1:
+            source.Put(1, u"a longer second line");
+            expected[1] = "a longer second line";
+            break;
         case 2:
             source.RewriteLine(3, 0, 4, {u"+"});
             source.RewriteLine(3, 1, 3, {u"!"});
@@ -218,8 +224,14 @@ private slots:
             source.Insert(0, u"zero");
             expected[0] = "zero";
             break;
-        case 4: source.Clear(); expected.clear(); break;
-        case 5: source.SetText(u"x\n"); expected = QStringList{"x"}; break;
+        case 4:
+            source.Clear();
+            expected.clear();
+            break;
+        case 5:
+            source.SetText(u"x\n");
+            expected = QStringList{"x"};
+            break;
         case 6: {
             TPaneLines loaded;
             loaded.SetText(u"y\n");
@@ -298,8 +310,8 @@ private slots:
     void capacity()
     {
         TPaneLines pane(10);
-        pane.Add(QStringLiteral("abcd"));   // 5
-        pane.Add(QStringLiteral("abc"));    // 9
+        pane.Add(QStringLiteral("abcd"));  // 5
+        pane.Add(QStringLiteral("abc"));   // 9
         QCOMPARE(pane.TextLength(), 9);
         try {
             pane.Add(QStringLiteral("a"));  // would be 11
@@ -360,9 +372,18 @@ private slots:
                 const int index = int(random.bounded(model.Count()));
                 const QString s = QString::number(step);
                 switch (step % 3) {
-                case 0: pane.Insert(index, s); model.Insert(index, s); break;
-                case 1: pane.Put(index, s + s); model.Put(index, s + s); break;
-                case 2: pane.Delete(index); model.Delete(index); break;
+                case 0:
+                    pane.Insert(index, s);
+                    model.Insert(index, s);
+                    break;
+                case 1:
+                    pane.Put(index, s + s);
+                    model.Put(index, s + s);
+                    break;
+                case 2:
+                    pane.Delete(index);
+                    model.Delete(index);
+                    break;
                 }
             }
             pane.Add(QStringLiteral("end"));
@@ -387,10 +408,23 @@ private slots:
                 const int index = int(random.bounded(model.Count() + 3)) - 1;
                 const QString s = random.bounded(4) == 0 ? QString() : QString::number(random.bounded(100));
                 switch (op) {
-                case 0: pane.Put(index, s); model.Put(index, s); break;
-                case 1: pane.Insert(index, s); model.Insert(index, s); break;
-                case 2: pane.Add(s); model.Add(s); break;
-                case 3: case 4: pane.Delete(index); model.Delete(index); break;
+                case 0:
+                    pane.Put(index, s);
+                    model.Put(index, s);
+                    break;
+                case 1:
+                    pane.Insert(index, s);
+                    model.Insert(index, s);
+                    break;
+                case 2:
+                    pane.Add(s);
+                    model.Add(s);
+                    break;
+                case 3:
+                case 4:
+                    pane.Delete(index);
+                    model.Delete(index);
+                    break;
                 case 5:
                     if (random.bounded(20) == 0) {
                         pane.Clear();

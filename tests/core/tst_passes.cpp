@@ -66,7 +66,7 @@ TPaneLines MergedInPieces(const TPaneLines& lead, const TPaneLines& follow, TMer
     return all;
 }
 
-} // namespace
+}  // namespace
 
 class TestPasses : public QObject {
     Q_OBJECT
@@ -96,29 +96,49 @@ private slots:
         // "T" stands for a timing line, "F" for a timing line after two U+FEFF.
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("empty pane") << "" << "";
-        QTest::newRow("blank lines only") << " |\t||" << "";
-        QTest::newRow("single line: a title") << "x" << "x";
-        QTest::newRow("blanks at the end") << "1|T|a|||  |" << "1|T|a|";
-        QTest::newRow("blanks around digits") << " 1 |T|a||2|T|b" << "1|T|a||2|T|b";
-        QTest::newRow("starts at five, gaps, repeats") << "5|T|a||9|T|b||9|T|c" << "1|T|a||2|T|b||3|T|c";
-        QTest::newRow("no blank between blocks") << "1|T|a|7|T|b||9|T|c" << "1|T|a|7|T|b||2|T|c";
-        QTest::newRow("line of spaces ends a block") << "1|T|a|   |8|T|b" << "1|T|a|   |2|T|b";
-        QTest::newRow("number missing at the start") << "T|a||2|T|b" << "1|T|a||2|T|b";
-        QTest::newRow("number missing in the middle") << "1|T|a||T|b||3|T|c" << "1|T|a||2|T|b||3|T|c";
-        QTest::newRow("number missing at the end") << "1|T|a||T|b" << "1|T|a||2|T|b";
-        QTest::newRow("no numbers at all") << "T|a||T|b||T|c|" << "1|T|a||2|T|b||3|T|c|";
-        QTest::newRow("blank line in text, one line after") << "1|T|a||b||2|T|c" << "1|T|a|b||2|T|c";
-        QTest::newRow("blank line in text, two lines after") << "1|T|a||b|c||2|T|d" << "1|T|a|b|c||2|T|d";
-        QTest::newRow("blank lines in text, twice") << "1|T|a|||b||c||2|T|d" << "1|T|a|b|c||2|T|d";
-        QTest::newRow("title at the start") << "My film|by me||1|T|a" << "My film|by me||1|T|a";
-        QTest::newRow("damaged number line") << "1a|T|a||x|T|b" << "1|T|a||2|T|b";
-        QTest::newRow("digits-only text after a blank line") << "1|T|a||1999||2|T|b" << "1|T|a|1999||2|T|b";
-        QTest::newRow("two timing lines at a block start") << "1|T|a||T|T|b" << "1|T|a||2|T|T|b";
-        QTest::newRow("timing line after two U+FEFF") << "F|a||2|T|b" << "1|F|a||2|T|b";
-        QTest::newRow("second byte-order mark on the number") << QChar(0xFEFF) + QStringLiteral("1|T|a")
-                                                               << "1|T|a";
-        QTest::newRow("timing line as the last line") << "1|T|a||T" << "1|T|a||2|T";
+        QTest::newRow("empty pane") << ""
+                                    << "";
+        QTest::newRow("blank lines only") << " |\t||"
+                                          << "";
+        QTest::newRow("single line: a title") << "x"
+                                              << "x";
+        QTest::newRow("blanks at the end") << "1|T|a|||  |"
+                                           << "1|T|a|";
+        QTest::newRow("blanks around digits") << " 1 |T|a||2|T|b"
+                                              << "1|T|a||2|T|b";
+        QTest::newRow("starts at five, gaps, repeats") << "5|T|a||9|T|b||9|T|c"
+                                                       << "1|T|a||2|T|b||3|T|c";
+        QTest::newRow("no blank between blocks") << "1|T|a|7|T|b||9|T|c"
+                                                 << "1|T|a|7|T|b||2|T|c";
+        QTest::newRow("line of spaces ends a block") << "1|T|a|   |8|T|b"
+                                                     << "1|T|a|   |2|T|b";
+        QTest::newRow("number missing at the start") << "T|a||2|T|b"
+                                                     << "1|T|a||2|T|b";
+        QTest::newRow("number missing in the middle") << "1|T|a||T|b||3|T|c"
+                                                      << "1|T|a||2|T|b||3|T|c";
+        QTest::newRow("number missing at the end") << "1|T|a||T|b"
+                                                   << "1|T|a||2|T|b";
+        QTest::newRow("no numbers at all") << "T|a||T|b||T|c|"
+                                           << "1|T|a||2|T|b||3|T|c|";
+        QTest::newRow("blank line in text, one line after") << "1|T|a||b||2|T|c"
+                                                            << "1|T|a|b||2|T|c";
+        QTest::newRow("blank line in text, two lines after") << "1|T|a||b|c||2|T|d"
+                                                             << "1|T|a|b|c||2|T|d";
+        QTest::newRow("blank lines in text, twice") << "1|T|a|||b||c||2|T|d"
+                                                    << "1|T|a|b|c||2|T|d";
+        QTest::newRow("title at the start") << "My film|by me||1|T|a"
+                                            << "My film|by me||1|T|a";
+        QTest::newRow("damaged number line") << "1a|T|a||x|T|b"
+                                             << "1|T|a||2|T|b";
+        QTest::newRow("digits-only text after a blank line") << "1|T|a||1999||2|T|b"
+                                                             << "1|T|a|1999||2|T|b";
+        QTest::newRow("two timing lines at a block start") << "1|T|a||T|T|b"
+                                                           << "1|T|a||2|T|T|b";
+        QTest::newRow("timing line after two U+FEFF") << "F|a||2|T|b"
+                                                      << "1|F|a||2|T|b";
+        QTest::newRow("second byte-order mark on the number") << QChar(0xFEFF) + QStringLiteral("1|T|a") << "1|T|a";
+        QTest::newRow("timing line as the last line") << "1|T|a||T"
+                                                      << "1|T|a||2|T";
     }
     void renumber()
     {
@@ -202,14 +222,16 @@ private slots:
         QTest::addColumn<bool>("color2");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("lastProgress");
-        QTest::newRow("plain 1/2") << int(TMergeOrder::Srt1Srt2) << false << false
-                                   << "merge-example.plain-1-2.srt" << "Step 3: 2";
-        QTest::newRow("plain 2/1") << int(TMergeOrder::Srt2Srt1) << false << false
-                                   << "merge-example.plain-2-1.srt" << "Step 3: 2";
-        QTest::newRow("colour 1/2, both coloured") << int(TMergeOrder::Srt1Srt2) << true << true
-                                                   << "merge-example.colour-1-2-both.srt" << "Step 3: 3";
-        QTest::newRow("colour 2/1, SRT 1 coloured") << int(TMergeOrder::Srt2Srt1) << true << false
-                                                    << "merge-example.colour-2-1-color1.srt" << "Step 3: 3";
+        QTest::newRow("plain 1/2") << int(TMergeOrder::Srt1Srt2) << false << false << "merge-example.plain-1-2.srt"
+                                   << "Step 3: 2";
+        QTest::newRow("plain 2/1") << int(TMergeOrder::Srt2Srt1) << false << false << "merge-example.plain-2-1.srt"
+                                   << "Step 3: 2";
+        QTest::newRow("colour 1/2, both coloured")
+            << int(TMergeOrder::Srt1Srt2) << true << true << "merge-example.colour-1-2-both.srt"
+            << "Step 3: 3";
+        QTest::newRow("colour 2/1, SRT 1 coloured")
+            << int(TMergeOrder::Srt2Srt1) << true << false << "merge-example.colour-2-1-color1.srt"
+            << "Step 3: 3";
     }
     void mergeExamples()
     {
@@ -271,33 +293,43 @@ private slots:
         QTest::addColumn<QString>("output");
         const QString Y = QStringLiteral("<font color=\"#FFFF80\">");
         const QString W = QStringLiteral("<font color=\"#FFFFFF\">");
-        QTest::newRow("follow lacks block 2") << "1|t|a||2|t|b||3|t|c|" << "1|u|A||3|u|C|" << false
-                                              << "1|t|a|A||2|t|b|";
-        QTest::newRow("lead has a gap") << "1|t|a||3|t|c|" << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|A|";
-        QTest::newRow("lead blocks not separated") << "1|t|a|2|t2|b||3|t|c|" << "1|u|A||2|u|B||3|u|C|" << false
-                                                   << "1|t|a|2|t2|b|A|";
-        QTest::newRow("follow blocks not separated, plain") << "1|t|a||2|t|b|" << "1|u|A|2|u|B|" << false
-                                                            << "1|t|a|A||2|t|b|B|";
+        QTest::newRow("follow lacks block 2") << "1|t|a||2|t|b||3|t|c|"
+                                              << "1|u|A||3|u|C|" << false << "1|t|a|A||2|t|b|";
+        QTest::newRow("lead has a gap") << "1|t|a||3|t|c|"
+                                        << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|A|";
+        QTest::newRow("lead blocks not separated") << "1|t|a|2|t2|b||3|t|c|"
+                                                   << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|2|t2|b|A|";
+        QTest::newRow("follow blocks not separated, plain") << "1|t|a||2|t|b|"
+                                                            << "1|u|A|2|u|B|" << false << "1|t|a|A||2|t|b|B|";
         QTest::newRow("follow blocks not separated, colour closes the tag")
-            << "1|t|a||2|t|b|" << "1|u|A|A2|2|u|B|" << true
+            << "1|t|a||2|t|b|"
+            << "1|u|A|A2|2|u|B|" << true
             << "1|t|" + W + "a</font>||2|t|" + Y + "A|A2</font>||3|t|" + W + "b</font>||4|t|" + Y + "B</font>|";
-        QTest::newRow("empty lead") << "" << "1|u|A|" << false << "";
-        QTest::newRow("empty follow") << "1|t|a||2|t|b|" << "" << false << "1|t|a|";
-        QTest::newRow("lead starts elsewhere") << "5|t|a|" << "1|u|A|" << false << "";
-        QTest::newRow("follow starts elsewhere") << "1|t|a||2|t|b|" << "7|u|X||1|u|A||2|u|B|" << false
-                                                 << "1|t|a|A||2|t|b|B|";
-        QTest::newRow("follow ends with a blank line") << "1|t|a||2|t|b|" << "1|u|A|" << false << "1|t|a|A||2|t|b|";
-        QTest::newRow("follow ends without a blank line") << "1|t|a||2|t|b|" << "1|u|A" << false << "1|t|a|A|";
-        QTest::newRow("follow text equal to next number") << "1|t|a||2|t|b|" << "1|u|A|2|B||2|u|C|" << false
-                                                          << "1|t|a|A||2|t|b|";
-        QTest::newRow("follow block without text, plain") << "1|t|a||2|t|b|" << "1|u" << false << "1|t|a|";
-        QTest::newRow("follow block without text, colour") << "1|t|a||2|t|b|" << "1|u" << true
-                                                           << "1|t|" + W + "a</font>||2|t|";
-        QTest::newRow("blank timing line") << "1||a|b||2|t|c|" << "1|u|A||2|u|C|" << false << "1||a|b|A||2|t|c|C|";
-        QTest::newRow("blanks trimmed") << " 1\t| t |  a  |\t|2|t|b|" << "1|u| A |   |2|u|B|" << false
-                                        << "1|t|a|A||2|t|b|B|";
-        QTest::newRow("last line of pane gets closing tag") << "1|t|a" << "1|u|A" << true
-                                                            << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>|";
+        QTest::newRow("empty lead") << ""
+                                    << "1|u|A|" << false << "";
+        QTest::newRow("empty follow") << "1|t|a||2|t|b|"
+                                      << "" << false << "1|t|a|";
+        QTest::newRow("lead starts elsewhere") << "5|t|a|"
+                                               << "1|u|A|" << false << "";
+        QTest::newRow("follow starts elsewhere") << "1|t|a||2|t|b|"
+                                                 << "7|u|X||1|u|A||2|u|B|" << false << "1|t|a|A||2|t|b|B|";
+        QTest::newRow("follow ends with a blank line") << "1|t|a||2|t|b|"
+                                                       << "1|u|A|" << false << "1|t|a|A||2|t|b|";
+        QTest::newRow("follow ends without a blank line") << "1|t|a||2|t|b|"
+                                                          << "1|u|A" << false << "1|t|a|A|";
+        QTest::newRow("follow text equal to next number") << "1|t|a||2|t|b|"
+                                                          << "1|u|A|2|B||2|u|C|" << false << "1|t|a|A||2|t|b|";
+        QTest::newRow("follow block without text, plain") << "1|t|a||2|t|b|"
+                                                          << "1|u" << false << "1|t|a|";
+        QTest::newRow("follow block without text, colour") << "1|t|a||2|t|b|"
+                                                           << "1|u" << true << "1|t|" + W + "a</font>||2|t|";
+        QTest::newRow("blank timing line") << "1||a|b||2|t|c|"
+                                           << "1|u|A||2|u|C|" << false << "1||a|b|A||2|t|c|C|";
+        QTest::newRow("blanks trimmed") << " 1\t| t |  a  |\t|2|t|b|"
+                                        << "1|u| A |   |2|u|B|" << false << "1|t|a|A||2|t|b|B|";
+        QTest::newRow("last line of pane gets closing tag")
+            << "1|t|a"
+            << "1|u|A" << true << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>|";
     }
     void merge()
     {
@@ -360,12 +392,14 @@ private slots:
     {
         QTest::addColumn<bool>("byNumber");
         QTest::addColumn<QStringList>("calls");
-        const QStringList merge{"messages", "lock 1", "lock 2", "lock 3", "read colours", "progress Step 3:",
+        const QStringList merge{"messages",  "lock 1",    "lock 2",    "lock 3",   "read colours", "progress Step 3:",
                                 "release 1", "release 2", "release 3", "busy off", "messages"};
         QTest::newRow("By No. ticked") << true
-                                       << QStringList{"busy on", "messages", "read CheckBox1", "lock 1",
-                                                      "progress Step 1:", "release 1", "lock 2",
-                                                      "progress Step 2:", "release 2", "untick CheckBox1"} + merge;
+                                       << QStringList{"busy on",         "messages",         "read CheckBox1",
+                                                      "lock 1",          "progress Step 1:", "release 1",
+                                                      "lock 2",          "progress Step 2:", "release 2",
+                                                      "untick CheckBox1"} +
+                merge;
         QTest::newRow("By No. unticked") << false << QStringList{"busy on", "messages", "read CheckBox1"} + merge;
     }
     void buildNewSrtFrameOrder()
@@ -409,21 +443,34 @@ private slots:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("empty pane") << "" << "";
-        QTest::newRow("blank lines only") << " ||\t|" << " ||\t|";
-        QTest::newRow("two lines per block") << "1|00|Hi|there||2|00|Oh|no|" << "1|00|Hi there||2|00|Oh no|";
-        QTest::newRow("three continuations") << "1|00|One|two| three|\tfour |" << "1|00|One two three four|";
-        QTest::newRow("not continuation starts")
-            << QString::fromUtf8("1|00|A|яблоко|école|Big|9|-x|\"q|<i>|") << QString::fromUtf8("1|00|A|яблоко|école|Big|9|-x|\"q|<i>|");
-        QTest::newRow("blanks before letter") << "1|00|A  | \t b|" << "1|00|A b|";
-        QTest::newRow("first text line stays") << "1|00|lower|case|" << "1|00|lower case|";
-        QTest::newRow("numbering starts at 2") << "2|00|abc||3|00|Def|" << "2|00 abc||3|00|Def|";
-        QTest::newRow("numbering starts at 0") << "0|00|abc||1|00|def|" << "0|00 abc||1|00|def|";
-        QTest::newRow("gap in numbering") << "1|00|a||2|00|b||4|00|c||5|00|d|" << "1|00|a||2|00|b||4|00 c||5|00 d|";
-        QTest::newRow("continuation under a blank line") << "X||and|" << "X| and|";
-        QTest::newRow("first line of pane") << "abc|def|" << "abc def|";
-        QTest::newRow("text equal to expected number") << "1|00|A|2|x|y|z|" << "1|00|A|2|x|y z|";
-        QTest::newRow("kept lines keep blanks") << "1|00| A |  |" << "1|00| A |  |";
+        QTest::newRow("empty pane") << ""
+                                    << "";
+        QTest::newRow("blank lines only") << " ||\t|"
+                                          << " ||\t|";
+        QTest::newRow("two lines per block") << "1|00|Hi|there||2|00|Oh|no|"
+                                             << "1|00|Hi there||2|00|Oh no|";
+        QTest::newRow("three continuations") << "1|00|One|two| three|\tfour |"
+                                             << "1|00|One two three four|";
+        QTest::newRow("not continuation starts") << QString::fromUtf8("1|00|A|яблоко|école|Big|9|-x|\"q|<i>|")
+                                                 << QString::fromUtf8("1|00|A|яблоко|école|Big|9|-x|\"q|<i>|");
+        QTest::newRow("blanks before letter") << "1|00|A  | \t b|"
+                                              << "1|00|A b|";
+        QTest::newRow("first text line stays") << "1|00|lower|case|"
+                                               << "1|00|lower case|";
+        QTest::newRow("numbering starts at 2") << "2|00|abc||3|00|Def|"
+                                               << "2|00 abc||3|00|Def|";
+        QTest::newRow("numbering starts at 0") << "0|00|abc||1|00|def|"
+                                               << "0|00 abc||1|00|def|";
+        QTest::newRow("gap in numbering") << "1|00|a||2|00|b||4|00|c||5|00|d|"
+                                          << "1|00|a||2|00|b||4|00 c||5|00 d|";
+        QTest::newRow("continuation under a blank line") << "X||and|"
+                                                         << "X| and|";
+        QTest::newRow("first line of pane") << "abc|def|"
+                                            << "abc def|";
+        QTest::newRow("text equal to expected number") << "1|00|A|2|x|y|z|"
+                                                       << "1|00|A|2|x|y z|";
+        QTest::newRow("kept lines keep blanks") << "1|00| A |  |"
+                                                << "1|00| A |  |";
     }
     void join()
     {

@@ -24,13 +24,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("bom and crlf") << QByteArray("\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n\r\n")
+        QTest::newRow("bom and crlf") << QByteArray("\xEF\xBB\xBF"
+                                                    "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n\r\n")
                                       << QStringList{"1", "00:00:01,000 --> 00:00:02,000", "Hi", ""};
         QTest::newRow("no bom, lf") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n")
                                     << QStringList{"1", "00:00:01,000 --> 00:00:02,000", "Hi", ""};
         QTest::newRow("cr only") << QByteArray("a\rb\r") << QStringList{"a", "b"};
         QTest::newRow("no final line end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
-        QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "1\n") << QStringList{QChar(0xFEFF) + QStringLiteral("1")};
+        QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                 "1\n")
+                                   << QStringList{QChar(0xFEFF) + QStringLiteral("1")};
         QTest::newRow("utf-16 as zero bytes") << QByteArray("H\0i\0\n\0", 6) << QStringList{"Hi"};
         QTest::newRow("nul inside a line") << QByteArray("ab\0c\n", 5) << QStringList{"abc"};
         QTest::newRow("nul never ends a line") << QByteArray("a\0\0\nb", 5) << QStringList{"a", "b"};
@@ -47,8 +50,9 @@ private slots:
         QTest::newRow("two, three and four bytes")
             << QByteArray("\xC3\xA9\xD0\xAF\xE2\x86\x95\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF")
             << QStringList{QStringLiteral("\u00E9\u042F\u2195") + QString::fromUcs4(U"\U0001F600\U0010FFFF")};
-        QTest::newRow("edges of the ranges") << QByteArray("\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80")
-                                             << QStringList{QStringLiteral("\u0080\u0800\uD7FF\uE000") + QString::fromUcs4(U"\U00010000")};
+        QTest::newRow("edges of the ranges")
+            << QByteArray("\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80")
+            << QStringList{QStringLiteral("\u0080\u0800\uD7FF\uE000") + QString::fromUcs4(U"\U00010000")};
     }
     void load()
     {
@@ -66,10 +70,15 @@ private slots:
     void loadRefusesIllFormed_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("utf-16 mark ff fe") << QByteArray("\xFF\xFE" "1\0", 4);
-        QTest::newRow("utf-16 mark fe ff") << QByteArray("\xFE\xFF\0" "1", 4);
+        QTest::newRow("utf-16 mark ff fe") << QByteArray("\xFF\xFE"
+                                                         "1\0",
+                                                         4);
+        QTest::newRow("utf-16 mark fe ff") << QByteArray("\xFE\xFF\0"
+                                                         "1",
+                                                         4);
         QTest::newRow("lone e9 (latin-1)") << QByteArray("caf\xE9\n");
-        QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
+        QTest::newRow("stray continuation") << QByteArray("a\x80"
+                                                          "b");
         QTest::newRow("overlong two bytes") << QByteArray("\xC0\xAF");
         QTest::newRow("overlong c1") << QByteArray("\xC1\xBF");
         QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF");
@@ -79,9 +88,12 @@ private slots:
         QTest::newRow("f5 lead") << QByteArray("\xF5\x80\x80\x80");
         QTest::newRow("ff byte") << QByteArray("a\xFF");
         QTest::newRow("cut at the end") << QByteArray("ok\xE2\x86");
-        QTest::newRow("cut in the middle") << QByteArray("\xE2\x86" "a");
-        QTest::newRow("four-byte cut") << QByteArray("\xF0\x9F\x98" "\n");
-        QTest::newRow("lone byte after a long ascii run") << QByteArray("0123456789abcdefghij\xE9" "0123456789");
+        QTest::newRow("cut in the middle") << QByteArray("\xE2\x86"
+                                                         "a");
+        QTest::newRow("four-byte cut") << QByteArray("\xF0\x9F\x98"
+                                                     "\n");
+        QTest::newRow("lone byte after a long ascii run") << QByteArray("0123456789abcdefghij\xE9"
+                                                                        "0123456789");
         QTest::newRow("mark then cp1251") << QByteArray("\xEF\xBB\xBF\xCF\xF0\xE8\xE2\xE5\xF2");
     }
     void loadRefusesIllFormed()
@@ -113,8 +125,8 @@ private slots:
                         WriteBytes(path, bytes);
                         TPaneLines fromFile;
                         LoadSubtitleFile(path, fromFile, chunk);
-                        const QString where = QStringLiteral("%1 %2 %3 %4")
-                                                  .arg(chunk).arg(mark).arg(shift).arg(sequence.size());
+                        const QString where =
+                            QStringLiteral("%1 %2 %3 %4").arg(chunk).arg(mark).arg(shift).arg(sequence.size());
                         const QByteArray first = bytes.mid(mark ? 3 : 0, bytes.indexOf('\r') - (mark ? 3 : 0));
                         QVERIFY2(fromFile.Count() == 2, qPrintable(where));
                         QVERIFY2(fromFile.Get(0) == QString::fromUtf8(first), qPrintable(where));
@@ -135,8 +147,10 @@ private slots:
         // Whatever falls at a chunk's edge (a break of any kind, a sequence,
         // a NUL, a line longer than a chunk) must come out as if the file
         // were read whole; a bad byte anywhere still fails.
-        const QByteArray tokens[] = {"a", "\r\n", "\r", "\n", "\n\r", QByteArray("\0", 1),
-                                     "\xD0\x9F", "\xE2\x86\x95", "\xF0\x9F\x98\x80", "00:00:01,000"};
+        const QByteArray tokens[] = {"a",           "\r\n",         "\r",
+                                     "\n",          "\n\r",         QByteArray("\0", 1),
+                                     "\xD0\x9F",    "\xE2\x86\x95", "\xF0\x9F\x98\x80",
+                                     "00:00:01,000"};
         QRandomGenerator random(20261224);
         const QString path = Path(QStringLiteral("chunked.srt"));
         for (const bool mark : {false, true}) {
@@ -178,8 +192,8 @@ private slots:
         QTest::newRow("last line typed") << QByteArray("a\nb") << QStringList{"a", "b"} << false;
         QTest::newRow("final break") << QByteArray("a\r\n") << QStringList{"a"} << true;
         QTest::newRow("nothing") << QByteArray() << QStringList{} << true;
-        QTest::newRow("nul dropped, cyrillic") << QByteArray("\xD0\x9F\0x\n", 5)
-                                               << QStringList{QStringLiteral("\u041Fx")} << true;
+        QTest::newRow("nul dropped, cyrillic")
+            << QByteArray("\xD0\x9F\0x\n", 5) << QStringList{QStringLiteral("\u041Fx")} << true;
         QTest::newRow("not utf-8") << QByteArray("caf\xE9\0") << QStringList{QStringLiteral("caf\uFFFD")} << false;
     }
     void userTextFromUtf8()
@@ -199,7 +213,8 @@ private slots:
         TPaneLines pane;
         Fill(pane, kOldLines.join(u'|'));
         QCOMPARE(LoadError(Path(QStringLiteral("none.srt")), pane), QStringLiteral("The specified file was not found"));
-        QCOMPARE(LoadError(Path(QStringLiteral("gone/none.srt")), pane), QStringLiteral("The specified path was not found"));
+        QCOMPARE(LoadError(Path(QStringLiteral("gone/none.srt")), pane),
+                 QStringLiteral("The specified path was not found"));
         QCOMPARE(LoadError(Path(QString(300, u'n')), pane), QStringLiteral("The specified path is too long"));
         QCOMPARE(LoadError(QString(), pane), QStringLiteral("The path format is not supported"));
         QCOMPARE(LoadError(Path(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"), pane),
@@ -216,7 +231,8 @@ private slots:
 
         const QString file = Path(QStringLiteral("file.srt"));
         WriteBytes(file, "x");
-        QCOMPARE(LoadError(file + QStringLiteral("/below.srt"), pane), QStringLiteral("The specified path was not found"));
+        QCOMPARE(LoadError(file + QStringLiteral("/below.srt"), pane),
+                 QStringLiteral("The specified path was not found"));
         QCOMPARE(Lines(pane), kOldLines);
     }
 
@@ -308,8 +324,7 @@ private slots:
         }
         for (const QFileInfo& info : QDir(dir).entryInfoList({QStringLiteral("*.srt")}, QDir::Files, QDir::Name)) {
             const bool legacy = info.fileName().contains(QStringLiteral("cp125")) ||
-                                info.fileName().contains(QStringLiteral("latin1")) ||
-                                info.fileName().contains(QStringLiteral("utf16"));
+                info.fileName().contains(QStringLiteral("latin1")) || info.fileName().contains(QStringLiteral("utf16"));
             QTest::newRow(info.fileName().toUtf8().constData()) << info.filePath() << !legacy;
         }
     }

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 class TestSubtitleSave : public QObject {
     Q_OBJECT
 
@@ -25,15 +24,21 @@ private slots:
         QTest::addColumn<QString>("text");  // set by the line rule, so a last line may lack its break
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty pane") << QString() << QByteArray("\xEF\xBB\xBF");
-        QTest::newRow("block with blank line") << "1\na\n\n" << QByteArray("\xEF\xBB\xBF" "1\r\na\r\n\r\n");
-        QTest::newRow("no break after last line") << "a\nb" << QByteArray("\xEF\xBB\xBF" "a\r\nb");
+        QTest::newRow("block with blank line") << "1\na\n\n"
+                                               << QByteArray("\xEF\xBB\xBF"
+                                                             "1\r\na\r\n\r\n");
+        QTest::newRow("no break after last line") << "a\nb"
+                                                  << QByteArray("\xEF\xBB\xBF"
+                                                                "a\r\nb");
         QTest::newRow("e acute") << QStringLiteral("\u00E9\n") << QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n");
-        QTest::newRow("outside the bmp") << QString::fromUcs4(U"\U0001F600\n") << QByteArray("\xEF\xBB\xBF\xF0\x9F\x98\x80\r\n");
-        QTest::newRow("unpaired surrogate") << QString(QChar(0xD83D)) + QStringLiteral("x\n")
-                                            << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBDx\r\n");
+        QTest::newRow("outside the bmp") << QString::fromUcs4(U"\U0001F600\n")
+                                         << QByteArray("\xEF\xBB\xBF\xF0\x9F\x98\x80\r\n");
+        QTest::newRow("unpaired surrogate")
+            << QString(QChar(0xD83D)) + QStringLiteral("x\n") << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBDx\r\n");
         QTest::newRow("low surrogate alone") << QString(QChar(0xDE00)) << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBD");
         QTest::newRow("leading U+FEFF kept") << QChar(0xFEFF) + QStringLiteral("1\n")
-                                             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "1\r\n");
+                                             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                           "1\r\n");
     }
     void save()
     {
@@ -74,7 +79,8 @@ private slots:
     {
         const QString path = Path(QStringLiteral("round.srt"));
         TPaneLines pane;
-        pane.SetUserText(QStringLiteral(" 1 \n\t\nПривет, \u00E9\u2195") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\n\n\n"));
+        pane.SetUserText(QStringLiteral(" 1 \n\t\nПривет, \u00E9\u2195") + QString::fromUcs4(U"\U0001F600") +
+                         QStringLiteral("\n\n\n"));
         SaveSubtitleFile(path, pane);
         TPaneLines again;
         LoadSubtitleFile(path, again);
@@ -128,7 +134,8 @@ private slots:
         const QString target = Path(QStringLiteral("target.srt"));
         const QString link = Path(QStringLiteral("link.srt"));
         WriteBytes(target, "old");
-        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QVERIFY(
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         QVERIFY(QFile::link(target, link));
         TPaneLines pane;
         Fill(pane, QStringLiteral("new"));
@@ -139,7 +146,6 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0640));
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestSubtitleSave)

@@ -12,13 +12,22 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("nothing to cut") << "abc" << "abc";
-        QTest::newRow("spaces and tabs") << " \t abc \t" << "abc";
-        QTest::newRow("control characters") << QStringLiteral("\x01\x1f" "a b" "\x7f" "\x20") << QStringLiteral("a b\x7f");
+        QTest::newRow("nothing to cut") << "abc"
+                                        << "abc";
+        QTest::newRow("spaces and tabs") << " \t abc \t"
+                                         << "abc";
+        QTest::newRow("control characters") << QStringLiteral("\x01\x1f"
+                                                              "a b"
+                                                              "\x7f"
+                                                              "\x20")
+                                            << QStringLiteral("a b\x7f");
         QTest::newRow("no-break space stays") << QStringLiteral("\u00A0a\u00A0") << QStringLiteral("\u00A0a\u00A0");
-        QTest::newRow("byte-order mark stays") << QChar(0xFEFF) + QStringLiteral("1 ") << QChar(0xFEFF) + QStringLiteral("1");
-        QTest::newRow("only blanks") << " \t\x0b " << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("byte-order mark stays")
+            << QChar(0xFEFF) + QStringLiteral("1 ") << QChar(0xFEFF) + QStringLiteral("1");
+        QTest::newRow("only blanks") << " \t\x0b "
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void trim()
     {
@@ -57,19 +66,19 @@ private slots:
         QTest::addColumn<qint64>("end");
         QTest::newRow("usual") << "00:01:02,345 --> 01:02:03,456" << true << qint64(62345) << qint64(3723456);
         QTest::newRow("short fields, fraction") << "0:0:1,5-->0:0:2,25" << true << qint64(1500) << qint64(2250);
-        QTest::newRow("dots, three-digit hours") << "100:00:00.001 --> 100:00:00.002" << true << qint64(360000001)
-                                                 << qint64(360000002);
-        QTest::newRow("blanks and a tail") << " \t00:00:01,000\t-->  00:00:02,000 X1:0 Y:0\r" << true << qint64(1000)
-                                           << qint64(2000);
-        QTest::newRow("more fraction digits at the end") << "00:00:01,000 --> 00:00:02,0009" << true << qint64(1000)
-                                                         << qint64(2000);
-        QTest::newRow("two U+FEFF in front") << QStringLiteral(" \uFEFF\uFEFF 00:00:01,000 --> 00:00:02,000") << true
-                                             << qint64(1000) << qint64(2000);
+        QTest::newRow("dots, three-digit hours")
+            << "100:00:00.001 --> 100:00:00.002" << true << qint64(360000001) << qint64(360000002);
+        QTest::newRow("blanks and a tail")
+            << " \t00:00:01,000\t-->  00:00:02,000 X1:0 Y:0\r" << true << qint64(1000) << qint64(2000);
+        QTest::newRow("more fraction digits at the end")
+            << "00:00:01,000 --> 00:00:02,0009" << true << qint64(1000) << qint64(2000);
+        QTest::newRow("two U+FEFF in front")
+            << QStringLiteral(" \uFEFF\uFEFF 00:00:01,000 --> 00:00:02,000") << true << qint64(1000) << qint64(2000);
         QTest::newRow("end before start") << "00:00:05,000 --> 00:00:02,000" << true << qint64(5000) << qint64(2000);
         QTest::newRow("four hour digits") << "0000:00:01,000 --> 00:00:02,000" << false << qint64(0) << qint64(0);
         QTest::newRow("three minute digits") << "00:000:01,000 --> 00:00:02,000" << false << qint64(0) << qint64(0);
-        QTest::newRow("four fraction digits first") << "00:00:01,0000 --> 00:00:02,000" << false << qint64(0)
-                                                    << qint64(0);
+        QTest::newRow("four fraction digits first")
+            << "00:00:01,0000 --> 00:00:02,000" << false << qint64(0) << qint64(0);
         QTest::newRow("no fraction") << "00:00:01 --> 00:00:02" << false << qint64(0) << qint64(0);
         QTest::newRow("arrow of two") << "00:00:01,000 -> 00:00:02,000" << false << qint64(0) << qint64(0);
         QTest::newRow("non-ASCII digit") << QStringLiteral("\u0660:00:01,000 --> 00:00:02,000") << false << qint64(0)

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 class TestUtf8 : public QObject {
     Q_OBJECT
 
@@ -33,9 +32,15 @@ private slots:
         QTest::newRow("overlong c0") << QByteArray("\xC0\xAF") << false;
         QTest::newRow("overlong c1") << QByteArray("\xC1\xBF") << false;
         QTest::newRow("stray continuation") << QByteArray("\x80") << false;
-        QTest::newRow("lead then ascii") << QByteArray("\xD0" "a") << false;
-        QTest::newRow("c0 then ascii") << QByteArray("\xC0" "a") << false;
-        QTest::newRow("three-byte lead then ascii") << QByteArray("\xE2" "ab") << false;
+        QTest::newRow("lead then ascii") << QByteArray("\xD0"
+                                                       "a")
+                                         << false;
+        QTest::newRow("c0 then ascii") << QByteArray("\xC0"
+                                                     "a")
+                                       << false;
+        QTest::newRow("three-byte lead then ascii") << QByteArray("\xE2"
+                                                                  "ab")
+                                                    << false;
         QTest::newRow("ff") << QByteArray("\xFF") << false;
         QTest::newRow("two leads") << QByteArray("\xD0\xD0\x9F") << false;
         QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << false;
@@ -86,7 +91,6 @@ private slots:
             }
         }
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestUtf8)

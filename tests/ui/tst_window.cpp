@@ -43,7 +43,7 @@ void Type(QWidget* widget, const QString& text)
     }
 }
 
-} // namespace
+}  // namespace
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -186,8 +186,8 @@ private slots:
         QCOMPARE(f.Button33->geometry(), QRect(723, 13, 225, 25));
 
         // Focus order of the merge page.
-        QWidget* expected[] = {f.Button31, f.Button32, f.Button33, f.RichEdit3, f.CheckBox1, f.CheckBoxColor1,
-                               f.CheckBoxColor2};
+        QWidget* expected[] = {f.Button31,  f.Button32,       f.Button33,      f.RichEdit3,
+                               f.CheckBox1, f.CheckBoxColor1, f.CheckBoxColor2};
         for (size_t i = 0; i + 1 < std::size(expected); ++i) {
             QWidget* next = expected[i]->nextInFocusChain();
             while (next->focusPolicy() == Qt::NoFocus || !f.TabSheet3->isAncestorOf(next))
@@ -277,8 +277,10 @@ private slots:
         Dialogs().files.push_back(a);
         Click(f.Button21);
         Click(f.Button31);
-        QCOMPARE(Bars(f.RichEdit1->Lines()), QStringLiteral("1|00:00:01,000 --> 00:00:02,000|Hi||2|00:00:03,000 --> 00:00:04,000|Yo"));
-        QCOMPARE(Bars(f.RichEdit3->Lines()), QStringLiteral("1|00:00:01,000 --> 00:00:02,000|Hi|Hi||2|00:00:03,000 --> 00:00:04,000|Yo|Yo|"));
+        QCOMPARE(Bars(f.RichEdit1->Lines()),
+                 QStringLiteral("1|00:00:01,000 --> 00:00:02,000|Hi||2|00:00:03,000 --> 00:00:04,000|Yo"));
+        QCOMPARE(Bars(f.RichEdit3->Lines()),
+                 QStringLiteral("1|00:00:01,000 --> 00:00:02,000|Hi|Hi||2|00:00:03,000 --> 00:00:04,000|Yo|Yo|"));
         QVERIFY(!f.CheckBox1->isChecked());
         // The user types into SRT 1; the next merge takes the edit and does not renumber.
         f.RichEdit1->setText(QStringLiteral("7\n00:00:05,000 --> 00:00:06,000\nNew\n"));
@@ -319,7 +321,8 @@ private slots:
         Click(f.Button33);
         QCOMPARE(Messages(), 0);  // a new file is written without a question
         QCOMPARE(f.Label3->text(), path);
-        QVERIFY(ReadBytes(path).startsWith("\xEF\xBB\xBF" "1\r\n"));
+        QVERIFY(ReadBytes(path).startsWith("\xEF\xBB\xBF"
+                                           "1\r\n"));
         QCOMPARE(f.StatusText(), QStringLiteral("Step 3: 2"));
 
         // Over an existing file: Cancel keeps file and label.
@@ -341,7 +344,11 @@ private slots:
         Dialogs().files.push_back(path);
         Dialogs().answers.push_back(QMessageBox::Ok);
         Click(f.Button33);
-        QCOMPARE(Lines([&] { TPaneLines p; LoadSubtitleFile(path, p); return p; }()),
+        QCOMPARE(Lines([&] {
+                     TPaneLines p;
+                     LoadSubtitleFile(path, p);
+                     return p;
+                 }()),
                  FixtureLines("merge-example.plain-1-2.srt"));
         QCOMPARE(f.Label3->text(), path);
         VerifyIdle();
@@ -409,8 +416,8 @@ private slots:
             const TScriptedDialogs::TSeen box = Dialogs().seen.back();
             QCOMPARE(box.kind, QStringLiteral("message"));
             QCOMPARE(box.title, kApplicationTitle);
-            QCOMPARE(box.text, QStringLiteral(
-                "No mapping for the Unicode character exists in the target multi-byte code page"));
+            QCOMPARE(box.text,
+                     QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page"));
             QCOMPARE(box.icon, QMessageBox::Critical);
             QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
             VerifyIdle();
@@ -426,14 +433,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
-        const QString decode = QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
+        const QString decode =
+            QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
         for (const char* name : {"latin1-cafe.srt", "cp1251-privet.srt", "utf16le-bom.srt", "overlong-slash.srt",
                                  "encoded-surrogate.srt", "truncated-at-end.srt"})
             QTest::newRow(name) << DataFile(name) << decode;
         const QString fifo = m_dir.filePath(QStringLiteral("pipe.srt"));
         QFile::remove(fifo);
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QTest::newRow("fifo, refused without waiting") << fifo << QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(fifo);
+        QTest::newRow("fifo, refused without waiting")
+            << fifo << QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(fifo);
     }
     void openBadFiles()
     {
@@ -473,7 +482,8 @@ private slots:
     {
         // Two panes of 7M characters merge into more than the new SRT can hold.
         TForm1& f = Form();
-        QString block = QStringLiteral("%1\n00:00:01,000 --> 00:00:02,000\n") + QString(60, u'x') + QStringLiteral("\n\n");
+        QString block =
+            QStringLiteral("%1\n00:00:01,000 --> 00:00:02,000\n") + QString(60, u'x') + QStringLiteral("\n\n");
         QString text;
         for (int n = 1; text.size() < 7'000'000; ++n)
             text += block.arg(n);
@@ -593,15 +603,14 @@ private slots:
         // characters stays that of the text the next command takes in.
         QFETCH(int, edit);
         TRichEdit* pane = Form().RichEdit1;
-        pane->Lines().SetText(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n\u041F\u0440\u0438\u0432\u0435\u0442 \U0001F600\n\n"));
+        pane->Lines().SetText(
+            QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n\u041F\u0440\u0438\u0432\u0435\u0442 \U0001F600\n\n"));
         pane->Refresh();
         pane->setFocus();
         const qsizetype before = pane->ViewLength();
         pane->SendScintilla(QsciScintillaBase::SCI_SETSEL, 34UL, 44L);  // five Cyrillic letters
         switch (edit) {
-        case 0:
-            Type(pane, QStringLiteral("\u00E9t\u00E9 \U0001F600"));
-            break;
+        case 0: Type(pane, QStringLiteral("\u00E9t\u00E9 \U0001F600")); break;
         case 1:
             QGuiApplication::clipboard()->setText(QStringLiteral("\u00E9\r\nzz\r\n\U0001F600"));
             pane->paste();
@@ -612,9 +621,7 @@ private slots:
             QCOMPARE(pane->ViewLength(), pane->Lines().TextLength());
             QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
             break;
-        case 3:
-            QTest::keyClick(pane, Qt::Key_X, Qt::ControlModifier);
-            break;
+        case 3: QTest::keyClick(pane, Qt::Key_X, Qt::ControlModifier); break;
         case 4:
             pane->SendScintilla(QsciScintillaBase::SCI_SETMULTIPLESELECTION, 1UL);
             pane->SendScintilla(QsciScintillaBase::SCI_SETADDITIONALSELECTIONTYPING, 1UL);
@@ -643,7 +650,8 @@ private slots:
         // Pasting is cut at the capacity too, on a character boundary.
         f.RichEdit1->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
         f.RichEdit1->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
-        QGuiApplication::clipboard()->setText(QStringLiteral("\u00E9") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("zz"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("\u00E9") + QString::fromUcs4(U"\U0001F600") +
+                                              QStringLiteral("zz"));
         f.RichEdit1->paste();
         QCOMPARE(f.RichEdit1->ViewLength(), 9'999'999);  // the pair would pass the limit
         QVERIFY(f.RichEdit1->Lines().Get(99'999).endsWith(QStringLiteral("ya\u00E9")));
