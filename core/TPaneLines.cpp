@@ -22,14 +22,8 @@ TPaneLines::TPaneLines(qsizetype capacity) : m_capacity(capacity)
 TPaneLines::TPaneLines(const TPaneLines& other)
     : m_lines(other.m_lines), m_gapStart(other.m_gapStart), m_gapEnd(other.m_gapEnd),
       m_charsInLines(other.m_charsInLines), m_capacity(other.m_capacity),
-      m_endsWithLineBreak(other.m_endsWithLineBreak), m_revision(other.m_revision), m_ownLive(other.m_ownLive),
-      m_borrowed(other.m_borrowed), m_borrowedEnd(other.m_borrowedEnd)
+      m_endsWithLineBreak(other.m_endsWithLineBreak), m_revision(other.m_revision), m_store(other.m_store)
 {
-    if (other.m_used > 0) {
-        Reallocate(other.m_used);
-        std::memcpy(m_chars, other.m_chars, size_t(other.m_used) * sizeof(char16_t));
-        m_used = other.m_used;
-    }
 }
 
 TPaneLines& TPaneLines::operator=(const TPaneLines& other)
@@ -75,8 +69,8 @@ void TPaneLines::Reserve(int lines)
 void TPaneLines::Prepare(int moreLines, qsizetype moreChars)
 {
     Reserve(int(std::min<qsizetype>(qsizetype(Count()) + std::max(0, moreLines), std::numeric_limits<int>::max())));
-    if (moreChars > 0 && !OwnShared())
-        MakeRoom(std::min(moreChars, kMostStored - m_used));
+    if (moreChars > 0 && !m_store.Frozen())
+        m_store.MakeRoom(std::min(moreChars, kMostStored - m_store.Used()), Places());
 }
 
 void TPaneLines::InsertAt(int index, TLine line)
@@ -102,8 +96,7 @@ void TPaneLines::InsertAt(int index, TLine line)
         MoveGapTo(index);
     }
     m_charsInLines += line.length;
-    if (IsOwn(line))
-        m_ownLive += line.length;
+    m_store.AddLive(line);
     m_lines[size_t(m_gapStart++)] = line;
 }
 
@@ -111,10 +104,8 @@ void TPaneLines::SetLine(int index, TLine line)
 {
     TLine& old = At(index);
     m_charsInLines += qsizetype(line.length) - qsizetype(old.length);
-    if (IsOwn(old))
-        m_ownLive -= old.length;
-    if (IsOwn(line))
-        m_ownLive += line.length;
+    m_store.DropLive(old);
+    m_store.AddLive(line);
     old = line;
 }
 
@@ -124,8 +115,7 @@ void TPaneLines::EraseAt(int index)
     MoveGapTo(index);
     const TLine gone = m_lines[size_t(m_gapEnd++)];
     m_charsInLines -= gone.length;
-    if (IsOwn(gone))
-        m_ownLive -= gone.length;
+    m_store.DropLive(gone);
 }
 
 void TPaneLines::CheckCapacityFor(qsizetype length) const
@@ -153,9 +143,9 @@ void TPaneLines::Put(int index, QStringView s)
             return;  // the same text: nothing changes, and a view need not be refreshed
         ++m_revision;
         const TLine old = At(index);
-        if (IsOwn(old) && !OwnShared() && s.size() <= qsizetype(old.length)) {
+        if (IsOwn(old) && !m_store.Frozen() && s.size() <= qsizetype(old.length)) {
             // Written over the old text, which s may be part of.
-            CopyChars(m_chars + old.offset, s);
+            CopyChars(m_store.Own() + old.offset, s);
             SetLine(index, TLine{old.offset, std::uint32_t(s.size())});
         } else {
             const TLine stored = Store({s});
@@ -182,30 +172,30 @@ void TPaneLines::RewriteLine(int index, qsizetype keepFrom, qsizetype keepLength
     const qsizetype newLength = keepLength + extra;
     ++m_revision;
 
-    if (IsOwn(old) && !OwnShared() && old.length > 0 && old.offset + old.length == m_used &&
+    if (IsOwn(old) && !m_store.Frozen() && old.length > 0 && old.offset + old.length == m_store.Used() &&
         old.offset + newLength <= kMostStored) {
         // The last text in the store grows where it stands. Pieces that are
         // views of the store are copied aside when the store is to move or
         // when the new text would cover them.
-        const bool grows = Room() - old.offset < newLength;
+        const bool grows = m_store.Room() - old.offset < newLength;
         QVarLengthArray<QStringView, 4> list(pieces.begin(), pieces.end());
         QVarLengthArray<QString, 4> aside;
         for (QStringView& piece : list) {
-            if (InStore(piece) && (grows || piece.utf16() + piece.size() > m_chars + old.offset)) {
+            if (m_store.InOwn(piece) && (grows || piece.utf16() + piece.size() > m_store.Own() + old.offset)) {
                 aside.append(piece.toString());
                 piece = aside.back();
             }
         }
         if (grows)
-            Reallocate(std::min(kMostStored, std::max(old.offset + newLength, Room() * 2)));
-        char16_t* o = m_chars + old.offset;
+            m_store.Reallocate(std::min(kMostStored, std::max(old.offset + newLength, m_store.Room() * 2)));
+        char16_t* o = m_store.Own() + old.offset;
         std::memmove(o, o + keepFrom, size_t(keepLength) * sizeof(char16_t));
         o += keepLength;
         for (QStringView piece : list) {
             CopyChars(o, piece);
             o += piece.size();
         }
-        m_used = old.offset + newLength;
+        m_store.SetUsed(old.offset + newLength);
         SetLine(index, TLine{old.offset, std::uint32_t(newLength)});
     } else {
         QVarLengthArray<QStringView, 5> all;
@@ -249,6 +239,19 @@ int TPaneLines::AddJoined(std::initializer_list<QStringView> pieces)
     return count;
 }
 
+int TPaneLines::AddSharedFrom(const TPaneLines& source, QStringView part)
+{
+    if (&source == this || part.isEmpty())
+        return Add(part);
+    CheckCapacityFor(part.size());
+    TLine place{};
+    if (!m_store.BorrowFrom(source.m_store, part, place))
+        return Add(part);  // not a view of source, or no room for more borrowed places
+    const int count = Count();
+    InsertAt(count, place);
+    return count;
+}
+
 void TPaneLines::Delete(int index)
 {
     const int count = Count();
@@ -266,7 +269,7 @@ void TPaneLines::Clear()
     m_gapStart = m_gapEnd = 0;
     m_charsInLines = 0;
     m_endsWithLineBreak = true;
-    ReleaseStore();
+    m_store.Release();
 }
 
 void TPaneLines::TakeLines(TPaneLines& other)
@@ -279,12 +282,7 @@ void TPaneLines::TakeLines(TPaneLines& other)
     std::swap(m_gapEnd, other.m_gapEnd);
     std::swap(m_charsInLines, other.m_charsInLines);
     std::swap(m_endsWithLineBreak, other.m_endsWithLineBreak);
-    m_block.swap(other.m_block);
-    std::swap(m_chars, other.m_chars);
-    std::swap(m_used, other.m_used);
-    std::swap(m_ownLive, other.m_ownLive);
-    m_borrowed.swap(other.m_borrowed);
-    std::swap(m_borrowedEnd, other.m_borrowedEnd);
+    m_store.Swap(other.m_store);
     ++m_revision;
     ++other.m_revision;
 }
@@ -327,31 +325,32 @@ char16_t* TPaneLines::BeginFill(qsizetype units)
     Clear();
     if (units > kMostStored)
         throw TCapacityError();
-    Reallocate(std::max<qsizetype>(units, 64));
-    return m_chars;
+    m_store.Reallocate(std::max<qsizetype>(units, 64));
+    return m_store.Own();
 }
 
 char16_t* TPaneLines::GrowFill(qsizetype units)
 {
     if (units > kMostStored)
         throw TCapacityError();
-    if (units > Room())
-        Reallocate(units);
-    return m_chars;
+    if (units > m_store.Room())
+        m_store.Reallocate(units);
+    return m_store.Own();
 }
 
 void TPaneLines::EndFill(qsizetype written, bool userRule)
 {
-    m_used = std::clamp<qsizetype>(written, 0, Room());
+    m_store.SetUsed(std::clamp<qsizetype>(written, 0, m_store.Room()));
+    const qsizetype used = m_store.Used();
     // Much room left unwritten (a file of multi-byte characters) is given back.
-    if (Room() - m_used > (1 << 20))
-        Reallocate(std::max<qsizetype>(64, m_used + m_used / 16));
+    if (m_store.Room() - used > (1 << 20))
+        m_store.Reallocate(std::max<qsizetype>(64, used + used / 16));
     SplitStored(userRule);
 }
 
 void TPaneLines::SplitStored(bool userRule)
 {
-    const qsizetype size = m_used;
+    const qsizetype size = m_store.Used();
     if (size == 0)
         return;
 
@@ -361,7 +360,7 @@ void TPaneLines::SplitStored(bool userRule)
     // Each line brings at most its characters and one break, so a text
     // that fits as a whole needs no test per line.
     const bool fits = Fits(size);
-    const char16_t* const chars = m_chars;
+    const char16_t* const chars = m_store.Own();
     qsizetype pos = 0;
     while (pos < size) {
         const qsizetype stop = FindLineEnd(chars, pos, size);
@@ -385,7 +384,7 @@ void TPaneLines::SplitStored(bool userRule)
 void TPaneLines::SplitInto(QStringView text, bool userRule)
 {
     QString aside;
-    if (Holds(text)) {
+    if (m_store.Holds(text)) {
         aside = text.toString();
         text = aside;
     }

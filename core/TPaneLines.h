@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Memory.h"
+#include "TLineStore.h"
 
 #include <QString>
 #include <QStringView>
@@ -25,7 +26,7 @@
 // none of them writes into it again, a list that must write starts a new own
 // store and keeps reading its older lines from the frozen one.
 //
-// The stores are handled in TPaneStore.cpp, whose head states their rules.
+// The stores are a TLineStore, whose header states their rules.
 //
 // The places sit in a gap buffer: the passes delete and insert at an index
 // that only moves forward, so keeping the gap at the last edit makes every
@@ -66,20 +67,12 @@ public:
     // with source instead of copying them; the same result as Add(part).
     int AddShared(const TPaneLines& source, QStringView part)
     {
-        // Most such lines lie in one of the last stores borrowed: appended
-        // here without a call (the merge adds a million of them).
         const qsizetype size = part.size();
-        if (&source != this && size > 0 && GapLength() == 0 && Fits(size)) {
-            const char16_t* const at = part.utf16();
-            const size_t borrowed = m_borrowed.size();
-            for (size_t k = borrowed; k > 0 && k + 2 > borrowed; --k) {
-                const TBorrowed& store = m_borrowed[k - 1];
-                if (at >= store.chars && at + size <= store.chars + store.size) {
-                    const int count = Count();
-                    Append(TLine{kBorrowed + store.base + std::uint32_t(at - store.chars), std::uint32_t(size)});
-                    return count;
-                }
-            }
+        TLine place;
+        if (&source != this && size > 0 && GapLength() == 0 && Fits(size) && m_store.BorrowRecent(part, place)) {
+            const int count = Count();
+            Append(place);
+            return count;
         }
         return AddSharedFrom(source, part);
     }
@@ -136,46 +129,20 @@ public:
     void Prepare(int moreLines, qsizetype moreChars);
 
     // Characters held in the own store, dead ones included.
-    qsizetype StoreSize() const { return m_used; }
+    qsizetype StoreSize() const { return m_store.Used(); }
     // Stores of other lists (or frozen ones of this list) read from (for tests).
-    int SharedStores() const { return int(m_borrowed.size()); }
+    int SharedStores() const { return m_store.BorrowedCount(); }
 
 private:
-    // A line's place: an offset below kBorrowed is in the own store, one
-    // from kBorrowed on in a borrowed store.
-    struct TLine {
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
-    static constexpr std::uint32_t kBorrowed = std::uint32_t(1) << 31;
-    // Own places are below the borrowed ones, so the own store holds at most this many characters.
-    static constexpr qsizetype kMostStored = (qsizetype(1) << 31) - 1;
+    using TLine = TLinePlace;
+    static constexpr qsizetype kMostStored = TLineStore::kMostStored;
+    static bool IsOwn(TLine line) { return TLineStore::IsOwn(line); }
+    const char16_t* CharsAt(std::uint32_t offset) const { return m_store.CharsAt(offset); }
     static void CopyChars(char16_t* to, QStringView from)
     {
         if (!from.isEmpty())
             std::memmove(to, from.utf16(), size_t(from.size()) * sizeof(char16_t));
     }
-
-    struct TBlock {
-        ~TBlock() { FreeBlock(chars, size_t(room) * sizeof(char16_t)); }
-        char16_t* chars = nullptr;
-        qsizetype room = 0;
-    };
-    // A store of another list, or a frozen one of this list, at offsets
-    // [kBorrowed + base, kBorrowed + base + size).
-    struct TBorrowed {
-        std::shared_ptr<const TBlock> block;
-        const char16_t* chars;
-        std::uint32_t base;
-        std::uint32_t size;
-    };
-
-    static bool IsOwn(TLine line) { return line.offset < kBorrowed; }
-    const char16_t* CharsAt(std::uint32_t offset) const
-    {
-        return offset < kBorrowed ? m_chars + offset : BorrowedChars(offset);
-    }
-    const char16_t* BorrowedChars(std::uint32_t offset) const;
 
     qsizetype GapLength() const { return m_gapEnd - m_gapStart; }
     TLine& At(int index) { return index < m_gapStart ? m_lines[size_t(index)] : m_lines[size_t(index + GapLength())]; }
@@ -190,8 +157,7 @@ private:
     {
         ++m_revision;
         m_charsInLines += line.length;
-        if (IsOwn(line))
-            m_ownLive += line.length;
+        m_store.AddLive(line);
         m_lines.PushBack(line);
         m_gapStart = m_gapEnd = qsizetype(m_lines.Size());
     }
@@ -208,31 +174,15 @@ private:
     void SplitStored(bool userRule);
     void SplitInto(QStringView text, bool userRule);
 
+    // The places, for the store to move with its characters.
+    TPlaceRuns Places()
+    {
+        return {m_lines.Data(), size_t(m_gapStart), m_lines.Data() + m_gapEnd,
+                size_t(m_lines.Size()) - size_t(m_gapEnd)};
+    }
     // Writes the pieces one after another at the own store's end.
     TLine Store(std::initializer_list<QStringView> pieces) { return Store(pieces.begin(), pieces.size()); }
-    TLine Store(const QStringView* pieces, size_t count);
-    // Room for more characters at the store's end; may move the store.
-    void MakeRoom(qsizetype more);
-    static std::shared_ptr<TBlock> NewBlock(qsizetype room);
-    void Compact(qsizetype newRoom);
-    void Reallocate(qsizetype newRoom);
-    bool InStore(QStringView s) const { return !s.isEmpty() && s.utf16() >= m_chars && s.utf16() < m_chars + Room(); }
-    // Characters allocated in the own store.
-    qsizetype Room() const { return m_block ? m_block->room : 0; }
-    // Whether s lies in any store this list reads from.
-    bool Holds(QStringView s) const;
-    // Whether another list holds the own store, which is then frozen.
-    bool OwnShared() const { return m_block && m_block.use_count() > 1; }
-    // Turns a frozen own store into a borrowed one and starts a new own store.
-    void LeaveFrozenStore();
-    // The place of [offset, offset + length) of block (size characters of
-    // it in use), borrowed by this list; false when no room for places is left.
-    // The holder is a shared_ptr to a TBlock, const or not: taken as it is,
-    // so that finding a store already borrowed costs no count up and down.
-    template <class THolder>
-    bool Borrow(const THolder& block, const char16_t* chars, std::uint32_t size, std::uint32_t offset,
-                std::uint32_t length, TLine& place);
-    void ReleaseStore();
+    TLine Store(const QStringView* pieces, size_t count) { return m_store.Store(pieces, count, Places()); }
 
     TBlockArray<TLine> m_lines;  // places before the gap, the gap, places after it
     qsizetype m_gapStart = 0;
@@ -242,10 +192,5 @@ private:
     bool m_endsWithLineBreak = true;
     quint64 m_revision = 0;
 
-    std::shared_ptr<TBlock> m_block;  // the own store
-    char16_t* m_chars = nullptr;      // its characters, kept at hand for Get
-    qsizetype m_used = 0;             // characters written, dead ones included
-    qsizetype m_ownLive = 0;          // characters of lines in the own store
-    std::vector<TBorrowed> m_borrowed;
-    std::uint32_t m_borrowedEnd = 0;
+    TLineStore m_store;
 };
