@@ -16,9 +16,9 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
 
 void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
                           const TColouring& leadColouring, const TColouring& followColouring,
-                          const std::function<void(TPaneLines&)>& hand)
+                          const std::function<void(TPaneLines&)>& hand, int batchLines)
 {
-    MergeHanded(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, hand);
+    MergeHanded(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, hand, batchLines);
 }
 
 TMergeForm MergeFormOf(const TColourSettings& colours)

@@ -38,7 +38,7 @@ enum class TMergeForm { Plain, Colour, Inline };
 inline const QString kTopOfScreen = QStringLiteral("{\\an8}");
 inline const QString kMergePrefix = QStringLiteral("Step 3: ");
 
-constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time, at most
+constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time, at most, by default
 
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
                     const TColouring& leadColouring, const TColouring& followColouring, TProgress& progress);
@@ -46,9 +46,10 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
 // MergeBilingual without progress, for lines bound for a file: they are
 // handed to hand in order, some thousands at a time (hand takes them and
 // leaves its argument empty), to be written while the merge goes on.
+// batchLines is the most lines handed at a time.
 void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
                           const TColouring& leadColouring, const TColouring& followColouring,
-                          const std::function<void(TPaneLines&)>& hand);
+                          const std::function<void(TPaneLines&)>& hand, int batchLines = kMergeHandLines);
 
 // Which pane leads a merge in the given order, and in which form.
 struct TMergeRoles {

@@ -196,19 +196,21 @@ private:
 // written while the merge goes on.
 template <class TSource>
 void MergeHanded(TSource lead, TSource follow, TMergeForm form, const TColouring& leadColouring,
-                 const TColouring& followColouring, const std::function<void(TPaneLines&)>& hand)
+                 const TColouring& followColouring, const std::function<void(TPaneLines&)>& hand,
+                 int batchLines = kMergeHandLines)
 {
     TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
     TPaneLines output(TPaneLines::kUnlimited);
     // The first batches are small, so that their writing starts early.
-    int handAt = kMergeHandLines / 16;
+    batchLines = std::max(1, batchLines);
+    int handAt = std::max(1, batchLines / 16);
     while (walk.Step(output)) {
         if (output.Count() >= handAt) {
             // The next lines take about as much room as these: given at once,
             // it is one block that memory freed by the last ones can serve.
             const qsizetype stored = output.StoreSize();
             hand(output);
-            const int grown = std::min(kMergeHandLines, 2 * handAt);
+            const int grown = std::min(batchLines, 2 * handAt);
             output.Prepare(grown + grown / 8, stored * grown / handAt + stored / 8);
             handAt = grown;
         }

@@ -12,18 +12,22 @@ const QString kWhite = QStringLiteral("#FFFFFF");
 
 // The pieces MergeBilingualHanded hands on, one after another; pieces
 // counts them. Every piece must end with a whole pair (its blank line).
-TPaneLines MergedInPieces(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form, int* pieces = nullptr)
+TPaneLines MergedInPieces(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form, int* pieces = nullptr,
+                          int batchLines = kMergeHandLines)
 {
     TPaneLines all(TPaneLines::kUnlimited);
     int count = 0;
-    MergeBilingualHanded(lead, follow, form, {true, kWhite}, {true, kYellow}, [&](TPaneLines& piece) {
-        ++count;
-        if (piece.Count() > 0 && !piece.Get(piece.Count() - 1).isEmpty())
-            all.Add(QStringLiteral("<piece cut inside a pair>"));
-        for (int i = 0; i < piece.Count(); ++i)
-            all.Add(piece.Get(i));
-        piece.Clear();  // taken
-    });
+    MergeBilingualHanded(
+        lead, follow, form, {true, kWhite}, {true, kYellow},
+        [&](TPaneLines& piece) {
+            ++count;
+            if (piece.Count() > 0 && !piece.Get(piece.Count() - 1).isEmpty())
+                all.Add(QStringLiteral("<piece cut inside a pair>"));
+            for (int i = 0; i < piece.Count(); ++i)
+                all.Add(piece.Get(i));
+            piece.Clear();  // taken
+        },
+        batchLines);
     if (pieces)
         *pieces = count;
     return all;
@@ -135,6 +139,12 @@ private slots:
             const TPaneLines handed = MergedInPieces(lead, follow, form, &pieces);
             QVERIFY2(pieces > 2, qPrintable(QString::number(whole.Count())));
             QCOMPARE(Lines(handed), Lines(whole));
+            // Batches down to a line: each still ends with a whole pair.
+            for (const int batchLines : {1, 2, 7, 64}) {
+                const TPaneLines small = MergedInPieces(lead, follow, form, &pieces, batchLines);
+                QVERIFY2(pieces > 100, qPrintable(QString::number(batchLines)));
+                QCOMPARE(Lines(small), Lines(whole));
+            }
         }
     }
 };
