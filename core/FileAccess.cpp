@@ -130,21 +130,36 @@ void WriteAt(int fd, const char* data, qsizetype size, qint64 offset)
 }
 
 qint64 ChunkEnd(const QString& path, int fd, qint64 size, qint64 begin, qint64 chunkBytes,
-                std::vector<unsigned char>& buffer)
+                std::vector<unsigned char>& buffer, qint64 mostBytes)
 {
     constexpr qsizetype kLook = 4096;
     if (buffer.size() < size_t(kLook))
         buffer.resize(size_t(kLook));
-    qint64 pos = begin + std::max<qint64>(1, chunkBytes) - 1;
-    while (pos < size) {
-        const qsizetype n = ReadSomeAt(path, fd, buffer.data(), qsizetype(std::min<qint64>(kLook, size - pos)), pos);
+    chunkBytes = std::max<qint64>(1, chunkBytes);
+    const qint64 cut = mostBytes > 0 ? begin + std::max(mostBytes, chunkBytes) : size;
+    qint64 pos = begin + chunkBytes - 1;
+    while (pos < size && pos < cut) {
+        const qsizetype n =
+            ReadSomeAt(path, fd, buffer.data(), qsizetype(std::min<qint64>({kLook, size - pos, cut - pos})), pos);
         if (n == 0)
             ThrowChanged(path);  // shorter than it was at open
         if (const void* lineFeed = std::memchr(buffer.data(), '\n', size_t(n)))
             return pos + (static_cast<const unsigned char*>(lineFeed) - buffer.data()) + 1;
         pos += n;
     }
-    return size;
+    if (cut >= size)
+        return size;
+    // A long line is cut, before the continuation bytes at the cut (three
+    // at most in UTF-8; a longer run is ill-formed wherever it is cut).
+    unsigned char around[4] = {};
+    const qint64 from = std::max(begin + 1, cut - 3);
+    const qsizetype n = ReadSomeAt(path, fd, around, qsizetype(cut + 1 - from), from);
+    if (n != cut + 1 - from)
+        ThrowChanged(path);
+    qint64 end = cut;
+    while (end > from && (around[end - from] & 0xC0) == 0x80)
+        --end;
+    return end;
 }
 
 void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, std::vector<unsigned char>& buffer)

@@ -50,8 +50,13 @@ void WriteAt(int fd, const char* data, qsizetype size, qint64 offset);
 // a line start: just past the first line feed at or after
 // begin + chunkBytes - 1, or size when none comes before it. buffer is
 // scratch. Throws ThrowChanged when the file is shorter than size.
+//
+// With mostBytes, a reader that needs no whole lines (the loader) bounds a
+// chunk within a long line: where no line feed comes before
+// begin + mostBytes, the chunk ends there instead, moved back before the
+// continuation bytes of a UTF-8 sequence so that none is cut.
 qint64 ChunkEnd(const QString& path, int fd, qint64 size, qint64 begin, qint64 chunkBytes,
-                std::vector<unsigned char>& buffer);
+                std::vector<unsigned char>& buffer, qint64 mostBytes = 0);
 // Reads the bytes [begin, end) into buffer, which grows to hold them;
 // ThrowChanged when the file ends before end.
 void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, std::vector<unsigned char>& buffer);

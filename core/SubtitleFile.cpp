@@ -96,7 +96,9 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane, qint64 chunkBytes)
     std::vector<unsigned char> chunk;
     std::vector<char16_t> scratch;
     for (qint64 begin = 0; begin < size;) {
-        const qint64 end = ChunkEnd(path, file.fd, size, begin, chunkBytes, chunk);
+        // The text is split into lines only once whole, so a long line
+        // may be read in several chunks.
+        const qint64 end = ChunkEnd(path, file.fd, size, begin, chunkBytes, chunk, 4 * chunkBytes);
         ReadRange(path, file.fd, begin, end, chunk);
         const qsizetype bytes = qsizetype(end - begin);
         if (written > enough) {

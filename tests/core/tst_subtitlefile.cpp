@@ -145,7 +145,8 @@ private slots:
     void loadInChunks()
     {
         // Whatever falls at a chunk's edge (a break of any kind, a sequence,
-        // a NUL, a line longer than a chunk) must come out as if the file
+        // a NUL, a line longer than a chunk, or than four, which is read in
+        // several chunks cut between sequences) must come out as if the file
         // were read whole; a bad byte anywhere still fails.
         const QByteArray tokens[] = {"a",           "\r\n",         "\r",
                                      "\n",          "\n\r",         QByteArray("\0", 1),
