@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The loader fed arbitrary bytes: it refuses them with one of its
 // descriptions and leaves the pane alone, or yields lines that save and load
-// back to the same lines.
+// back to the same lines. Read from a file in chunks as small as a byte, the
+// same bytes give the same lines or the same refusal.
 
 #include "Errors.h"
 #include "FuzzChecks.h"
@@ -9,7 +10,10 @@
 #include "SubtitleSave.h"
 #include "Utf8.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -75,11 +79,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(*text == expected);
     }
 
+    // On a memory file system where there is one.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("in.srt"));
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+    }
+    TPaneLines fromFile(4096);
+    QString fileError;
+    try {
+        LoadSubtitleFile(path, fromFile, size > 0 ? 1 + data[0] % 17 : 1);
+    } catch (const TError& error) {
+        fileError = error.Description();
+    }
+
     TPaneLines pane(4096);
     pane.Add(QStringLiteral("old"));
     try {
         LoadSubtitleBytes(bytes, pane);
+        FUZZ_CHECK(fileError.isEmpty() && fromFile.Count() == pane.Count());
+        for (int i = 0; i < pane.Count(); ++i)
+            FUZZ_CHECK(fromFile.Get(i) == pane.Get(i));
     } catch (const TError& error) {
+        FUZZ_CHECK(fileError == error.Description());
         FUZZ_CHECK(error.Description() == kDecodeFailure ||
                    error.Description() == QStringLiteral("RichEdit line insertion error"));
         FUZZ_CHECK((error.Description() == kDecodeFailure) == !text);
