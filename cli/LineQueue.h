@@ -21,6 +21,12 @@
 // The producer keeps at most mostAhead batches that the reader has not
 // forgotten, unless the reader waits for more or reads no more: the memory
 // of forgotten batches then serves the next ones.
+//
+// Locking: one mutex, two conditions. The reader waits on m_arrived for a
+// batch or for Close(); the producer waits on m_room only while the reader
+// neither waits nor has stopped, so the two never wait for each other at
+// once. The slots are never resized: the reader reads the batches the
+// count m_added has published without the lock.
 class TLineQueue {
 public:
     // At most mostBatches batches come.
