@@ -3,6 +3,7 @@
 // the pathological panes. items_per_second counts pane characters.
 
 #include "Generator.h"
+#include "LoadInParts.h"
 #include "MergeAtOnce.h"
 #include "Passes.h"
 #include "StreamedSave.h"
@@ -86,6 +87,22 @@ void BM_Load(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * input.ru.TextLength());
 }
 BENCHMARK(BM_Load)->Apply(SizeArgs);
+
+// The command line's load of the same file in parts on threads (argument:
+// how many), beside the window's on one thread above.
+void BM_LoadInParts(benchmark::State& state)
+{
+    const TInput& input = Pair(10'000'000);
+    TPartsLoad load;
+    load.parts = int(state.range(0));
+    for (auto _ : state) {
+        TPaneLines pane;
+        LoadSubtitleFileInParts(input.ruPath, pane, load);
+        benchmark::DoNotOptimize(pane.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * input.ru.TextLength());
+}
+BENCHMARK(BM_LoadInParts)->DenseRange(1, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Join(benchmark::State& state)
 {

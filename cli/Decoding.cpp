@@ -2,6 +2,8 @@
 #include "Decoding.h"
 
 #include "Errors.h"
+#include "LoadInParts.h"
+#include "Threads.h"
 #include "SubtitleFile.h"
 
 #include <QByteArrayView>
@@ -9,6 +11,7 @@
 
 #include <uchardet/uchardet.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -119,9 +122,12 @@ bool IsKnownEncoding(const QString& name)
 
 void LoadEncodedFile(const QString& path, const QString& encoding, const QString& option, TPaneLines& pane)
 {
-    if (IsUtf8Name(encoding))
-        LoadSubtitleFile(path, pane);
-    else
+    if (IsUtf8Name(encoding)) {
+        // Two inputs are often read at once: each takes half the processor.
+        TPartsLoad load;
+        load.parts = std::clamp(HardwareThreads() / 2, 1, load.parts);
+        LoadSubtitleFileInParts(path, pane, load);
+    } else
         LoadEncodedBytes(ReadSubtitleFileBytes(path), path, encoding, option, pane);
 }
 

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LoadInParts.h"
+
+#include "Errors.h"
+#include "FileAccess.h"
+#include "Threads.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+void LoadSubtitleFileInParts(const QString& path, TPaneLines& pane, TPartsLoad load)
+{
+    qint64 size = 0;
+    const TFd file = OpenForReading(path, size);
+    // Past twice the capacity the text cannot fit, and the usual way tells
+    // which failure comes first without holding it whole.
+    const qsizetype enough = pane.Capacity() > (kTooLong - 2) / 2 ? kTooLong : 2 * pane.Capacity() + 2;
+    const int parts = int(std::clamp<qint64>(size / std::max<qint64>(1, load.partsFrom / 2), 1, load.parts));
+    if (parts < 2 || size < load.partsFrom || size > enough) {
+        LoadSubtitleFile(path, pane, load.chunkBytes);
+        return;
+    }
+
+    TPaneLines lines(pane.Capacity());
+    char16_t* const room = lines.BeginFill(size);
+    // Part k is [starts[k], starts[k + 1]): each after the first begins
+    // after the first line feed at or after its share's place.
+    std::vector<qint64> starts(size_t(parts) + 1, size);
+    starts[0] = 0;
+    std::vector<unsigned char> look;
+    for (int k = 1; k < parts; ++k)
+        starts[size_t(k)] = std::max(starts[size_t(k) - 1], ChunkEnd(path, file.fd, size, size * k / parts, 1, look));
+    std::vector<qsizetype> written(size_t(parts), 0);
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    RunTasks(parts, [&](int k) {
+        try {
+            std::vector<unsigned char> chunk;
+            const qint64 from = starts[size_t(k)];
+            const qint64 to = starts[size_t(k) + 1];
+            char16_t* const out = room + from;
+            qsizetype units = 0;
+            for (qint64 begin = from; begin < to;) {
+                const qint64 end = ChunkEnd(path, file.fd, to, begin, load.chunkBytes, chunk, 4 * load.chunkBytes);
+                ReadRange(path, file.fd, begin, end, chunk);
+                units = DecodeFileChunk(chunk.data(), qsizetype(end - begin), begin, out + units) - out;
+                begin = end;
+            }
+            written[size_t(k)] = units;
+        } catch (...) {
+            failures[size_t(k)] = std::current_exception();
+        }
+    });
+    // The failure nearest the start is told, as reading from start to end would.
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    CheckEndsAt(path, file.fd, size);
+    qsizetype total = 0;
+    for (int k = 0; k < parts; ++k) {
+        const qsizetype from = qsizetype(starts[size_t(k)]);
+        if (from != total)  // a part of ASCII alone already stands where it belongs
+            std::memmove(room + total, room + from, size_t(written[size_t(k)]) * sizeof(char16_t));
+        total += written[size_t(k)];
+    }
+    lines.EndFill(total);
+    pane.TakeLines(lines);
+}
