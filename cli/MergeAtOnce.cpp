@@ -146,7 +146,11 @@ std::unique_ptr<TPaneLines> DecodeChunk(const TMergedInput& input, qint64 begin,
         return nullptr;
     ReadRange(input.path, input.fd.fd, begin, end, buffer);
     auto lines = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
-    char16_t* const room = lines->BeginFill(end - begin);
+    // Room beyond the chunk's text for the lines the renumbering puts in
+    // front, kept back from the batch before: without it the store would
+    // double, and from a megabyte on be mapped anew and copied.
+    constexpr qsizetype kKeptRoom = 4096;
+    char16_t* const room = lines->BeginFill(end - begin + kKeptRoom);
     lines->EndFill(DecodeFileChunk(buffer.data(), qsizetype(end - begin), begin, room) - room);
     return lines;
 }
