@@ -132,9 +132,12 @@ struct TMergedInput {
         }
     }
     TLineQueue queue;
-    // The timings of each batch's timing lines, when asked for: found as
-    // the chunk is decoded, since renumbering changes no timing line.
-    std::vector<std::vector<TTiming>> timings;
+    // The timings of the file's timing lines, when asked for: found as each
+    // chunk is decoded (renumbering changes no timing line), joined up in
+    // order as the renumbering takes the batches.
+    bool wantTimings = false;
+    std::vector<std::vector<TTiming>> batchTimings;  // from the decoding threads
+    std::vector<TTiming> timings;                    // joined up by the renumbering
 };
 
 // Decodes the bytes [begin, end) of the file into a batch of its own;
@@ -173,6 +176,11 @@ void RenumberBatches(TMergedInput& input, bool renumber, qsizetype capacity)
             if (input.failed || !batch)
                 continue;
             length += batch->TextLength();
+            if (input.wantTimings) {
+                std::vector<TTiming>& found = input.batchTimings[size_t(k)];
+                input.timings.insert(input.timings.end(), found.begin(), found.end());
+                std::vector<TTiming>().swap(found);  // gone as soon as joined
+            }
             if (renumber)
                 walk.Walk(*batch);
             // The pane as read must fit, and so must every line the
@@ -241,8 +249,12 @@ TAtOnceResult MergeFilesAtOnce(const QString& path1, const QString& path2, bool 
                 return {TAtOnce::OverCapacity};
             inputs[f] = std::make_unique<TMergedInput>(paths[f], std::move(file), size,
                                                        std::max<qint64>(1, sizes.chunkBytes), jobs);
-            if (timings)
-                inputs[f]->timings.resize(size_t(inputs[f]->chunks));
+            if (timings) {
+                inputs[f]->wantTimings = true;
+                inputs[f]->batchTimings.resize(size_t(inputs[f]->chunks));
+                // A block of a file takes some 30 bytes at least.
+                inputs[f]->timings.reserve(size_t(size / 32 + 16));
+            }
         }
     } catch (const TError&) {
         return {TAtOnce::CannotOpen};
@@ -290,8 +302,14 @@ TAtOnceResult MergeFilesAtOnce(const QString& path1, const QString& path2, bool 
             if (!input.failed) {
                 try {
                     lines = DecodeChunk(input, begin, end, buffer);
-                    if (lines && !input.timings.empty())
-                        AppendTimings(*lines, input.timings[size_t(k)]);
+                    if (lines && input.wantTimings) {
+                        // A block takes three lines at least: room for that
+                        // many, so the list never grows by copying.
+                        std::vector<TTiming>& found = input.batchTimings[size_t(k)];
+                        found.reserve(size_t(lines->Count() / 3 + 1));
+                        AppendTimings(*lines, found);
+                    }
+
                 } catch (...) {
                     input.Fail(std::current_exception());
                 }
@@ -355,9 +373,7 @@ TAtOnceResult MergeFilesAtOnce(const QString& path1, const QString& path2, bool 
     save->Finish();
     if (timings) {
         for (int f = 0; f < 2; ++f) {
-            timings->of[f].clear();
-            for (const std::vector<TTiming>& batch : inputs[f]->timings)
-                timings->of[f].insert(timings->of[f].end(), batch.begin(), batch.end());
+            timings->of[f] = std::move(inputs[f]->timings);
         }
     }
     return {TAtOnce::Merged};
