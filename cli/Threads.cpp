@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-bool TThreadGroup::Start(std::function<void()> work)
+bool TThreadGroup::StartThread(std::function<void()> work) noexcept
 {
     try {
         m_threads.reserve(m_threads.size() + 1);
@@ -19,8 +19,8 @@ bool TThreadGroup::Start(std::function<void()> work)
             }
         });
         return true;
-    } catch (const std::system_error&) {
-        return false;  // no thread to be had
+    } catch (...) {
+        return false;  // no thread to be had (system_error), or no memory for one
     }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The one door through which the program starts threads. Every thread is
@@ -21,14 +22,26 @@ public:
     TThreadGroup& operator=(const TThreadGroup&) = delete;
 
     // Starts work on a thread of its own; false, with nothing started, when
-    // no thread can be had. The caller then does without it.
-    bool Start(std::function<void()> work);
+    // no thread can be had (no thread or no memory for one left). The caller
+    // then does without it. Never throws: a caller that has started other
+    // threads that wait for this one must not be left unwinding past them.
+    template <class TWork>
+    bool Start(TWork&& work) noexcept
+    {
+        try {
+            return StartThread(std::function<void()>(std::forward<TWork>(work)));
+        } catch (...) {
+            return false;  // the work could not be held
+        }
+    }
     // Waits for every thread started, then rethrows the first exception
     // one of them threw.
     void Join();
     int Started() const { return int(m_threads.size()); }
 
 private:
+    bool StartThread(std::function<void()> work) noexcept;
+
     std::mutex m_mutex;  // guards m_first only
     std::exception_ptr m_first;
     std::vector<std::jthread> m_threads;  // declared last: joined first when the group goes
