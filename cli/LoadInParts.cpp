@@ -14,11 +14,10 @@ void LoadSubtitleFileInParts(const QString& path, TPaneLines& pane, TPartsLoad l
 {
     qint64 size = 0;
     const TFd file = OpenForReading(path, size);
-    // Past twice the capacity the text cannot fit, and the usual way tells
-    // which failure comes first without holding it whole.
-    const qsizetype enough = pane.Capacity() > (kTooLong - 2) / 2 ? kTooLong : 2 * pane.Capacity() + 2;
+    // A text that may not fit is left to the usual way, which tells which
+    // failure comes first without holding it whole.
     const int parts = int(std::clamp<qint64>(size / std::max<qint64>(1, load.partsFrom / 2), 1, load.parts));
-    if (parts < 2 || size < load.partsFrom || size > enough) {
+    if (parts < 2 || size < load.partsFrom || size > MostUnitsKept(pane.Capacity())) {
         LoadSubtitleFile(path, pane, load.chunkBytes);
         return;
     }

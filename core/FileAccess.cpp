@@ -162,17 +162,22 @@ qint64 ChunkEnd(const QString& path, int fd, qint64 size, qint64 begin, qint64 c
     return end;
 }
 
-void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, std::vector<unsigned char>& buffer)
+void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, unsigned char* to)
 {
     const qsizetype length = qsizetype(end - begin);
-    if (buffer.size() < size_t(length))
-        buffer.resize(size_t(length));
     for (qsizetype got = 0; got < length;) {
-        const qsizetype n = ReadSomeAt(path, fd, buffer.data() + got, length - got, begin + got);
+        const qsizetype n = ReadSomeAt(path, fd, to + got, length - got, begin + got);
         if (n == 0)
             ThrowChanged(path);
         got += n;
     }
+}
+
+void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, std::vector<unsigned char>& buffer)
+{
+    if (buffer.size() < size_t(end - begin))
+        buffer.resize(size_t(end - begin));
+    ReadRange(path, fd, begin, end, buffer.data());
 }
 
 void CheckEndsAt(const QString& path, int fd, qint64 size)

@@ -57,8 +57,10 @@ void WriteAt(int fd, const char* data, qsizetype size, qint64 offset);
 // continuation bytes of a UTF-8 sequence so that none is cut.
 qint64 ChunkEnd(const QString& path, int fd, qint64 size, qint64 begin, qint64 chunkBytes,
                 std::vector<unsigned char>& buffer, qint64 mostBytes = 0);
-// Reads the bytes [begin, end) into buffer, which grows to hold them;
-// ThrowChanged when the file ends before end.
+// Reads the bytes [begin, end) to to; ThrowChanged when the file ends
+// before end.
+void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, unsigned char* to);
+// The same into buffer, which grows to hold them.
 void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, std::vector<unsigned char>& buffer);
 // Once the file's first size bytes are read: ThrowChanged when it goes on
 // past them, as it grew since it was opened.

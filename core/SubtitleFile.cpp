@@ -37,23 +37,18 @@ void SetUserTextUtf8(TPaneLines& pane, const char* bytes, qsizetype size)
     pane.EndFill(stop - room, true);
 }
 
+qsizetype MostUnitsKept(qsizetype capacity)
+{
+    return capacity > (kTooLong - 2) / 2 ? kTooLong : 2 * capacity + 2;
+}
+
 QByteArray ReadSubtitleFileBytes(const QString& path)
 {
     qint64 size = 0;
     const TFd file = OpenForReading(path, size);
-    // One byte more than the size seen, to tell a file that grew.
-    QByteArray bytes(qsizetype(size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        const qsizetype n =
-            ReadSomeAt(path, file.fd, reinterpret_cast<unsigned char*>(bytes.data()) + got, bytes.size() - got, got);
-        got += n;
-        if (n == 0 || got == bytes.size())
-            break;
-    }
-    if (got != size)
-        ThrowChanged(path);
-    bytes.resize(got);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    ReadRange(path, file.fd, 0, size, reinterpret_cast<unsigned char*>(bytes.data()));
+    CheckEndsAt(path, file.fd, size);  // a file that grew is told too
     return bytes;
 }
 
@@ -85,11 +80,8 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane, qint64 chunkBytes)
     // lines are built aside: a file that does not decode or does not fit
     // leaves the pane with its old lines.
     TPaneLines lines(pane.Capacity());
-    // Every line break takes at most two characters of the text, so a text
-    // of more than twice the capacity cannot fit: past that the rest is
-    // only checked, in a scratch room, since a byte that does not decode
-    // must still be told rather than the lack of room.
-    const qsizetype enough = pane.Capacity() > (kTooLong - 2) / 2 ? kTooLong : 2 * pane.Capacity() + 2;
+    // Past what may still fit, the rest is decoded in a scratch room.
+    const qsizetype enough = MostUnitsKept(pane.Capacity());
     qsizetype room = std::min(qsizetype(size), enough);  // UTF-16 never needs more units than UTF-8 bytes
     char16_t* out = lines.BeginFill(room);
     qsizetype written = 0;

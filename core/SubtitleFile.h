@@ -19,6 +19,13 @@ inline constexpr qint64 kLoadChunkBytes = qint64(256) << 10;
 // TFileError or TCapacityError; on any failure the pane is left as it was.
 void LoadSubtitleFile(const QString& path, TPaneLines& pane, qint64 chunkBytes = kLoadChunkBytes);
 
+// How many units of a file's text a loader keeps while it reads it into a
+// pane of capacity characters: every line break takes at most two
+// characters of the text, so a longer text cannot fit. Past it the rest is
+// only checked, since a byte that does not decode must still be told
+// rather than the lack of room.
+qsizetype MostUnitsKept(qsizetype capacity);
+
 // The whole file as it is, with the checks and failure texts of
 // LoadSubtitleFile, for a caller that decodes it otherwise.
 QByteArray ReadSubtitleFileBytes(const QString& path);

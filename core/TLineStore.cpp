@@ -15,12 +15,6 @@ namespace {
 // the memory it frees.
 constexpr qsizetype kCompactFloor = 1 << 16;
 
-void CopyChars(char16_t* to, QStringView from)
-{
-    if (!from.isEmpty())
-        std::memmove(to, from.utf16(), size_t(from.size()) * sizeof(char16_t));
-}
-
 }  // namespace
 
 TLineStore::TLineStore(const TLineStore& other)

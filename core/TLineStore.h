@@ -10,6 +10,13 @@
 #include <memory>
 #include <vector>
 
+// Copies from to to; the two may overlap.
+inline void CopyChars(char16_t* to, QStringView from)
+{
+    if (!from.isEmpty())
+        std::memmove(to, from.utf16(), size_t(from.size()) * sizeof(char16_t));
+}
+
 // Where a line's characters lie in a TLineStore.
 struct TLinePlace {
     std::uint32_t offset;

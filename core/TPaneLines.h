@@ -138,11 +138,6 @@ private:
     static constexpr qsizetype kMostStored = TLineStore::kMostStored;
     static bool IsOwn(TLine line) { return TLineStore::IsOwn(line); }
     const char16_t* CharsAt(std::uint32_t offset) const { return m_store.CharsAt(offset); }
-    static void CopyChars(char16_t* to, QStringView from)
-    {
-        if (!from.isEmpty())
-            std::memmove(to, from.utf16(), size_t(from.size()) * sizeof(char16_t));
-    }
 
     qsizetype GapLength() const { return m_gapEnd - m_gapStart; }
     TLine& At(int index) { return index < m_gapStart ? m_lines[size_t(index)] : m_lines[size_t(index + GapLength())]; }
