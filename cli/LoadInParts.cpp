@@ -18,7 +18,7 @@ void LoadSubtitleFileInParts(const QString& path, TPaneLines& pane, TPartsLoad l
     // failure comes first without holding it whole.
     const int parts = int(std::clamp<qint64>(size / std::max<qint64>(1, load.partsFrom / 2), 1, load.parts));
     if (parts < 2 || size < load.partsFrom || size > MostUnitsKept(pane.Capacity())) {
-        LoadSubtitleFile(path, pane, load.chunkBytes);
+        LoadOpenedSubtitleFile(path, file.fd, size, pane, load.chunkBytes);
         return;
     }
 

@@ -74,7 +74,11 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane, qint64 chunkBytes)
 {
     qint64 size = 0;
     const TFd file = OpenForReading(path, size);
+    LoadOpenedSubtitleFile(path, file.fd, size, pane, chunkBytes);
+}
 
+void LoadOpenedSubtitleFile(const QString& path, int fd, qint64 size, TPaneLines& pane, qint64 chunkBytes)
+{
     // The file is read in chunks that stay in the cache and decoded straight
     // into the new list's store, so its bytes are never held whole. The
     // lines are built aside: a file that does not decode or does not fit
@@ -90,8 +94,8 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane, qint64 chunkBytes)
     for (qint64 begin = 0; begin < size;) {
         // The text is split into lines only once whole, so a long line
         // may be read in several chunks.
-        const qint64 end = ChunkEnd(path, file.fd, size, begin, chunkBytes, chunk, 4 * chunkBytes);
-        ReadRange(path, file.fd, begin, end, chunk);
+        const qint64 end = ChunkEnd(path, fd, size, begin, chunkBytes, chunk, 4 * chunkBytes);
+        ReadRange(path, fd, begin, end, chunk);
         const qsizetype bytes = qsizetype(end - begin);
         if (written > enough) {
             scratch.resize(std::max(scratch.size(), size_t(bytes)));
@@ -106,7 +110,7 @@ void LoadSubtitleFile(const QString& path, TPaneLines& pane, qint64 chunkBytes)
         }
         begin = end;
     }
-    CheckEndsAt(path, file.fd, size);
+    CheckEndsAt(path, fd, size);
     if (written > enough)
         throw TCapacityError();
     lines.EndFill(written);

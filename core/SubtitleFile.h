@@ -18,6 +18,10 @@ inline constexpr qint64 kLoadChunkBytes = qint64(256) << 10;
 // is skipped, every NUL is dropped, line ends may be CR LF, CR or LF. Throws
 // TFileError or TCapacityError; on any failure the pane is left as it was.
 void LoadSubtitleFile(const QString& path, TPaneLines& pane, qint64 chunkBytes = kLoadChunkBytes);
+// The same for a file the caller has opened with OpenForReading, which
+// gave its size.
+void LoadOpenedSubtitleFile(const QString& path, int fd, qint64 size, TPaneLines& pane,
+                            qint64 chunkBytes = kLoadChunkBytes);
 
 // How many units of a file's text a loader keeps while it reads it into a
 // pane of capacity characters: every line break takes at most two
