@@ -123,10 +123,10 @@ struct TMergedInput {
     {
         try {
             std::rethrow_exception(failure);
+        } catch (const TChangedError&) {
+            Fail(TAtOnce::Changed);
         } catch (const TFileError& error) {
-            Fail(error.Description() == kDecodeFailure                                          ? TAtOnce::IllFormed
-                     : error.Description().contains(QLatin1String("changed while it was read")) ? TAtOnce::Changed
-                                                                                                : TAtOnce::CannotOpen);
+            Fail(error.Description() == kDecodeFailure ? TAtOnce::IllFormed : TAtOnce::CannotOpen);
         } catch (...) {
             Fail(TAtOnce::CannotOpen);
         }

@@ -25,6 +25,13 @@ public:
     using TError::TError;
 };
 
+// The file changed while it was read: what was read is neither the old
+// file nor the new one.
+class TChangedError : public TFileError {
+public:
+    using TFileError::TFileError;
+};
+
 // A pane cannot take more text.
 class TCapacityError : public TError {
 public:

@@ -17,11 +17,9 @@
     throw TFileError(QStringLiteral("The specified file is too long."));
 }
 
-// Another program wrote the file while it was read: what was read is
-// neither the old file nor the new one.
 [[noreturn]] void ThrowChanged(const QString& path)
 {
-    throw TFileError(QStringLiteral("The file \"%1\" changed while it was read").arg(path));
+    throw TChangedError(QStringLiteral("The file \"%1\" changed while it was read").arg(path));
 }
 
 QString SystemText(int error)
