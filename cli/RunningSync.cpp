@@ -10,10 +10,8 @@ void TRunningSync::Written(qint64 bytes)
         m_written += bytes;
         if (m_written - m_synced < kSyncedBytes || m_stopping)
             return;
-        if (!m_started && !m_noThread) {
-            m_started = m_thread.Start([this] { Run(); });
-            m_noThread = !m_started;
-        }
+        if (m_thread.Started() == 0 && !m_noThread)
+            m_noThread = !m_thread.Start([this] { Run(); });
     }
     m_wake.notify_one();
 }

@@ -51,6 +51,5 @@ private:
     bool m_stopping = false;
     bool m_failed = false;
     bool m_noThread;  // then the commit's sync does it all
-    bool m_started = false;
     TThreadGroup m_thread;  // last: it goes first, while the rest is still there
 };
