@@ -13,6 +13,11 @@
 
 namespace {
 
+bool IsContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
 #ifdef __SSE2__
 // Text of ASCII and two-byte sequences (Latin, Cyrillic, Greek) sixteen bytes
 // or eight units at a time, with SSSE3's byte shuffle where the processor has

@@ -10,11 +10,6 @@
 // in, units out. Every NUL is dropped on the way in; an unpaired surrogate
 // goes out as U+FFFD.
 
-inline bool IsContinuation(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
 // Strict UTF-8 to UTF-16 of [p, end) at out, every NUL dropped; the end of
 // what was written, or nullptr for ill-formed input. out must have room for
 // one unit per byte.
