@@ -118,22 +118,41 @@ void WriteStandardOutput(const TPaneLines& pane)
     });
 }
 
+// "1 subtitle" or "N subtitles".
+QString Subtitles(qint64 count)
+{
+    return QStringLiteral("%1 subtitle%2").arg(count).arg(count == 1 ? "" : "s");
+}
+
 // Unless quiet, tells on standard error when pairing by number looks wrong
-// for these files: most pairs do not meet in time, or the follow file has
-// blocks that no lead block takes.
+// for these files: most pairs do not meet in time, or from some point on
+// they do not; and where the blocks of the longer file went.
 void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<TTiming>& follow,
                             const QString& leadName, const QString& followName, QStringList& notes)
 {
     const TNumberPairing pairing = CheckNumberPairing(lead, follow);
-    if (pairing.pairs > 0 && 2 * qint64(pairing.overlapping) < pairing.pairs)
+    if (pairing.pairs > 0 && 2 * qint64(pairing.overlapping) < pairing.pairs) {
         notes << QStringLiteral("warning: only %1% of the subtitles paired by number overlap in time; "
                                 "the files seem timed differently: try --pair time")
                      .arg(qint64(pairing.overlapping) * 100 / pairing.pairs);
-    if (pairing.followExtra > 0)
-        notes << QStringLiteral("warning: %1 has %2 subtitles more than %3; they are not in the output")
-                     .arg(followName)
-                     .arg(pairing.followExtra)
-                     .arg(leadName);
+    } else if (pairing.mispairedFrom >= 0) {
+        const qint64 start = lead[size_t(pairing.mispairedFrom)].start / 1000;
+        notes << QStringLiteral("warning: from %1:%2:%3 on, %4 of the %5 paired by number %6 not overlap in time: "
+                                "try --pair time")
+                     .arg(start / 3600, 2, 10, QLatin1Char('0'))
+                     .arg(start / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(start % 60, 2, 10, QLatin1Char('0'))
+                     .arg(pairing.mispaired)
+                     .arg(Subtitles(pairing.pairs), pairing.mispaired == 1 ? QStringLiteral("does")
+                                                                           : QStringLiteral("do"));
+    }
+    const int extra = std::max(pairing.leadExtra, pairing.followExtra);
+    if (extra > 0)
+        notes << QStringLiteral("warning: %1 has %2 more than %3; %4 at the end (if the files are timed "
+                                "differently, try --pair time)")
+                     .arg(pairing.leadExtra > 0 ? leadName : followName, Subtitles(extra),
+                          pairing.leadExtra > 0 ? followName : leadName,
+                          extra == 1 ? QStringLiteral("it stands alone") : QStringLiteral("they stand alone"));
 }
 
 // The output is committed: end without taking apart every line of the

@@ -6,11 +6,8 @@
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
                     const TColouring& leadColouring, const TColouring& followColouring, TProgress& progress)
 {
-    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring);
-    for (;;) {
-        progress.Progress(kMergePrefix, walk.ShownNumber());
-        if (!walk.Step(output))
-            return;
+    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, &progress);
+    while (walk.Step(output)) {
     }
 }
 

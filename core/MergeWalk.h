@@ -8,6 +8,7 @@
 // output without copying it where it can.
 
 #include "Merge.h"
+#include "Progress.h"
 #include "TPaneLines.h"
 #include "TextRules.h"
 
@@ -79,39 +80,61 @@ private:
     bool m_started = false;  // a text line of the block was added
 };
 
-// The merge's walk through both sources, a step (one lead block) at a
-// time, so that the lines written so far can be taken away between steps.
+// The merge's walk through both sources, a step at a time, so that the lines
+// written so far can be taken away between steps. While the lead lasts, a
+// step examines one lead line and writes a pair, or a lead block alone once
+// the follow has no more partners; then each step writes one of the
+// follow's remaining blocks alone, under its own timing. Nothing of either
+// source is lost when the two differ in length. Blocks are numbered on
+// without a gap (a colour-form pair takes two numbers).
 template <class TSource>
 class TMergeWalk {
 public:
     TMergeWalk(TSource lead, TSource follow, TMergeForm form, const TColouring& leadColouring,
-               const TColouring& followColouring)
+               const TColouring& followColouring, TProgress* progress = nullptr)
         : m_lead(lead), m_follow(follow), m_colour(form == TMergeForm::Colour),
           m_leadTagger(lead, form != TMergeForm::Plain ? leadColouring : TColouring{}),
-          m_followTagger(follow, form != TMergeForm::Plain ? followColouring : TColouring{})
+          m_followTagger(follow, form != TMergeForm::Plain ? followColouring : TColouring{}), m_progress(progress)
     {
     }
-
-    qint64 ShownNumber() const { return m_colour ? 2 * m_n - 1 : m_n; }
 
     // One step of the merge; false once the merge has ended.
     bool Step(TPaneLines& output)
     {
+        switch (m_phase) {
+        case TPhase::Lead:
+            LeadStep(output);
+            return true;
+        case TPhase::FollowTail:
+            FollowTailStep(output);
+            return m_phase != TPhase::Done;
+        case TPhase::Done:
+            break;
+        }
+        return false;
+    }
+
+private:
+    enum class TPhase { Lead, FollowTail, Done };
+
+    void LeadStep(TPaneLines& output)
+    {
         const TSource& lead = m_lead;
         const TSource& follow = m_follow;
-        qint64& n = m_n;
         int& leadIndex = m_leadIndex;
         int& followIndex = m_followIndex;
-        const qint64 shownNumber = ShownNumber();
+        if (m_progress)
+            m_progress->Progress(kMergePrefix, m_written + 1);
         // A step reads on from where the last one stopped, never before.
         lead.Forget(leadIndex);
-        follow.Forget(followIndex);
+        if (!m_followDone)
+            follow.Forget(followIndex);
 
         if (!IsNumberLine(lead.Get(leadIndex), m_numberText.View())) {
             ++leadIndex;
         } else {
             // Number and timing of the lead block.
-            output.Add(TNumberText(shownNumber).View());
+            output.Add(TNumberText(++m_written).View());
             ++leadIndex;
             const int timingIndex = leadIndex;
             const QStringView timing = TrimmedView(lead.Get(leadIndex));
@@ -127,66 +150,113 @@ public:
                 m_leadTagger.Add(output, line, leadIndex, [](QStringView next) { return next.isEmpty(); });
             }
 
-            // Search the follow pane forward for block n.
-            m_followTagger.StartBlock();
-            bool found = false;
-            for (;;) {
-                if (IsNumberLine(follow.Get(followIndex), m_numberText.View())) {
-                    found = true;
-                    break;
-                }
-                ++followIndex;
-                if (follow.PastEnd(followIndex)) {
-                    followIndex = -1;
-                    break;
-                }
-            }
-
-            if (found) {
+            // Search the follow forward for block n, unless it has no more.
+            if (!m_followDone && FindFollowNumber()) {
                 followIndex += 2;
                 if (m_colour) {
                     output.Add(QStringView());
-                    output.Add(TNumberText(2 * n).View());
+                    output.Add(TNumberText(++m_written).View());
                     lead.AddShared(output, timingIndex, timing);
                 }
-                if (!follow.PastEnd(followIndex)) {
-                    // The follow text ends at a blank line, at the next number
-                    // line or at the end of the pane; each of these closes its tag.
-                    const QStringView next = m_nextNumberText.View();
-                    const auto endsText = [next](QStringView following) {
-                        return following.isEmpty() || following == next;
-                    };
-                    QStringView line = TrimmedView(follow.Get(followIndex));
-                    while (!line.isEmpty() && line != next) {
-                        m_followTagger.Add(output, line, followIndex, endsText);
-                        ++followIndex;
-                        if (follow.PastEnd(followIndex))
-                            break;
-                        line = TrimmedView(follow.Get(followIndex));
-                    }
-                }
+                m_followTagger.StartBlock();
+                AddFollowText(output);
+                m_followDone = follow.PastEnd(followIndex);
             }
 
-            // End of the pair.
+            // End of the block.
             output.Add(QStringView());
-            ++n;
-            m_numberText = m_nextNumberText;
-            m_nextNumberText = TNumberText(n + 1);
+            NextNumber();
         }
 
-        return !(lead.PastEnd(leadIndex) || followIndex == -1 || follow.PastEnd(followIndex));
+        if (lead.PastEnd(leadIndex))
+            m_phase = !m_followDone && !follow.PastEnd(followIndex) ? TPhase::FollowTail : TPhase::Done;
     }
 
-private:
+    // One of the follow's blocks that the lead had no partner for, alone
+    // with its own timing line.
+    void FollowTailStep(TPaneLines& output)
+    {
+        const TSource& follow = m_follow;
+        int& followIndex = m_followIndex;
+        follow.Forget(followIndex);
+        if (!FindFollowNumber()) {
+            m_phase = TPhase::Done;
+            return;
+        }
+        const qint64 number = ++m_written;
+        if (m_progress)
+            m_progress->Progress(kMergePrefix, number);
+        output.Add(TNumberText(number).View());
+        ++followIndex;
+        const QStringView timing = TrimmedView(follow.Get(followIndex));
+        if (timing.isEmpty())
+            output.Add(QStringView());
+        else
+            follow.AddShared(output, followIndex, timing);
+        ++followIndex;
+        m_followTagger.StartBlock();
+        AddFollowText(output);
+        output.Add(QStringView());
+        NextNumber();
+        if (follow.PastEnd(followIndex))
+            m_phase = TPhase::Done;
+    }
+
+    // Moves the follow index forward to the number line of block n; false,
+    // with the follow marked done, when the follow has none.
+    bool FindFollowNumber()
+    {
+        for (;;) {
+            if (IsNumberLine(m_follow.Get(m_followIndex), m_numberText.View()))
+                return true;
+            ++m_followIndex;
+            if (m_follow.PastEnd(m_followIndex)) {
+                m_followDone = true;
+                return false;
+            }
+        }
+    }
+
+    // The follow text from the follow index: it ends at a blank line, at the
+    // next number line or at the end of the pane, each of which closes its tag.
+    void AddFollowText(TPaneLines& output)
+    {
+        const TSource& follow = m_follow;
+        int& followIndex = m_followIndex;
+        if (follow.PastEnd(followIndex))
+            return;
+        const QStringView next = m_nextNumberText.View();
+        const auto endsText = [next](QStringView following) { return following.isEmpty() || following == next; };
+        QStringView line = TrimmedView(follow.Get(followIndex));
+        while (!line.isEmpty() && line != next) {
+            m_followTagger.Add(output, line, followIndex, endsText);
+            ++followIndex;
+            if (follow.PastEnd(followIndex))
+                break;
+            line = TrimmedView(follow.Get(followIndex));
+        }
+    }
+
+    void NextNumber()
+    {
+        ++m_n;
+        m_numberText = m_nextNumberText;
+        m_nextNumberText = TNumberText(m_n + 1);
+    }
+
     TSource m_lead;
     TSource m_follow;
     bool m_colour;
     TTagger<TSource> m_leadTagger;
     TTagger<TSource> m_followTagger;
-    qint64 m_n = 1;
+    TProgress* m_progress;
+    TPhase m_phase = TPhase::Lead;
+    bool m_followDone = false;  // a follow search failed, or the follow index reached its end
+    qint64 m_n = 1;             // the number sought in both panes
+    qint64 m_written = 0;       // the last number written
     int m_leadIndex = 0;
     int m_followIndex = 0;
-    TNumberText m_numberText{1};  // the number sought in both panes
+    TNumberText m_numberText{1};  // of n
     TNumberText m_nextNumberText{2};
 };
 

@@ -304,12 +304,26 @@ TNumberPairing CheckNumberPairing(const std::vector<TTiming>& lead, const std::v
     TNumberPairing result;
     const size_t pairs = std::min(lead.size(), follow.size());
     result.pairs = int(pairs);
+    std::vector<bool> meets(pairs);
     for (size_t k = 0; k < pairs; ++k) {
         const TTiming& x = lead[k];
         const TTiming& y = follow[k];
-        if (std::max(x.start, y.start) < std::min(CoverEnd(x.start, x.end), CoverEnd(y.start, y.end)))
+        meets[k] = std::max(x.start, y.start) < std::min(CoverEnd(x.start, x.end), CoverEnd(y.start, y.end));
+        if (meets[k])
             ++result.overlapping;
     }
     result.followExtra = int(std::max<qsizetype>(0, qsizetype(follow.size()) - qsizetype(lead.size())));
+    result.leadExtra = int(std::max<qsizetype>(0, qsizetype(lead.size()) - qsizetype(follow.size())));
+    // Counted from the end, so that every start k is tried in one pass.
+    std::vector<int> apartFrom(pairs + 1, 0);
+    for (size_t k = pairs; k-- > 0;)
+        apartFrom[k] = apartFrom[k + 1] + (meets[k] ? 0 : 1);
+    for (size_t k = 0; k + kMispairedRun <= pairs; ++k) {
+        if (10 * qint64(apartFrom[k]) >= 9 * qint64(pairs - k)) {
+            result.mispairedFrom = int(k);
+            result.mispaired = apartFrom[k];
+            break;
+        }
+    }
     return result;
 }

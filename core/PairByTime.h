@@ -75,5 +75,12 @@ struct TNumberPairing {
     int pairs = 0;        // block k with block k, for k up to the smaller count
     int overlapping = 0;  // of them, the pairs whose intervals meet
     int followExtra = 0;  // follow blocks beyond the lead's count
+    int leadExtra = 0;    // lead blocks beyond the follow's count
+    // The earliest pair from which on, over at least kMispairedRun pairs, at
+    // least nine in ten do not meet (a film whose two files part ways there),
+    // -1 for none; and how many of those pairs do not meet.
+    int mispairedFrom = -1;
+    int mispaired = 0;
 };
+constexpr int kMispairedRun = 20;
 TNumberPairing CheckNumberPairing(const std::vector<TTiming>& lead, const std::vector<TTiming>& follow);

@@ -250,16 +250,31 @@ private slots:
                  QStringLiteral("srtpair-cli: warning: only 0% of the subtitles paired by number overlap in "
                                 "time; the files seem timed differently: try --pair time\n"));
         run = RunCli({"merge", lead, extra, "-o", out, "-f"});
-        QCOMPARE(run.err,
-                 QStringLiteral("srtpair-cli: warning: SRT2 has 3 subtitles more than SRT1; they are not in "
-                                "the output\n"));
-        // In colour form SRT 1 follows.
-        run = RunCli({"merge", lead, extra, "-o", out, "-f", "--color1", "--join1"});
-        QCOMPARE(run.err, QString());
-        run = RunCli({"merge", extra, lead, "-o", out, "-f", "--color1", "--join1"});
-        QCOMPARE(run.err,
-                 QStringLiteral("srtpair-cli: warning: SRT1 has 3 subtitles more than SRT2; they are not in "
-                                "the output\n"));
+        const QString more = QStringLiteral("srtpair-cli: warning: %1 has 3 subtitles more than %2; they stand alone "
+                                            "at the end (if the files are timed differently, try --pair time)\n");
+        QCOMPARE(run.err, more.arg("SRT2", "SRT1"));
+        QCOMPARE(Loaded(out).size(), 63 * 5 - 3);  // the three stand alone
+        QCOMPARE(Loaded(out).mid(60 * 5, 3), (QStringList{"61", "00:05:01,140 --> 00:05:03,140", "Hola 61"}));
+        // Whichever leads (in colour form SRT 1 follows), the longer file is named.
+        for (const char* join : {"--join1", "--join2"}) {
+            run = RunCli({"merge", lead, extra, "-o", out, "-f", "--color1", join});
+            QCOMPARE(run.err, more.arg("SRT2", "SRT1"));
+            run = RunCli({"merge", extra, lead, "-o", out, "-f", "--color1", join});
+            QCOMPARE(run.err, more.arg("SRT1", "SRT2"));
+        }
+        WriteBytes(extra, Film(61, 0, "Hola"));
+        QCOMPARE(RunCli({"merge", extra, lead, "-o", out, "-f"}).err,
+                 QStringLiteral("srtpair-cli: warning: SRT1 has 1 subtitle more than SRT2; it stands alone "
+                                "at the end (if the files are timed differently, try --pair time)\n"));
+        // From some point on, the pairs by number part ways.
+        QByteArray parted = Film(40, 0, "Hola");
+        parted += Film(70, 4000, "Hola").mid(Film(40, 4000, "Hola").size());
+        WriteBytes(extra, parted);
+        run = RunCli({"merge", lead, extra, "-o", out, "-f"});
+        QVERIFY2(run.err.startsWith(QStringLiteral("srtpair-cli: warning: from 00:03:32 on, 20 of the 60 "
+                                                   "subtitles paired by number do not overlap in time: try "
+                                                   "--pair time\n")),
+                 qPrintable(run.err));
         QCOMPARE(RunCli({"merge", lead, late, "-o", out, "-f", "-q"}).err, QString());
 
         run = RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync"});

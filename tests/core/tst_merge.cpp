@@ -48,11 +48,11 @@ private slots:
         const QString Y = QStringLiteral("<font color=\"#FFFF80\">");
         const QString W = QStringLiteral("<font color=\"#FFFFFF\">");
         QTest::newRow("follow lacks block 2") << "1|t|a||2|t|b||3|t|c|"
-                                              << "1|u|A||3|u|C|" << false << "1|t|a|A||2|t|b|";
+                                              << "1|u|A||3|u|C|" << false << "1|t|a|A||2|t|b||3|t|c|";
         QTest::newRow("lead has a gap") << "1|t|a||3|t|c|"
-                                        << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|A|";
+                                        << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|A||2|u|B||3|u|C|";
         QTest::newRow("lead blocks not separated") << "1|t|a|2|t2|b||3|t|c|"
-                                                   << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|2|t2|b|A|";
+                                                   << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|2|t2|b|A||2|u|B||3|u|C|";
         QTest::newRow("follow blocks not separated, plain") << "1|t|a||2|t|b|"
                                                             << "1|u|A|2|u|B|" << false << "1|t|a|A||2|t|b|B|";
         QTest::newRow("follow blocks not separated, colour closes the tag")
@@ -60,23 +60,23 @@ private slots:
             << "1|u|A|A2|2|u|B|" << true
             << "1|t|" + W + "a</font>||2|t|" + Y + "A|A2</font>||3|t|" + W + "b</font>||4|t|" + Y + "B</font>|";
         QTest::newRow("empty lead") << ""
-                                    << "1|u|A|" << false << "";
+                                    << "1|u|A|" << false << "1|u|A|";
         QTest::newRow("empty follow") << "1|t|a||2|t|b|"
-                                      << "" << false << "1|t|a|";
+                                      << "" << false << "1|t|a||2|t|b|";
         QTest::newRow("lead starts elsewhere") << "5|t|a|"
-                                               << "1|u|A|" << false << "";
+                                               << "1|u|A|" << false << "1|u|A|";
         QTest::newRow("follow starts elsewhere") << "1|t|a||2|t|b|"
                                                  << "7|u|X||1|u|A||2|u|B|" << false << "1|t|a|A||2|t|b|B|";
         QTest::newRow("follow ends with a blank line") << "1|t|a||2|t|b|"
                                                        << "1|u|A|" << false << "1|t|a|A||2|t|b|";
         QTest::newRow("follow ends without a blank line") << "1|t|a||2|t|b|"
-                                                          << "1|u|A" << false << "1|t|a|A|";
+                                                          << "1|u|A" << false << "1|t|a|A||2|t|b|";
         QTest::newRow("follow text equal to next number") << "1|t|a||2|t|b|"
                                                           << "1|u|A|2|B||2|u|C|" << false << "1|t|a|A||2|t|b|";
         QTest::newRow("follow block without text, plain") << "1|t|a||2|t|b|"
-                                                          << "1|u" << false << "1|t|a|";
+                                                          << "1|u" << false << "1|t|a||2|t|b|";
         QTest::newRow("follow block without text, colour") << "1|t|a||2|t|b|"
-                                                           << "1|u" << true << "1|t|" + W + "a</font>||2|t|";
+                                                           << "1|u" << true << "1|t|" + W + "a</font>||2|t||3|t|" + W + "b</font>|";
         QTest::newRow("blank timing line") << "1||a|b||2|t|c|"
                                            << "1|u|A||2|u|C|" << false << "1||a|b|A||2|t|c|C|";
         QTest::newRow("blanks trimmed") << " 1\t| t |  a  |\t|2|t|b|"
@@ -104,6 +104,61 @@ private slots:
         QCOMPARE(Bars(out), output);
         // The command line's merge, handed on in pieces, makes the same lines.
         QCOMPARE(Bars(MergedInPieces(leadPane, followPane, form)), output);
+    }
+
+    void tails_data()
+    {
+        QTest::addColumn<QString>("lead");
+        QTest::addColumn<QString>("follow");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("status");  // the last status text
+        const QString Y = QStringLiteral("<font color=\"#FFFF80\">");
+        const QString W = QStringLiteral("<font color=\"#FFFFFF\">");
+        const int plain = int(TMergeForm::Plain), colour = int(TMergeForm::Colour), inlined = int(TMergeForm::Inline);
+        QTest::newRow("follow longer, plain") << "1|t|a|"
+                                              << "1|u|A||2|v|B||3|w|C|" << plain << "1|t|a|A||2|v|B||3|w|C|"
+                                              << "Step 3: 3";
+        QTest::newRow("follow longer, colour numbers on")
+            << "1|t|a|"
+            << "1|u|A||2|v|B||3|w|C|" << colour
+            << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>||3|v|" + Y + "B</font>||4|w|" + Y + "C</font>|"
+            << "Step 3: 4";
+        QTest::newRow("lead longer, colour numbers on")
+            << "1|t|a||2|t|b||3|t|c|"
+            << "1|u|A|" << colour
+            << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>||3|t|" + W + "b</font>||4|t|" + W + "c</font>|"
+            << "Step 3: 5";
+        QTest::newRow("tail text ended by the next number closes its tag")
+            << "1|t|a|"
+            << "1|u|A||2|v|B|3|w|C" << colour
+            << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>||3|v|" + Y + "B</font>||4|w|" + Y + "C</font>|"
+            << "Step 3: 4";
+        QTest::newRow("inline tail in its own colour")
+            << "1|t|a|"
+            << "1|u|A||2|v|B|" << inlined << "1|t|" + W + "a</font>|" + Y + "A</font>||2|v|" + Y + "B</font>|"
+            << "Step 3: 2";
+        QTest::newRow("tail block without timing") << ""
+                                                   << "1" << plain << "1||" << "Step 3: 1";
+        QTest::newRow("follow lacks the next number: the rest is lost with it")
+            << "1|t|a|"
+            << "1|u|A||3|v|C|" << plain << "1|t|a|A|" << "Step 3: 2";
+    }
+    void tails()
+    {
+        QFETCH(QString, lead);
+        QFETCH(QString, follow);
+        QFETCH(int, form);
+        QFETCH(QString, output);
+        QFETCH(QString, status);
+        TPaneLines leadPane, followPane, out;
+        Fill(leadPane, lead);
+        Fill(followPane, follow);
+        TRecordingProgress progress;
+        MergeBilingual(leadPane, followPane, out, TMergeForm(form), {true, kWhite}, {true, kYellow}, progress);
+        QCOMPARE(Bars(out), output);
+        QCOMPARE(progress.texts.value(progress.texts.size() - 1), status);
+        QCOMPARE(Bars(MergedInPieces(leadPane, followPane, TMergeForm(form))), output);
     }
 
     void mergeHandedInPieces()

@@ -296,7 +296,46 @@ private slots:
         QCOMPARE(pairing.pairs, 3);
         QCOMPARE(pairing.overlapping, 2);  // touching is not meeting; no length counts as 1 ms
         QCOMPARE(pairing.followExtra, 1);
+        QCOMPARE(pairing.leadExtra, 0);
         QCOMPARE(CheckNumberPairing(b, a).followExtra, 0);
+        QCOMPARE(CheckNumberPairing(b, a).leadExtra, 1);
+        QCOMPARE(pairing.mispairedFrom, -1);  // too few pairs to tell
+    }
+
+    void partialMispairing_data()
+    {
+        // The follow's pairs: m meeting their lead, then a apart, then b meeting.
+        QTest::addColumn<int>("meeting");
+        QTest::addColumn<int>("apart");
+        QTest::addColumn<int>("meetingAfter");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("mispaired");
+        QTest::newRow("all meet") << 100 << 0 << 0 << -1 << 0;
+        // Nine in ten from the earliest start: a few meeting pairs before
+        // the parting count in.
+        QTest::newRow("the last 30 apart") << 100 << 30 << 0 << 97 << 30;
+        QTest::newRow("17 apart are too few") << 100 << 17 << 0 << -1 << 0;
+        QTest::newRow("18 apart and 2 before them are enough") << 100 << 18 << 0 << 98 << 18;
+        QTest::newRow("one meeting among them") << 100 << 27 << 1 << 98 << 27;
+        QTest::newRow("a stretch apart that ends") << 100 << 30 << 10 << -1 << 0;
+    }
+    void partialMispairing()
+    {
+        QFETCH(int, meeting);
+        QFETCH(int, apart);
+        QFETCH(int, meetingAfter);
+        QFETCH(int, from);
+        QFETCH(int, mispaired);
+        std::vector<TTiming> lead, follow;
+        for (int k = 0; k < meeting + apart + meetingAfter; ++k) {
+            const qint64 start = k * 5000;
+            lead.push_back({start, start + 2000});
+            const bool meets = k < meeting || k >= meeting + apart;
+            follow.push_back({start + (meets ? 500 : 3000), start + (meets ? 2500 : 4000)});
+        }
+        const TNumberPairing pairing = CheckNumberPairing(lead, follow);
+        QCOMPARE(pairing.mispairedFrom, from);
+        QCOMPARE(pairing.mispaired, mispaired);
     }
 };
 

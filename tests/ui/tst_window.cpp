@@ -286,8 +286,10 @@ private slots:
         f.RichEdit1->setText(QStringLiteral("7\n00:00:05,000 --> 00:00:06,000\nNew\n"));
         Click(f.Button31);
         QCOMPARE(Bars(f.RichEdit1->Lines()), QStringLiteral("7|00:00:05,000 --> 00:00:06,000|New"));
-        QCOMPARE(f.RichEdit3->Lines().Count(), 0);
-        QCOMPARE(f.StatusText(), QStringLiteral("Step 3: 1"));
+        // SRT 1 has no block 1 now: SRT 2's blocks stand alone, under their own timings.
+        QCOMPARE(Bars(f.RichEdit3->Lines()),
+                 QStringLiteral("1|00:00:01,000 --> 00:00:02,000|Hi||2|00:00:03,000 --> 00:00:04,000|Yo|"));
+        QCOMPARE(f.StatusText(), QStringLiteral("Step 3: 2"));
     }
 
     void joinCommands()
@@ -504,7 +506,9 @@ private slots:
         // The window goes on working.
         f.RichEdit2->Lines().Clear();
         Click(f.Button31);
-        QCOMPARE(f.RichEdit3->Lines().Count(), 4);
+        // Every block of SRT 1 stands alone.
+        QCOMPARE(f.RichEdit3->Lines().Count(), f.RichEdit1->Lines().Count());
+        QCOMPARE(Messages(), 1);
     }
 
     void saveFailure()
