@@ -285,37 +285,56 @@ void Merge(const TMergeRequest& request, QStringList& notes)
 
     // The merged text of two full panes is longer than one pane can hold; it
     // goes to a file, which has no such limit, so it is taken whole.
-    const TPaneLines& lead = srt1Leads ? richEdit1 : richEdit2;
-    const TPaneLines& follow = srt1Leads ? richEdit2 : richEdit1;
-    const TColouring& leadColouring = srt1Leads ? colours.srt1 : colours.srt2;
-    const TColouring& followColouring = srt1Leads ? colours.srt2 : colours.srt1;
     TPaneLines output(TPaneLines::kUnlimited);
     if (request.byTime) {
-        const TTimedBlocks& leadBlocks = srt1Leads ? prepared1.blocks : prepared2.blocks;
-        const TTimedBlocks& followBlocks = srt1Leads ? prepared2.blocks : prepared1.blocks;
+        // The file whose timing the output carries leads; the other is paired
+        // (and synced) onto it, whichever is written first.
+        const bool srt1Times = request.timing == 0 ? srt1Leads : request.timing == 1;
+        const TPaneLines& lead = srt1Times ? richEdit1 : richEdit2;
+        const TPaneLines& follow = srt1Times ? richEdit2 : richEdit1;
+        const TTimedBlocks& leadBlocks = srt1Times ? prepared1.blocks : prepared2.blocks;
+        const TTimedBlocks& followBlocks = srt1Times ? prepared2.blocks : prepared1.blocks;
+        const TColouring& leadColouring = srt1Times ? colours.srt1 : colours.srt2;
+        const TColouring& followColouring = srt1Times ? colours.srt2 : colours.srt1;
+        const QString timedName = srt1Times ? QStringLiteral("SRT1") : QStringLiteral("SRT2");
+        const QString movedName = srt1Times ? QStringLiteral("SRT2") : QStringLiteral("SRT1");
+        const bool followFirst = srt1Times != srt1Leads;
         TTimeMap map;
         if (request.sync) {
             if (const auto found = FindSync(leadBlocks, followBlocks))
                 map = *found;
             if (!request.quiet)
                 notes << (map.IsIdentity() ? QStringLiteral("sync: none")
-                                           : QStringLiteral("sync: %1 %2").arg(followName, DescribeTimeMap(map)));
+                                           : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
         }
+        int alone = 0;
         if (toFile) {
             // Written while it merges, as the merge by number is.
             Named(request.out, [&] {
                 TStreamedSave save(request.out, request.force);
-                MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
-                            followColouring, output, [&save](TPaneLines& lines) { save.Hand(lines); });
+                alone = MergeByTime(
+                    lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring, followColouring,
+                    output, [&save](TPaneLines& lines) { save.Hand(lines); }, followFirst);
                 save.Finish();
             });
         } else {
-            MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
-                        followColouring, output);
+            alone = MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
+                                followColouring, output, {}, followFirst);
             WriteStandardOutput(output);
         }
+        const qint64 follows = qint64(followBlocks.blocks.size());
+        if (!request.sync && !request.quiet && alone > 0 && 5 * qint64(alone) >= follows)
+            notes << QStringLiteral("hint: %1 of %2 of %3 %4 none of %5; if one file is shifted, try --sync")
+                         .arg(alone)
+                         .arg(Subtitles(follows), movedName, alone == 1 ? QStringLiteral("overlaps")
+                                                                        : QStringLiteral("overlap"),
+                              timedName);
         return;
     }
+    const TPaneLines& lead = srt1Leads ? richEdit1 : richEdit2;
+    const TPaneLines& follow = srt1Leads ? richEdit2 : richEdit1;
+    const TColouring& leadColouring = srt1Leads ? colours.srt1 : colours.srt2;
+    const TColouring& followColouring = srt1Leads ? colours.srt2 : colours.srt1;
     // Renumbered already: the merge goes on from there.
     if (toFile) {
         Named(request.out,

@@ -25,6 +25,7 @@ struct TMergeRequest {
     bool renumber = true;
     bool byTime = false;
     bool sync = false;
+    int timing = 0;  // with byTime, the file whose timing the output carries (1 or 2); 0: the one written first
     bool quiet = false;
     TMergeOrder order = TMergeOrder::Srt1Srt2;
     TColourSettings colours;

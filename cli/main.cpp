@@ -27,7 +27,7 @@ const char* const kMergeUsage =
     "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
     "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
     "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
-    "                         [--shift1 SECONDS] [--shift2 SECONDS]\n";
+    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2]\n";
 const char* const kRenumberUsage = "Usage: srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
 const char* const kJoinUsage = "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
 // One usage block, with one line that begins "Usage:".
@@ -36,7 +36,7 @@ const char* const kUsage =
     "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
     "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
     "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
-    "                         [--shift1 SECONDS] [--shift2 SECONDS]\n"
+    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2]\n"
     "       srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [every option of merge]\n"
     "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n"
     "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
@@ -214,6 +214,10 @@ int Run(int argc, char* argv[])
     const QCommandLineOption syncOption(QStringLiteral("sync"),
                                         QStringLiteral("merge --pair time: find and apply the offset and frame-rate "
                                                        "ratio of the second file's timing."));
+    const QCommandLineOption timingOption(QStringLiteral("timing"),
+                                          QStringLiteral("merge --pair time: the file whose timing matches the video, "
+                                                         "\"1\" or \"2\"; the other is paired (and synced) onto it."),
+                                          QStringLiteral("N"));
     const QCommandLineOption encoding1Option(QStringLiteral("encoding1"),
                                              QStringLiteral("merge: encoding of SRT1 (utf-8, the default; a code page "
                                                             "such as windows-1251; or auto)."),
@@ -242,7 +246,7 @@ int Run(int argc, char* argv[])
                                           QStringLiteral("SECONDS"));
     parser.addOptions({outOption,       forceOption,     orderOption,    noRenumberOption, join1Option,  join2Option,
                        color1Option,    color2Option,    rgb1Option,     rgb2Option,       pairOption,   syncOption,
-                       encoding1Option, encoding2Option, encodingOption, quietOption,      inlineOption, top1Option,
+                       timingOption,    encoding1Option, encoding2Option, encodingOption, quietOption,      inlineOption, top1Option,
                        top2Option,      shift1Option,    shift2Option});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, merge-dir, renumber or join"));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
@@ -268,7 +272,7 @@ int Run(int argc, char* argv[])
     const QList<const QCommandLineOption*> common{&outOption, &forceOption, &helpOption, &versionOption};
     const QList<const QCommandLineOption*> mergeOnly{
         &orderOption, &noRenumberOption, &join1Option, &join2Option, &color1Option,    &color2Option,
-        &rgb1Option,  &rgb2Option,       &pairOption,  &syncOption,  &encoding1Option, &encoding2Option,
+        &rgb1Option,  &rgb2Option,       &pairOption,  &syncOption,  &timingOption,    &encoding1Option, &encoding2Option,
         &quietOption, &inlineOption,     &top1Option,  &top2Option,  &shift1Option,    &shift2Option};
     const QList<const QCommandLineOption*> repairOnly{&encodingOption};
     if (parser.isSet(helpOption)) {
@@ -321,6 +325,15 @@ int Run(int argc, char* argv[])
     const bool byTime = pair == QLatin1String("time");
     if (parser.isSet(syncOption) && !byTime)
         return UsageError(QStringLiteral("--sync goes with --pair time"));
+    int timing = 0;
+    if (parser.isSet(timingOption)) {
+        if (!byTime)
+            return UsageError(QStringLiteral("--timing goes with --pair time"));
+        const QString value = parser.value(timingOption);
+        if (value != u"1" && value != u"2")
+            return UsageError(QStringLiteral("--timing takes 1 or 2, not \"%1\"").arg(value));
+        timing = value.toInt();
+    }
     for (const QCommandLineOption* option : {&encoding1Option, &encoding2Option, &encodingOption}) {
         if (!IsKnownEncoding(parser.value(*option)))
             return UsageError(
@@ -393,6 +406,7 @@ int Run(int argc, char* argv[])
         request.renumber = !parser.isSet(noRenumberOption) && !byTime;
         request.byTime = byTime;
         request.sync = parser.isSet(syncOption);
+        request.timing = timing;
         request.quiet = quiet;
         request.order = order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1;
         const bool inlineForm = parser.isSet(inlineOption);

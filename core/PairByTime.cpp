@@ -169,10 +169,10 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
     return parsed;
 }
 
-void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
-                 const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
-                 const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
-                 const std::function<void(TPaneLines&)>& hand)
+int MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
+                const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
+                const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
+                const std::function<void(TPaneLines&)>& hand, bool followFirst)
 {
     const TLeadIntervals intervals(leadBlocks);
     TLongestInterval longest(intervals);
@@ -259,15 +259,18 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
         }
         const int leadBlock = intervals.order[i];
         const QStringView timing = TimingView(lead.Get(leadBlocks.blocks[size_t(leadBlock)].timingLine));
+        const auto writeLead = [&] { leadWriter.Write(lead, leadBlocks, std::initializer_list<int>{leadBlock}); };
+        const auto writeFollow = [&] { followWriter.Write(follow, followBlocks, partners); };
+        const bool followGoesFirst = followFirst && partnerText > 0;
         output.Add(TNumberText(number++).View());
         output.AddShared(lead, timing);
-        leadWriter.Write(lead, leadBlocks, std::initializer_list<int>{leadBlock});
+        followGoesFirst ? writeFollow() : writeLead();
         if (colour && partnerText > 0) {
             output.Add(QStringView());
             output.Add(TNumberText(number++).View());
             output.AddShared(lead, timing);
         }
-        followWriter.Write(follow, followBlocks, partners);
+        followGoesFirst ? writeLead() : writeFollow();
         output.Add(QStringView());
         handOn();
     }
@@ -275,6 +278,7 @@ void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const T
         writeAlone(assigned[nextAlone]);
     if (hand)
         hand(output);
+    return int(alone);
 }
 
 void AppendTimings(const TPaneLines& lines, std::vector<TTiming>& timings)

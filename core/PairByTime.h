@@ -51,14 +51,16 @@ struct TTimeMap {
 
 // The two panes paired by time, follow times mapped by map, appended to
 // output in the form with the lead's timing: every block of both panes and
-// every text line appears once.
+// every text line appears once. With followFirst the follow's text of a pair
+// is written before the lead's (the lead still gives the timing).
 // The blocks are those ParseTimedBlocks finds in each pane. With hand, the
 // lines are handed on some thousands at a time as the merge goes (hand takes
 // them and leaves its argument empty), the last ones before it returns.
-void MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
-                 const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
-                 const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
-                 const std::function<void(TPaneLines&)>& hand = {});
+// Returns how many follow blocks overlap no lead block (they stand alone).
+int MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
+                const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
+                const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
+                const std::function<void(TPaneLines&)>& hand = {}, bool followFirst = false);
 
 // The timings of the timing lines of lines, appended to timings: those of
 // the blocks ParseTimedBlocks finds, without their texts.

@@ -286,6 +286,32 @@ private slots:
         QCOMPARE(lines.size(), 60 * 5);
         run = RunCli({"merge", lead, lead, "-o", out, "-f", "--pair", "time", "--sync"});
         QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: none\n"));
+
+        // Colour form 1/2 writes SRT2 first under its own timing, unless
+        // --timing names SRT1's: SRT2 is then synced onto it.
+        run = RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--color1", "--color2"});
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: SRT1 shifted by +4.000 s\n"));
+        QCOMPARE(Loaded(out).mid(0, 3),
+                 (QStringList{"1", "00:01:04,000 --> 00:01:06,000", "<font color=\"#FFFFFF\">Hola 1</font>"}));
+        run = RunCli(
+            {"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--color1", "--color2", "--timing", "1"});
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: SRT2 shifted by -4.000 s\n"));
+        QCOMPARE(Loaded(out).mid(0, 8),
+                 (QStringList{"1", "00:01:00,000 --> 00:01:02,000", "<font color=\"#FFFFFF\">Hola 1</font>", "", "2",
+                              "00:01:00,000 --> 00:01:02,000", "<font color=\"#FFFF80\">Hello 1</font>", ""}));
+        // Plain form, SRT1 first, under SRT2's timing.
+        run = RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--timing", "2"});
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: SRT1 shifted by +4.000 s\n"));
+        QCOMPARE(Loaded(out).mid(0, 4), (QStringList{"1", "00:01:04,000 --> 00:01:06,000", "Hello 1", "Hola 1"}));
+        QCOMPARE(RunCli({"merge", lead, late, "-o", out, "-f", "--timing", "2"}).exitCode, 2);
+        QCOMPARE(RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--timing", "3"}).exitCode, 2);
+
+        // Pairing by time without sync on files far apart suggests it.
+        WriteBytes(extra, Film(60, 10'000'000, "Hola"));
+        run = RunCli({"merge", lead, extra, "-o", out, "-f", "--pair", "time"});
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: hint: 60 of 60 subtitles of SRT2 overlap none of SRT1; if "
+                                         "one file is shifted, try --sync\n"));
+        QCOMPARE(RunCli({"merge", lead, extra, "-o", out, "-f", "--pair", "time", "-q"}).err, QString());
         QCOMPARE(RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--quiet"}).err, QString());
     }
 
