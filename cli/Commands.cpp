@@ -211,6 +211,7 @@ TPrepared Prepare(const TMergeRequest& request, const TInput& input, TPaneLines&
             Named(input.path, [&] { ShiftTimings(pane, input.shift); });
         if (input.join)
             JoinSplitSentences(pane);
+        Named(input.path, [&] { CleanText(pane, input.cleaning); });
     } catch (...) {
         result.reading = std::current_exception();
         return result;
@@ -248,7 +249,7 @@ void Merge(const TMergeRequest& request, QStringList& notes)
     // tells what is wrong with it.
     const bool atOnce = !request.byTime && toFile && !input1.join && !input2.join && input1.encoding == kUtf8 &&
         input2.encoding == kUtf8 && input1.path != kStandardStream && input2.path != kStandardStream &&
-        input1.shift == 0 && input2.shift == 0;
+        input1.shift == 0 && input2.shift == 0 && !input1.cleaning.Any() && !input2.cleaning.Any();
     TFileTimings timings;
     bool merged = false;
     if (atOnce) {
@@ -377,11 +378,12 @@ int RunRepair(const TRepairRequest& request)
         TPaneLines pane;
         LoadInput(request.input, pane);
         Named(request.input.path, [&] {
+            if (!request.renumber)
+                JoinSplitSentences(pane);
+            CleanText(pane, request.input.cleaning);
             if (request.renumber) {
                 TNullProgress quiet;
                 RenumberBlocks(pane, kRenumberPrefix1, quiet);
-            } else {
-                JoinSplitSentences(pane);
             }
         });
         if (request.out == kStandardStream)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "CleanText.h"
 #include "Passes.h"
 
 #include <QString>
@@ -16,6 +17,7 @@ struct TInput {
     QString option;    // the option that gives the encoding, for hints
     bool join = false;
     qint64 shift = 0;  // ms added to every time first
+    TCleaning cleaning;  // after joining
 };
 
 struct TMergeRequest {

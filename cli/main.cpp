@@ -27,19 +27,23 @@ const char* const kMergeUsage =
     "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
     "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
     "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
-    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2]\n";
-const char* const kRenumberUsage = "Usage: srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
-const char* const kJoinUsage = "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
+    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2] [--strip-fonts]\n"
+    "                         [--no-sdh]\n";
+const char* const kRenumberUsage =
+    "Usage: srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n";
+const char* const kJoinUsage =
+    "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n";
 // One usage block, with one line that begins "Usage:".
 const char* const kUsage =
     "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
     "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
     "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
     "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
-    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2]\n"
+    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2] [--strip-fonts]\n"
+    "                         [--no-sdh]\n"
     "       srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [every option of merge]\n"
-    "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force]\n"
-    "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force]\n";
+    "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
+    "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n";
 const char* const kMergeDirUsage = "Usage: srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [every option of merge]\n";
 
 const char* const kMergeExamples =
@@ -244,6 +248,13 @@ int Run(int argc, char* argv[])
     const QCommandLineOption shift2Option(QStringLiteral("shift2"),
                                           QStringLiteral("merge: move every time of SRT2 by SECONDS first."),
                                           QStringLiteral("SECONDS"));
+    const QCommandLineOption stripFontsOption(
+        QStringLiteral("strip-fonts"),
+        QStringLiteral("remove the files' own <font> tags (sizes, colours) from the text first."));
+    const QCommandLineOption noSdhOption(QStringLiteral("no-sdh"),
+                                         QStringLiteral("remove hearing-impaired text first: [music], (LAUGHS), "
+                                                        "speaker labels such as JOHN:, lines of only notes."));
+    parser.addOptions({stripFontsOption, noSdhOption});
     parser.addOptions({outOption,       forceOption,     orderOption,    noRenumberOption, join1Option,  join2Option,
                        color1Option,    color2Option,    rgb1Option,     rgb2Option,       pairOption,   syncOption,
                        timingOption,    encoding1Option, encoding2Option, encodingOption, quietOption,      inlineOption, top1Option,
@@ -269,7 +280,8 @@ int Run(int argc, char* argv[])
             problem.chop(1);
         return UsageError(problem);
     }
-    const QList<const QCommandLineOption*> common{&outOption, &forceOption, &helpOption, &versionOption};
+    const QList<const QCommandLineOption*> common{&outOption,        &forceOption, &helpOption,
+                                                  &versionOption,    &stripFontsOption, &noSdhOption};
     const QList<const QCommandLineOption*> mergeOnly{
         &orderOption, &noRenumberOption, &join1Option, &join2Option, &color1Option,    &color2Option,
         &rgb1Option,  &rgb2Option,       &pairOption,  &syncOption,  &timingOption,    &encoding1Option, &encoding2Option,
@@ -395,11 +407,11 @@ int Run(int argc, char* argv[])
     if (isMerge) {
         TMergeRequest request;
         request.inputs[0] = {FullPath(files.at(0)), parser.value(encoding1Option), QStringLiteral("--encoding1"),
-                             parser.isSet(join1Option)};
+                             parser.isSet(join1Option), shifts[0], {}};
         request.inputs[1] = {FullPath(files.at(1)), parser.value(encoding2Option), QStringLiteral("--encoding2"),
-                             parser.isSet(join2Option)};
-        request.inputs[0].shift = shifts[0];
-        request.inputs[1].shift = shifts[1];
+                             parser.isSet(join2Option), shifts[1], {}};
+        for (TInput& input : request.inputs)
+            input.cleaning = {parser.isSet(stripFontsOption), parser.isSet(noSdhOption)};
         request.out = outPath;
         request.force = force;
         // Pairing by time reads the blocks by their timing lines, not their numbers.
@@ -423,7 +435,8 @@ int Run(int argc, char* argv[])
         return RunMergeDir(folders);
     }
     TRepairRequest request;
-    request.input = {FullPath(files.at(0)), parser.value(encodingOption), QStringLiteral("--encoding"), false};
+    request.input = {FullPath(files.at(0)), parser.value(encodingOption), QStringLiteral("--encoding"), false, 0, {}};
+    request.input.cleaning = {parser.isSet(stripFontsOption), parser.isSet(noSdhOption)};
     request.out = outPath;
     request.force = force;
     request.renumber = command == QLatin1String("renumber");

@@ -138,6 +138,29 @@ private slots:
         QCOMPARE(Loaded(joined), FixtureLines("join-example.after.srt"));
     }
 
+    void cleanText()
+    {
+        // The source's font tags and hearing-impaired text go from both
+        // inputs, whichever way they pair, and from one file repaired.
+        const QString a = Out("sdh-a.srt"), b = Out("sdh-b.srt"), out = Out("clean.srt");
+        WriteBytes(a, "1\n00:00:01,000 --> 00:00:02,000\n[MUSIC]\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+                      "<font size=\"65\" color=\"#ebebeb\">JOHN: Hi</font>\n");
+        WriteBytes(b, "1\n00:00:03,000 --> 00:00:04,000\n(LAUGHS)\n<FONT color=red>Hola</FONT>\n");
+        const QStringList expected{"1", "00:00:03,000 --> 00:00:04,000", "Hi", "Hola", ""};
+        for (const char* pair : {"number", "time"}) {
+            QCOMPARE(RunCli({"merge", a, b, "-o", out, "-f", "-q", "--strip-fonts", "--no-sdh", "--pair", pair})
+                         .exitCode,
+                     0);
+            QCOMPARE(Loaded(out), expected);
+        }
+        QCOMPARE(RunCli({"renumber", a, "-o", out, "-f", "--no-sdh"}).exitCode, 0);
+        QCOMPARE(Loaded(out),
+                 (QStringList{"1", "00:00:03,000 --> 00:00:04,000",
+                              "<font size=\"65\" color=\"#ebebeb\">Hi</font>"}));
+        QCOMPARE(RunCli({"join", b, "-o", out, "-f", "--strip-fonts"}).exitCode, 0);
+        QCOMPARE(Loaded(out), (QStringList{"1", "00:00:03,000 --> 00:00:04,000", "(LAUGHS)", "Hola"}));
+    }
+
     void refusesToOverwrite()
     {
         const QString out = Out("existing.srt");
@@ -574,6 +597,9 @@ private slots:
         QTest::newRow("unknown encoding") << QStringList{"merge", "a", "c", "-o", "b", "--encoding2", "klingon"};
         QTest::newRow("encoding of one input on merge")
             << QStringList{"merge", "a", "c", "-o", "b", "--encoding", "auto"};
+        QTest::newRow("timing without pairing by time") << QStringList{"merge", "a", "c", "-o", "b", "--timing", "1"};
+        QTest::newRow("timing of no file")
+            << QStringList{"merge", "a", "c", "-o", "b", "--pair", "time", "--timing", "0"};
         QTest::newRow("encoding of SRT1 on renumber") << QStringList{"renumber", "a", "-o", "b", "--encoding1", "auto"};
     }
     void usage()
