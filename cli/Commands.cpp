@@ -394,6 +394,21 @@ int RunRepair(const TRepairRequest& request)
     });
 }
 
+QString LanguageTag(const QString& name)
+{
+    static const QRegularExpression tag(QStringLiteral("\\.([A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8})*)\\.srt$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = tag.match(name);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    struct stat x {}, y {};
+    return ::stat(EncodeFileName(a).constData(), &x) == 0 && ::stat(EncodeFileName(b).constData(), &y) == 0 &&
+        x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 namespace {
 
 // The season and episode a name's tag gives (S01E02, s1e2 or 1x02, any
@@ -411,6 +426,16 @@ QString EpisodeKey(const QString& name)
             .arg(match.captured(sxe ? 2 : 4).toInt());
     }
     return QStringLiteral("name ") + name.section(u'.', 0, 0);
+}
+
+// The name without its language tag: "Show.S01E01.en.srt" is "Show.S01E01.srt".
+QString WithoutLanguageTag(const QString& name)
+{
+    const QString tag = LanguageTag(name);
+    if (tag.isEmpty())
+        return name;
+    const qsizetype stem = name.size() - 4 - tag.size() - 1;
+    return name.left(stem) + name.right(4);
 }
 
 // The .srt files of a folder, by name; names are the bytes the folder holds.
@@ -463,6 +488,7 @@ int UsableCores()
 struct TPair {
     QString first;     // in the first folder
     QString second;    // in the second
+    QString output;    // in the output folder
     QStringList told;  // what became of it, without the program's name
     bool failed = false;
 };
@@ -474,18 +500,38 @@ int RunMergeDir(const TMergeDirRequest& request)
     std::vector<TPair> pairs;
     QStringList alone;
     const int status = Reported([&] {
-        const QStringList files[2] = {SubtitleFiles(request.folders[0]), SubtitleFiles(request.folders[1])};
-        // A file pairs with the first file of the other folder that has its key.
+        QStringList files[2] = {SubtitleFiles(request.folders[0]), SubtitleFiles(request.folders[1])};
+        const bool byLanguage = !request.langs[0].isEmpty() && !request.langs[1].isEmpty();
+        const auto key = [byLanguage](const QString& name) {
+            return EpisodeKey(byLanguage ? WithoutLanguageTag(name) : name);
+        };
+        if (byLanguage) {
+            for (int f = 0; f < 2; ++f)
+                files[f].removeIf([&](const QString& name) {
+                    return LanguageTag(name).compare(request.langs[f], Qt::CaseInsensitive) != 0;
+                });
+        }
+        const bool oneFolder = SameFolder(request.folders[0], request.folders[1]);
+        // A file pairs with the first file of the other folder that has its
+        // key, never with itself.
         std::multimap<QString, QString> seconds;
         for (const QString& name : files[1])
-            seconds.emplace(EpisodeKey(name), name);
+            seconds.emplace(key(name), name);
         for (const QString& name : files[0]) {
-            const auto match = seconds.find(EpisodeKey(name));
-            if (match == seconds.end()) {
+            auto match = seconds.find(key(name));
+            while (match != seconds.end() && oneFolder && match->second == name && match->first == key(name))
+                ++match;
+            if (match == seconds.end() || match->first != key(name)) {
                 alone << request.folders[0] + u'/' + name;
                 continue;
             }
-            pairs.push_back({name, match->second, {}, false});
+            QString output = name;
+            if (byLanguage) {
+                const QString stem = WithoutLanguageTag(name).chopped(4);
+                output = QStringLiteral("%1.%2-%3%4")
+                             .arg(stem, LanguageTag(name), LanguageTag(match->second), name.right(4));
+            }
+            pairs.push_back({name, match->second, output, {}, false});
             seconds.erase(match);
         }
         for (const auto& [key, name] : seconds)
@@ -509,7 +555,7 @@ int RunMergeDir(const TMergeDirRequest& request)
             TMergeRequest merge = request.merge;
             merge.inputs[0].path = request.folders[0] + u'/' + pair.first;
             merge.inputs[1].path = request.folders[1] + u'/' + pair.second;
-            merge.out = request.out + u'/' + pair.first;
+            merge.out = request.out + u'/' + pair.output;
             QStringList notes;
             const QStringList failure = Failure([&] {
                 if (!merge.force && PathExists(merge.out))
@@ -536,7 +582,7 @@ int RunMergeDir(const TMergeDirRequest& request)
             allMerged = false;
             out << "failed: " << names << ": " << pair.told.join(QStringLiteral("; ")) << "\n";
         } else {
-            out << "merged: " << names << " -> " << request.out << u'/' << pair.first;
+            out << "merged: " << names << " -> " << request.out << u'/' << pair.output;
             if (!pair.told.isEmpty())
                 out << " (" << pair.told.join(QStringLiteral("; ")) << ")";
             out << "\n";

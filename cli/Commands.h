@@ -54,7 +54,16 @@ void PrintErr(const QString& text);
 // as merge would, into a third folder.
 struct TMergeDirRequest {
     QString folders[2];
+    // With both, only the files of each folder whose name ends in .LANG.srt,
+    // paired by the name without the tag (two languages in one folder).
+    QString langs[2];
     QString out;
     TMergeRequest merge;  // every option of merge; the paths are set per pair
 };
 int RunMergeDir(const TMergeDirRequest& request);
+
+// The language tag of a subtitle file's name: the last dotted part before
+// ".srt" when it looks like one ("en", "pt-BR", "zh-Hans"); else empty.
+QString LanguageTag(const QString& name);
+// Whether the two paths name one folder (through links too).
+bool SameFolder(const QString& a, const QString& b);

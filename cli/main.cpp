@@ -41,10 +41,12 @@ const char* const kUsage =
     "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
     "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2] [--strip-fonts]\n"
     "                         [--no-sdh]\n"
-    "       srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [every option of merge]\n"
+    "       srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [--lang1 LANG --lang2 LANG]\n"
+    "                             [every option of merge]\n"
     "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
     "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n";
-const char* const kMergeDirUsage = "Usage: srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [every option of merge]\n";
+const char* const kMergeDirUsage = "Usage: srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [--lang1 LANG --lang2 LANG]\n"
+                                   "                             [every option of merge]\n";
 
 const char* const kMergeExamples =
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt\n"
@@ -59,7 +61,9 @@ const char* const kMergeExamples =
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --pair time --shift2 -2.5\n";
 const char* const kMergeDirExamples =
     "  srtpair-cli merge-dir season1/en season1/ru -o season1/en-ru\n"
-    "      (Show.S01E02.en.srt pairs with Show.s1e2.ru.srt and Show.1x02.ru.srt alike)\n";
+    "      (Show.S01E02.en.srt pairs with Show.s1e2.ru.srt and Show.1x02.ru.srt alike)\n"
+    "  srtpair-cli merge-dir season1 season1 -o season1/en-zh --lang1 en --lang2 zh\n"
+    "      (Show.S01E01.en.srt and Show.S01E01.zh.srt give Show.S01E01.en-zh.srt)\n";
 const char* const kRepairExamples = "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
                                     "  srtpair-cli join film.en.srt -o film.en.joined.srt\n";
 
@@ -254,7 +258,14 @@ int Run(int argc, char* argv[])
     const QCommandLineOption noSdhOption(QStringLiteral("no-sdh"),
                                          QStringLiteral("remove hearing-impaired text first: [music], (LAUGHS), "
                                                         "speaker labels such as JOHN:, lines of only notes."));
-    parser.addOptions({stripFontsOption, noSdhOption});
+    const QCommandLineOption lang1Option(
+        QStringLiteral("lang1"),
+        QStringLiteral("merge-dir: take the files whose name ends in .LANG.srt (en, pt-BR, ...) from DIR1."),
+        QStringLiteral("LANG"));
+    const QCommandLineOption lang2Option(
+        QStringLiteral("lang2"), QStringLiteral("merge-dir: take the files whose name ends in .LANG.srt from DIR2."),
+        QStringLiteral("LANG"));
+    parser.addOptions({stripFontsOption, noSdhOption, lang1Option, lang2Option});
     parser.addOptions({outOption,       forceOption,     orderOption,    noRenumberOption, join1Option,  join2Option,
                        color1Option,    color2Option,    rgb1Option,     rgb2Option,       pairOption,   syncOption,
                        timingOption,    encoding1Option, encoding2Option, encodingOption, quietOption,      inlineOption, top1Option,
@@ -287,16 +298,17 @@ int Run(int argc, char* argv[])
         &rgb1Option,  &rgb2Option,       &pairOption,  &syncOption,  &timingOption,    &encoding1Option, &encoding2Option,
         &quietOption, &inlineOption,     &top1Option,  &top2Option,  &shift1Option,    &shift2Option};
     const QList<const QCommandLineOption*> repairOnly{&encodingOption};
+    const QList<const QCommandLineOption*> mergeDirOnly{&lang1Option, &lang2Option};
     if (parser.isSet(helpOption)) {
         const QString asked = parser.positionalArguments().value(0);
         if (asked == u"merge")
             PrintHelp(kMergeUsage, common + mergeOnly, kMergeExamples);
         else if (asked == u"merge-dir")
-            PrintHelp(kMergeDirUsage, common + mergeOnly, kMergeDirExamples);
+            PrintHelp(kMergeDirUsage, common + mergeOnly + mergeDirOnly, kMergeDirExamples);
         else if (asked == u"renumber" || asked == u"join")
             PrintHelp(asked == u"join" ? kJoinUsage : kRenumberUsage, common + repairOnly, kRepairExamples);
         else
-            PrintHelp(kUsage, common + mergeOnly + repairOnly,
+            PrintHelp(kUsage, common + mergeOnly + mergeDirOnly + repairOnly,
                       QString::fromUtf8(kMergeExamples) + kMergeDirExamples + kRepairExamples);
         return 0;
     }
@@ -375,6 +387,20 @@ int Run(int argc, char* argv[])
         return UsageError(QStringLiteral("only one input may be standard input (-)"));
     if (isMergeDir && (files.contains(kStandardStream) || parser.value(outOption) == kStandardStream))
         return UsageError(QStringLiteral("merge-dir takes folders, not standard input or output"));
+    for (const QCommandLineOption* option : mergeDirOnly) {
+        if (!isMergeDir && parser.isSet(*option))
+            return UsageError(QStringLiteral("--%1 belongs to merge-dir only").arg(option->names().first()));
+    }
+    if (parser.isSet(lang1Option) != parser.isSet(lang2Option))
+        return UsageError(QStringLiteral("--lang1 and --lang2 go together"));
+    for (const QCommandLineOption* option : mergeDirOnly) {
+        static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})*$"));
+        if (parser.isSet(*option) && !tag.match(parser.value(*option)).hasMatch())
+            return UsageError(QStringLiteral("--%1 takes a language tag such as en or pt-BR, not \"%2\"")
+                                  .arg(option->names().first(), parser.value(*option)));
+    }
+    if (isMergeDir && !parser.isSet(lang1Option) && SameFolder(files.at(0), files.at(1)))
+        return UsageError(QStringLiteral("DIR1 and DIR2 are the same folder; give --lang1 and --lang2"));
     const bool colourForm = parser.isSet(color1Option) || parser.isSet(color2Option);
     if (parser.isSet(inlineOption) && colourForm)
         return UsageError(QStringLiteral("--inline is a form of its own: not with --color1 or --color2"));
@@ -430,6 +456,8 @@ int Run(int argc, char* argv[])
         TMergeDirRequest folders;
         folders.folders[0] = request.inputs[0].path;
         folders.folders[1] = request.inputs[1].path;
+        folders.langs[0] = parser.value(lang1Option);
+        folders.langs[1] = parser.value(lang2Option);
         folders.out = outPath;
         folders.merge = request;
         return RunMergeDir(folders);

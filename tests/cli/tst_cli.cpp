@@ -575,6 +575,40 @@ private slots:
         QCOMPARE(RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", "-"}).exitCode, 2);
     }
 
+    void mergeDirFromOneFolder()
+    {
+        // Two languages of each episode in one folder pair by their tags;
+        // the same folder twice without them would pair every file with itself.
+        QTemporaryDir dir;
+        const QString mixed = dir.filePath(QStringLiteral("mixed"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("mixed")));
+        QVERIFY(QFile::link(mixed, dir.filePath(QStringLiteral("link"))));
+        for (const char* name : {"Show.S01E01.en.srt", "Show.S01E02.EN.srt"})
+            QVERIFY(WriteBytes(mixed + u'/' + QString::fromUtf8(name), ReadBytes(m_srt1)));
+        for (const char* name : {"Show.S01E01.zh.srt", "Show.S01E02.zh-Hans.srt"})
+            QVERIFY(WriteBytes(mixed + u'/' + QString::fromUtf8(name), ReadBytes(m_srt2)));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        TRun run = RunCli({"merge-dir", mixed, mixed, "-o", out, "-q", "--lang1", "en", "--lang2", "zh"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("merged: Show.S01E01.en.srt + Show.S01E01.zh.srt -> %1/Show.S01E01.en-zh.srt")
+                                  .arg(out),
+                              QStringLiteral("no partner: %1/Show.S01E02.EN.srt").arg(mixed)}));
+        QCOMPARE(Loaded(out + QStringLiteral("/Show.S01E01.en-zh.srt")), FixtureLines("merge-example.plain-1-2.srt"));
+        run = RunCli({"merge-dir", mixed, mixed, "-o", out, "-q", "-f", "--lang1", "en", "--lang2", "zh-hans"});
+        QCOMPARE(run.exitCode, 1);  // S01E01 has no zh-Hans
+        QVERIFY2(run.out.contains(QStringLiteral("-> %1/Show.S01E02.EN-zh-Hans.srt").arg(out)), qPrintable(run.out));
+        for (const QString& second : {mixed, dir.filePath(QStringLiteral("link"))}) {
+            run = RunCli({"merge-dir", mixed, second, "-o", dir.filePath(QStringLiteral("none"))});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY(run.err.startsWith(
+                QStringLiteral("srtpair-cli: DIR1 and DIR2 are the same folder; give --lang1 and --lang2\n")));
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
+        QCOMPARE(RunCli({"merge-dir", mixed, mixed, "-o", out, "--lang1", "en"}).exitCode, 2);
+        QCOMPARE(RunCli({"merge", m_srt1, m_srt2, "-o", out, "--lang1", "en", "--lang2", "zh"}).exitCode, 2);
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
