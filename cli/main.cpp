@@ -254,9 +254,9 @@ int Run(int argc, char* argv[])
                                           QStringLiteral("SECONDS"));
     const QCommandLineOption stripFontsOption(
         QStringLiteral("strip-fonts"),
-        QStringLiteral("remove the files' own <font> tags (sizes, colours) from the text first."));
+        QStringLiteral("Remove the files' own <font> tags (sizes, colours) from the text first."));
     const QCommandLineOption noSdhOption(QStringLiteral("no-sdh"),
-                                         QStringLiteral("remove hearing-impaired text first: [music], (LAUGHS), "
+                                         QStringLiteral("Remove hearing-impaired text first: [music], (LAUGHS), "
                                                         "speaker labels such as JOHN:, lines of only notes."));
     const QCommandLineOption lang1Option(
         QStringLiteral("lang1"),
