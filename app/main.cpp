@@ -1,15 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// srtpair: the window program.
+// srtpair: the window program. "srtpair A.srt B.srt" opens A as SRT 1 and B
+// as SRT 2, as a file manager or the desktop entry passes them.
 
+#include "FileName.h"
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <climits>
+#include <unistd.h>
+
+namespace {
+
+// A path as the system gave it (a name that is not UTF-8 still names its
+// file), made absolute as the open dialog gives it.
+QString ArgumentPath(const char* argument)
+{
+    const QString path = DecodeFileName(QByteArrayView(argument));
+    if (path.startsWith(u'/'))
+        return QDir::cleanPath(path);
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return path;
+    return QDir::cleanPath(DecodeFileName(QByteArrayView(folder)) + u'/' + path);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    QApplication application(argc, argv);  // takes Qt's own options out of argv
     SetUpApplication();
     TForm1 Form1;
     Form1.show();
+    QStringList paths;
+    for (int i = 1; i < argc && paths.size() < 2; ++i)
+        paths << ArgumentPath(argv[i]);
+    Form1.OpenFiles(paths);
     return QApplication::exec();
 }

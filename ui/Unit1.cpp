@@ -393,8 +393,20 @@ void TForm1::OpenInto(TRichEdit* pane, QLabel* label, bool handleMessages)
     const std::optional<QString> chosen = m_dialogs->RunFile(*FileOpenDialog1);
     if (!chosen)
         return;
-    const QString path = *chosen;
-    FileOpenDialog1->selectFile(path);  // offered the next time, for either pane
+    FileOpenDialog1->selectFile(*chosen);  // offered the next time, for either pane
+    OpenPath(pane, label, *chosen, handleMessages);
+}
+
+void TForm1::OpenFiles(const QStringList& paths)
+{
+    if (!paths.isEmpty())
+        OpenPath(RichEdit1, Label1, paths.at(0), true);
+    if (paths.size() > 1)
+        OpenPath(RichEdit2, Label2, paths.at(1), false);
+}
+
+void TForm1::OpenPath(TRichEdit* pane, QLabel* label, const QString& path, bool handleMessages)
+{
     if (!FileExists(path))
         return;
     RunCommand([&] {

@@ -121,6 +121,10 @@ public:
     void Shape2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position);
     void SpeedButton1Click();
 
+    // The files named on the program's command line: the first opened as
+    // SRT 1, the second as SRT 2, each as its open button opens a file.
+    void OpenFiles(const QStringList& paths);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -129,6 +133,7 @@ private:
 
     void BuildControls();
     void OpenInto(TRichEdit* pane, QLabel* label, bool handleMessages);
+    void OpenPath(TRichEdit* pane, QLabel* label, const QString& path, bool handleMessages);
     void Join(TPaneId pane);
     void Merge(TMergeOrder order);
     void PickColor(TShape* shape, QString& colorStr);

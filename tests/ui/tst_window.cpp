@@ -431,6 +431,34 @@ private slots:
         QVERIFY(!f.CheckBox1->isChecked());
     }
 
+    void openFilesGivenOnTheCommandLine()
+    {
+        // As the open buttons open them: labels, "By No." ticked, a failure box
+        // for a bad file (the other one still opens), nothing for a missing one.
+        TForm1& f = Form();
+        f.CheckBox1->setChecked(false);
+        f.OpenFiles({DataFile("merge-example.srt1.srt"), DataFile("merge-example.srt2.srt")});
+        QCOMPARE(f.Label1->text(), DataFile("merge-example.srt1.srt"));
+        QCOMPARE(f.Label2->text(), DataFile("merge-example.srt2.srt"));
+        QCOMPARE(Lines(f.RichEdit1->Lines()), FixtureLines("merge-example.srt1.srt"));
+        QCOMPARE(Lines(f.RichEdit2->Lines()), FixtureLines("merge-example.srt2.srt"));
+        QVERIFY(f.CheckBox1->isChecked());
+        QCOMPARE(Messages(), 0);
+        VerifyIdle();
+
+        f.CheckBox1->setChecked(false);
+        f.OpenFiles({DataFile("latin1-cafe.srt"), m_dir.filePath(QStringLiteral("no-such.srt"))});
+        QCOMPARE(Messages(), 1);
+        QCOMPARE(Dialogs().seen.back().text,
+                 QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page"));
+        QCOMPARE(f.Label1->text(), DataFile("merge-example.srt1.srt"));
+        QCOMPARE(Lines(f.RichEdit2->Lines()), FixtureLines("merge-example.srt2.srt"));
+        QVERIFY(!f.CheckBox1->isChecked());
+        f.OpenFiles({});
+        QCOMPARE(Messages(), 1);
+        VerifyIdle();
+    }
+
     void openBadFiles_data()
     {
         QTest::addColumn<QString>("path");
