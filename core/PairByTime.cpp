@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 #include <numeric>
 
 namespace {
@@ -25,12 +26,14 @@ qint64 CoverEnd(qint64 start, qint64 end)
     return std::max(end, start + 1);
 }
 
-// The lead blocks in order of start (stable), with the interval over which
-// each pairs: from its start to its end, at least 1 ms, but never past the
-// next one's start. The intervals are sorted and do not overlap.
+// The lead blocks in order of start (stable), in groups of equal start, with
+// the interval over which each group pairs: from its start to the latest of
+// its ends, at least 1 ms, but never past the next group's start. The
+// intervals are sorted and do not overlap.
 struct TLeadIntervals {
-    std::vector<int> order;  // block indexes by start
-    std::vector<qint64> lo, hi;
+    std::vector<int> order;       // block indexes by start
+    std::vector<size_t> members;  // group g is order[members[g], members[g + 1])
+    std::vector<qint64> lo, hi;   // per group
 
     explicit TLeadIntervals(const TTimedBlocks& lead)
     {
@@ -39,19 +42,24 @@ struct TLeadIntervals {
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return blocks[size_t(a)].start < blocks[size_t(b)].start; });
-        lo.resize(order.size());
-        hi.resize(order.size());
         for (size_t i = 0; i < order.size(); ++i) {
             const TTimedBlock& block = blocks[size_t(order[i])];
-            lo[i] = block.start;
-            hi[i] = CoverEnd(block.start, block.end);
-            if (i + 1 < order.size())
-                hi[i] = std::min(hi[i], blocks[size_t(order[i + 1])].start);
+            if (lo.empty() || block.start != lo.back()) {
+                if (!hi.empty())
+                    hi.back() = std::min(hi.back(), block.start);
+                members.push_back(i);
+                lo.push_back(block.start);
+                hi.push_back(CoverEnd(block.start, block.end));
+            } else {
+                hi.back() = std::max(hi.back(), CoverEnd(block.start, block.end));
+            }
         }
+        members.push_back(order.size());
     }
-    qint64 Overlap(size_t i, qint64 a, qint64 b) const
+    size_t Groups() const { return lo.size(); }
+    qint64 Overlap(size_t g, qint64 a, qint64 b) const
     {
-        return std::max<qint64>(0, std::min(b, hi[i]) - std::max(a, lo[i]));
+        return std::max<qint64>(0, std::min(b, hi[g]) - std::max(a, lo[g]));
     }
 };
 
@@ -141,7 +149,8 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
 {
     // One pass: the non-blank lines after a timing line are its block's
     // text until the next timing line, which takes back the line above it
-    // when that is its number line.
+    // when that is its number line. Lines before the first block wait in
+    // textLines for it.
     TTimedBlocks parsed;
     const int count = pane.Count();
     parsed.blocks.reserve(size_t(count / 4));
@@ -151,32 +160,40 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
         const QStringView line = pane.Get(i);
         TTiming timing;
         if (ParseTimingLine(line, &timing)) {
+            const int previous = parsed.blocks.empty() ? -1 : parsed.blocks.back().timingLine;
+            if (lastText == i - 1 && i - 1 > previous && IsDigitsOnly(TrimmedView(pane.Get(i - 1))))
+                parsed.textLines.pop_back();  // the number line of this block
             if (!parsed.blocks.empty()) {
                 TTimedBlock& last = parsed.blocks.back();
-                if (lastText == i - 1 && i - 1 > last.timingLine && IsDigitsOnly(TrimmedView(pane.Get(i - 1))))
-                    parsed.textLines.pop_back();  // the number line of this block
                 last.textCount = int(parsed.textLines.size()) - last.firstText;
             }
-            parsed.blocks.push_back(
-                {timing.start, std::max(timing.end, timing.start), i, int(parsed.textLines.size()), 0});
-        } else if (!parsed.blocks.empty() && !IsBlank(line)) {
+            const int firstText = parsed.blocks.empty() ? 0 : int(parsed.textLines.size());
+            parsed.blocks.push_back({timing.start, std::max(timing.end, timing.start), i, firstText, 0});
+        } else if (!IsBlank(line)) {
+            if (line.contains(u"-->"))
+                parsed.malformed.push_back(i);
             parsed.textLines.push_back(i);
             lastText = i;
         }
     }
-    if (!parsed.blocks.empty())
-        parsed.blocks.back().textCount = int(parsed.textLines.size()) - parsed.blocks.back().firstText;
+    if (!parsed.blocks.empty()) {
+        TTimedBlock& last = parsed.blocks.back();
+        last.textCount = int(parsed.textLines.size()) - last.firstText;
+    } else {
+        parsed.unplaced = int(parsed.textLines.size());
+        parsed.textLines.clear();
+    }
     return parsed;
 }
 
-int MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
-                const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
-                const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
-                const std::function<void(TPaneLines&)>& hand, bool followFirst)
+TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
+                        const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
+                        const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
+                        const std::function<void(TPaneLines&)>& hand, bool followFirst)
 {
     const TLeadIntervals intervals(leadBlocks);
     TLongestInterval longest(intervals);
-    const size_t leads = intervals.order.size();
+    const size_t groups = intervals.Groups();
 
     // Each follow block goes to the lead interval it overlaps longest (the
     // earlier on a tie), or stands alone.
@@ -184,7 +201,7 @@ int MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TP
         qint64 start;  // mapped
         qint64 end;
         int block;
-        int lead;  // position in intervals.order, -1 for none
+        int lead;  // the lead group, -1 for none
     };
     std::vector<TAssigned> assigned;
     assigned.reserve(followBlocks.blocks.size());
@@ -240,27 +257,22 @@ int MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TP
         if (hand && output.Count() >= kMergeHandLines)
             hand(output);
     };
+    TTimeMerged result;
     const auto writeAlone = [&](const TAssigned& orphan) {
         output.Add(TNumberText(number++).View());
-        output.Add(TimingText(orphan.start, orphan.end));
+        output.Add(TimingText(orphan.start, orphan.end, &result.clamped));
         followWriter.Write(follow, followBlocks, std::initializer_list<int>{orphan.block});
         output.Add(QStringView());
         handOn();
     };
-    for (size_t i = 0; i < leads; ++i) {
-        const qint64 start = intervals.lo[i];
-        for (; nextAlone < alone && std::max<qint64>(0, assigned[nextAlone].start) < start; ++nextAlone)
-            writeAlone(assigned[nextAlone]);
-        partners.clear();
+    // A lead block and the follow blocks that go with it.
+    const auto writePair = [&](int leadBlock, std::span<const int> mine) {
         int partnerText = 0;
-        for (; nextPartner < assigned.size() && assigned[nextPartner].lead == int(i); ++nextPartner) {
-            partners.push_back(assigned[nextPartner].block);
-            partnerText += followBlocks.blocks[size_t(assigned[nextPartner].block)].textCount;
-        }
-        const int leadBlock = intervals.order[i];
+        for (int b : mine)
+            partnerText += followBlocks.blocks[size_t(b)].textCount;
         const QStringView timing = TimingView(lead.Get(leadBlocks.blocks[size_t(leadBlock)].timingLine));
         const auto writeLead = [&] { leadWriter.Write(lead, leadBlocks, std::initializer_list<int>{leadBlock}); };
-        const auto writeFollow = [&] { followWriter.Write(follow, followBlocks, partners); };
+        const auto writeFollow = [&] { followWriter.Write(follow, followBlocks, mine); };
         const bool followGoesFirst = followFirst && partnerText > 0;
         output.Add(TNumberText(number++).View());
         output.AddShared(lead, timing);
@@ -273,12 +285,29 @@ int MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TP
         followGoesFirst ? writeLead() : writeFollow();
         output.Add(QStringView());
         handOn();
+    };
+    for (size_t g = 0; g < groups; ++g) {
+        const qint64 start = intervals.lo[g];
+        for (; nextAlone < alone && std::max<qint64>(0, assigned[nextAlone].start) < start; ++nextAlone)
+            writeAlone(assigned[nextAlone]);
+        partners.clear();
+        for (; nextPartner < assigned.size() && assigned[nextPartner].lead == int(g); ++nextPartner)
+            partners.push_back(assigned[nextPartner].block);
+        // The group's partners, by start, go to its members in file order:
+        // one each, the rest to the last.
+        const size_t first = intervals.members[g], members = intervals.members[g + 1] - first;
+        for (size_t k = 0; k < members; ++k) {
+            const size_t from = std::min(k, partners.size());
+            const size_t to = k + 1 < members ? std::min(k + 1, partners.size()) : partners.size();
+            writePair(intervals.order[first + k], std::span<const int>(partners.data() + from, to - from));
+        }
     }
     for (; nextAlone < alone; ++nextAlone)
         writeAlone(assigned[nextAlone]);
     if (hand)
         hand(output);
-    return int(alone);
+    result.alone = int(alone);
+    return result;
 }
 
 void AppendTimings(const TPaneLines& lines, std::vector<TTiming>& timings)
@@ -290,8 +319,9 @@ void AppendTimings(const TPaneLines& lines, std::vector<TTiming>& timings)
     }
 }
 
-void ShiftTimings(TPaneLines& pane, qint64 ms)
+int ShiftTimings(TPaneLines& pane, qint64 ms)
 {
+    int clamped = 0;
     for (int i = 0; i < pane.Count(); ++i) {
         const QStringView line = pane.Get(i);
         TTiming timing;
@@ -299,8 +329,9 @@ void ShiftTimings(TPaneLines& pane, qint64 ms)
         if (!ParseTimingLine(line, &timing, &tailAt))
             continue;
         const QString tail = line.sliced(tailAt).toString();  // the line is about to change
-        pane.Put(i, TimingText(timing.start + ms, timing.end + ms) + tail);
+        pane.Put(i, TimingText(timing.start + ms, timing.end + ms, &clamped) + tail);
     }
+    return clamped;
 }
 
 TNumberPairing CheckNumberPairing(const std::vector<TTiming>& lead, const std::vector<TTiming>& follow)

@@ -27,11 +27,15 @@ struct TTimedBlock {
 struct TTimedBlocks {
     std::vector<TTimedBlock> blocks;  // in pane order
     std::vector<int> textLines;       // indexes of the non-blank text lines, block after block
+    std::vector<int> malformed;       // lines holding "-->" that are no timing line
+    int unplaced = 0;                 // non-blank lines no block can hold: the pane has no block
 };
 
 // A block is its timing line; its number line is the line above when that is
 // only ASCII digits; its text is every non-blank line up to the next block's
-// first line. Lines before the first block are no block's.
+// first line. The non-blank lines before the first block (a credit, a block
+// whose timing line is malformed) begin the first block's text, so that no
+// line is lost.
 TTimedBlocks ParseTimedBlocks(const TPaneLines& pane);
 
 // t maps to floor((2tp + q) / (2q)) + shift.
@@ -56,20 +60,24 @@ struct TTimeMap {
 // The blocks are those ParseTimedBlocks finds in each pane. With hand, the
 // lines are handed on some thousands at a time as the merge goes (hand takes
 // them and leaves its argument empty), the last ones before it returns.
-// Returns how many follow blocks overlap no lead block (they stand alone).
-int MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
-                const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
-                const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
-                const std::function<void(TPaneLines&)>& hand = {}, bool followFirst = false);
+struct TTimeMerged {
+    int alone = 0;    // follow blocks that overlap no lead block: they stand alone
+    int clamped = 0;  // their times mapped past kLatestTime, written as it
+};
+TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
+                        const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
+                        const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
+                        const std::function<void(TPaneLines&)>& hand = {}, bool followFirst = false);
 
 // The timings of the timing lines of lines, appended to timings: those of
 // the blocks ParseTimedBlocks finds, without their texts.
 void AppendTimings(const TPaneLines& lines, std::vector<TTiming>& timings);
 
-// Moves the times of every timing line by ms, none below zero, and writes
-// them as HH:MM:SS,mmm --> HH:MM:SS,mmm; what followed the second time
-// (a position, say) stays.
-void ShiftTimings(TPaneLines& pane, qint64 ms);
+// Moves the times of every timing line by ms, none below zero nor past
+// kLatestTime, and writes them as HH:MM:SS,mmm --> HH:MM:SS,mmm; what
+// followed the second time (a position, say) stays. Returns how many times
+// were past kLatestTime.
+int ShiftTimings(TPaneLines& pane, qint64 ms);
 
 // What pairing by number would make of two files, for telling the user that
 // their timings differ.

@@ -66,10 +66,12 @@ bool ReadTime(QStringView s, qsizetype& pos, bool last, qint64& ms)
 
 }  // namespace
 
-QString TimingText(qint64 startMs, qint64 endMs)
+QString TimingText(qint64 startMs, qint64 endMs, int* clamped)
 {
-    const auto stamp = [](qint64 ms) {
-        ms = std::max<qint64>(0, ms);
+    const auto stamp = [clamped](qint64 ms) {
+        if (ms > kLatestTime && clamped)
+            ++*clamped;
+        ms = std::clamp<qint64>(ms, 0, kLatestTime);
         return QStringLiteral("%1:%2:%3,%4")
             .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
             .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
@@ -139,7 +141,7 @@ bool ParseTimingLine(QStringView line, TTiming* timing, qsizetype* tailAt)
     TTiming t;
     if (ParseUsualTiming(s, t)) {
         if (timing)
-            *timing = t;
+            *timing = {std::min(t.start, kLatestTime), std::min(t.end, kLatestTime)};
         if (tailAt)
             *tailAt = viewAt + 29;
         return true;
@@ -157,7 +159,7 @@ bool ParseTimingLine(QStringView line, TTiming* timing, qsizetype* tailAt)
     if (!ReadTime(s, pos, true, t.end))
         return false;
     if (timing)
-        *timing = t;
+        *timing = {std::min(t.start, kLatestTime), std::min(t.end, kLatestTime)};
     if (tailAt)
         *tailAt = viewAt + pos;
     return true;

@@ -63,7 +63,8 @@ struct TTiming {
 // dropped and trimmed again, it starts with "H:M:S,F --> H:M:S,F" (ASCII
 // digits; H of 1-3, M and S of 1-2, F of 1-3 read as a fraction; "." for ","
 // too; any characters of code 32 or less around "-->"). What follows the
-// second time is ignored. On success the times go to timing when given.
+// second time is ignored. On success the times go to timing when given,
+// none past kLatestTime ("999:99:99,999" reads as 999:59:59,999).
 bool ParseTimingLine(QStringView line, TTiming* timing = nullptr);
 // The same, with where in line what follows the second time begins.
 bool ParseTimingLine(QStringView line, TTiming* timing, qsizetype* tailAt);
@@ -72,8 +73,13 @@ inline bool IsTimingLine(QStringView line)
     return ParseTimingLine(line);
 }
 
-// "HH:MM:SS,mmm --> HH:MM:SS,mmm" of two times, none below zero.
-QString TimingText(qint64 startMs, qint64 endMs);
+// The latest time a timing line can hold, 999:59:59,999: the parser reads
+// no more than three digits of hours.
+constexpr qint64 kLatestTime = ((qint64(999) * 60 + 59) * 60 + 59) * 1000 + 999;
+
+// "HH:MM:SS,mmm --> HH:MM:SS,mmm" of two times, none below zero nor past
+// kLatestTime; clamped, when given, counts the times that were past it.
+QString TimingText(qint64 startMs, qint64 endMs, int* clamped = nullptr);
 
 // The line as the timing test reads it: trimmed, leading U+FEFF dropped,
 // trimmed again.

@@ -73,8 +73,15 @@ private slots:
         QTest::addColumn<QString>("blocks");  // start-end:text lines, per block
         QTest::newRow("usual blocks") << "1|1-2|a|b||2|3-4|c|"
                                       << "1000-2000:a,b 3000-4000:c";
-        QTest::newRow("preamble ignored") << "Title|by me||1|1-2|a"
-                                          << "1000-2000:a";
+        QTest::newRow("lines before the first block begin its text") << "Title|by me||1|1-2|a"
+                                                                     << "1000-2000:Title,by me,a";
+        QTest::newRow("a malformed block stays with the block above")
+            << "1|1-2|a||2|00:00:03:000 --> 00:00:04,000|b||3|5-6|c"
+            << "1000-2000:a,2,00:00:03:000 --> 00:00:04,000,b "
+               "5000-6000:c";
+        QTest::newRow("a malformed first block begins the next one's text")
+            << "1|00:00:01:000 --> 00:00:02,000|a||2|3-4|b"
+            << "3000-4000:1,00:00:01:000 --> 00:00:02,000,a,b";
         QTest::newRow("fraction of one digit") << "1|0:0:1,5 --> 0:0:2,25|a"
                                                << "1500-2250:a";
         QTest::newRow("end before start") << "1|00:00:05,000 --> 00:00:02,000|a"
@@ -132,9 +139,15 @@ private slots:
                                                                  << "1|5-6|x" << true
                                                                  << "1|1-2|<font color=\"#AAAAAA\">a</font>||"
                                                                     "2|5-6|<font color=\"#BBBBBB\">x</font>|";
-        QTest::newRow("equal starts: the first lead's interval is empty")
+        QTest::newRow("equal starts pair as one: the first partner to the first")
             << "1|1-2|a||2|1-3|b"
-            << "1|1-2|x" << false << "1|1-2|a||2|1-3|b|x|";
+            << "1|1-2|x" << false << "1|1-2|a|x||2|1-3|b|";
+        QTest::newRow("equal starts: partners in order, one each")
+            << "1|1-2|a||2|1-2|b||3|1-2|c"
+            << "1|1-2|x||2|1-2|y||3|1-2|z" << false << "1|1-2|a|x||2|1-2|b|y||3|1-2|c|z|";
+        QTest::newRow("equal starts: the rest to the last")
+            << "1|1-2|a||2|1-3|b"
+            << "1|1-2|x||2|1.5-2|y||3|2-3|z" << false << "1|1-2|a|x||2|1-3|b|y|z|";
         QTest::newRow("lead out of order is sorted by start") << "1|5-6|a||2|1-2|b"
                                                               << "1|1-2|x||2|5-6|y" << false << "1|1-2|b|x||2|5-6|a|y|";
         QTest::newRow("colour form: two blocks when the partner has text")
@@ -149,8 +162,8 @@ private slots:
         QTest::newRow("timing line as the lead has it, tail kept")
             << QStringLiteral("1| \uFEFF00:00:01,000 --> 00:00:02,000 X1:5 |a") << "1|1-2|x" << false
             << "1|00:00:01,000 --> 00:00:02,000 X1:5|a|x|";
-        QTest::newRow("a lead block of no length takes nothing") << "1|1-1|a||2|1-2|b"
-                                                                 << "1|1-2|x" << false << "1|1-1|a||2|1-2|b|x|";
+        QTest::newRow("a lead block of no length pairs with its group") << "1|1-1|a||2|1-2|b"
+                                                                        << "1|1-2|x" << false << "1|1-1|a|x||2|1-2|b|";
         QTest::newRow("no follow blocks") << "1|1-2|a"
                                           << "" << false << "1|1-2|a|";
         QTest::newRow("no lead blocks") << ""
