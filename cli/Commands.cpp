@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 #include "Decoding.h"
+#include "Episodes.h"
 #include "Errors.h"
 #include "FileAccess.h"
 #include "FileName.h"
@@ -83,6 +84,9 @@ void LoadInput(const TInput& input, TPaneLines& pane)
                 if (n == 0)
                     break;
                 bytes.append(buffer, n);
+                // An endless input stops as soon as no pane could hold it.
+                if (bytes.size() > MostEncodedBytes(pane.Capacity()))
+                    throw TCapacityError();
             }
             LoadEncodedBytes(std::move(bytes), input.path, input.encoding, input.option, pane);
         } else {
@@ -124,6 +128,38 @@ QString Subtitles(qint64 count)
     return QStringLiteral("%1 subtitle%2").arg(count).arg(count == 1 ? "" : "s");
 }
 
+// What pairing by time could not read as it stands in a file: timing lines
+// it does not know (their blocks stay text of the block above), or no block
+// at all (then nothing of the file can be written).
+void WarnAboutTimedBlocks(const TTimedBlocks& parsed, const QString& name, QStringList& notes)
+{
+    if (parsed.unplaced > 0) {
+        notes << QStringLiteral("warning: %1 has no readable timing line: its %2 of text %3 not written")
+                     .arg(name,
+                          parsed.unplaced == 1 ? QStringLiteral("1 line")
+                                               : QStringLiteral("%1 lines").arg(parsed.unplaced),
+                          parsed.unplaced == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+        return;
+    }
+    const qsizetype count = qsizetype(parsed.malformed.size());
+    if (count == 0)
+        return;
+    constexpr qsizetype kListed = 10;
+    QStringList where;
+    for (qsizetype k = 0; k < std::min(count, kListed); ++k)
+        where << QString::number(parsed.malformed[size_t(k)] + 1);
+    if (count > kListed)
+        where << QStringLiteral("...");
+    notes << (count == 1 ? QStringLiteral("warning: %1: 1 line looks like a timing line but is not one (line %2); "
+                                          "its block was kept as text")
+                               .arg(name, where.first())
+                         : QStringLiteral("warning: %1: %2 lines look like timing lines but are not (lines %3); "
+                                          "their blocks were kept as text")
+                               .arg(name)
+                               .arg(count)
+                               .arg(where.join(QStringLiteral(", "))));
+}
+
 // Unless quiet, tells on standard error when pairing by number looks wrong
 // for these files: most pairs do not meet in time, or from some point on
 // they do not; and where the blocks of the longer file went.
@@ -143,8 +179,8 @@ void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<
                      .arg(start / 60 % 60, 2, 10, QLatin1Char('0'))
                      .arg(start % 60, 2, 10, QLatin1Char('0'))
                      .arg(pairing.mispaired)
-                     .arg(Subtitles(pairing.pairs), pairing.mispaired == 1 ? QStringLiteral("does")
-                                                                           : QStringLiteral("do"));
+                     .arg(Subtitles(pairing.pairs),
+                          pairing.mispaired == 1 ? QStringLiteral("does") : QStringLiteral("do"));
     }
     const int extra = std::max(pairing.leadExtra, pairing.followExtra);
     if (extra > 0)
@@ -194,6 +230,7 @@ int Reported(const std::function<void()>& command)
 }
 
 struct TPrepared {
+    int clamped = 0;  // times a shift moved past the latest a timing line holds
     std::exception_ptr reading;
     std::exception_ptr renumbering;
     TTimedBlocks blocks;           // for pairing by time
@@ -208,7 +245,7 @@ TPrepared Prepare(const TMergeRequest& request, const TInput& input, TPaneLines&
     try {
         LoadInput(input, pane);
         if (input.shift != 0)
-            Named(input.path, [&] { ShiftTimings(pane, input.shift); });
+            Named(input.path, [&] { result.clamped = ShiftTimings(pane, input.shift); });
         if (input.join)
             JoinSplitSentences(pane);
         Named(input.path, [&] { CleanText(pane, input.cleaning); });
@@ -300,6 +337,10 @@ void Merge(const TMergeRequest& request, QStringList& notes)
         const QString timedName = srt1Times ? QStringLiteral("SRT1") : QStringLiteral("SRT2");
         const QString movedName = srt1Times ? QStringLiteral("SRT2") : QStringLiteral("SRT1");
         const bool followFirst = srt1Times != srt1Leads;
+        if (!request.quiet) {
+            WarnAboutTimedBlocks(prepared1.blocks, QStringLiteral("SRT1"), notes);
+            WarnAboutTimedBlocks(prepared2.blocks, QStringLiteral("SRT2"), notes);
+        }
         TTimeMap map;
         if (request.sync) {
             if (const auto found = FindSync(leadBlocks, followBlocks))
@@ -308,28 +349,38 @@ void Merge(const TMergeRequest& request, QStringList& notes)
                 notes << (map.IsIdentity() ? QStringLiteral("sync: none")
                                            : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
         }
-        int alone = 0;
+        TTimeMerged merged;
         if (toFile) {
             // Written while it merges, as the merge by number is.
             Named(request.out, [&] {
                 TStreamedSave save(request.out, request.force);
-                alone = MergeByTime(
+                merged = MergeByTime(
                     lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring, followColouring,
                     output, [&save](TPaneLines& lines) { save.Hand(lines); }, followFirst);
                 save.Finish();
             });
         } else {
-            alone = MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
-                                followColouring, output, {}, followFirst);
+            merged = MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
+                                 followColouring, output, {}, followFirst);
             WriteStandardOutput(output);
         }
+        const int alone = merged.alone;
         const qint64 follows = qint64(followBlocks.blocks.size());
-        if (!request.sync && !request.quiet && alone > 0 && 5 * qint64(alone) >= follows)
+        if (!request.sync && !request.quiet && alone > 0 && !leadBlocks.blocks.empty() && 5 * qint64(alone) >= follows)
             notes << QStringLiteral("hint: %1 of %2 of %3 %4 none of %5; if one file is shifted, try --sync")
                          .arg(alone)
-                         .arg(Subtitles(follows), movedName, alone == 1 ? QStringLiteral("overlaps")
-                                                                        : QStringLiteral("overlap"),
-                              timedName);
+                         .arg(Subtitles(follows), movedName,
+                              alone == 1 ? QStringLiteral("overlaps") : QStringLiteral("overlap"), timedName);
+        const int clamped[2] = {prepared1.clamped + (srt1Times ? 0 : merged.clamped),
+                                prepared2.clamped + (srt1Times ? merged.clamped : 0)};
+        for (int f = 0; f < 2; ++f) {
+            if (clamped[f] > 0 && !request.quiet)
+                notes << QStringLiteral("warning: SRT%1: %2 past 999:59:59,999 %3 written as 999:59:59,999")
+                             .arg(f + 1)
+                             .arg(clamped[f] == 1 ? QStringLiteral("1 time")
+                                                  : QStringLiteral("%1 times").arg(clamped[f]),
+                                  clamped[f] == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+        }
         return;
     }
     const TPaneLines& lead = srt1Leads ? richEdit1 : richEdit2;
@@ -352,9 +403,34 @@ void Merge(const TMergeRequest& request, QStringList& notes)
 
 }  // namespace
 
+QString Printable(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n') {
+            shown += QStringLiteral("\\n");
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            shown += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QChar(u'0')).toUpper().replace(u'X', u'x');
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            shown += text.mid(i, 2);
+            ++i;
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            // A byte of a name that is not UTF-8 (FileName.h).
+            shown += QStringLiteral("\\x%1").arg(uint(c - 0xDC00), 2, 16, QChar(u'0')).toUpper().replace(u'X', u'x');
+        } else if (QChar::isSurrogate(c)) {
+            shown += QChar(0xFFFD);
+        } else {
+            shown += QChar(c);
+        }
+    }
+    return shown;
+}
+
 void PrintErr(const QString& text)
 {
-    QTextStream(stderr) << text << Qt::endl;
+    QTextStream(stderr) << Printable(text) << Qt::endl;
 }
 
 int RunMerge(const TMergeRequest& request)
@@ -394,49 +470,15 @@ int RunRepair(const TRepairRequest& request)
     });
 }
 
-QString LanguageTag(const QString& name)
-{
-    static const QRegularExpression tag(QStringLiteral("\\.([A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8})*)\\.srt$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = tag.match(name);
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
 bool SameFolder(const QString& a, const QString& b)
 {
-    struct stat x {}, y {};
+    struct stat x {
+    }, y{};
     return ::stat(EncodeFileName(a).constData(), &x) == 0 && ::stat(EncodeFileName(b).constData(), &y) == 0 &&
         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 namespace {
-
-// The season and episode a name's tag gives (S01E02, s1e2 or 1x02, any
-// case), as a key; without a tag, the name up to its first dot.
-QString EpisodeKey(const QString& name)
-{
-    static const QRegularExpression tag(
-        QStringLiteral("(?:(?<![a-z0-9])s(\\d{1,3})[ ._-]?e(\\d{1,4})|(?<![0-9])(\\d{1,2})x(\\d{1,4}))(?![0-9])"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = tag.match(name);
-    if (match.hasMatch()) {
-        const bool sxe = !match.captured(1).isEmpty();
-        return QStringLiteral("episode %1 %2")
-            .arg(match.captured(sxe ? 1 : 3).toInt())
-            .arg(match.captured(sxe ? 2 : 4).toInt());
-    }
-    return QStringLiteral("name ") + name.section(u'.', 0, 0);
-}
-
-// The name without its language tag: "Show.S01E01.en.srt" is "Show.S01E01.srt".
-QString WithoutLanguageTag(const QString& name)
-{
-    const QString tag = LanguageTag(name);
-    if (tag.isEmpty())
-        return name;
-    const qsizetype stem = name.size() - 4 - tag.size() - 1;
-    return name.left(stem) + name.right(4);
-}
 
 // The .srt files of a folder, by name; names are the bytes the folder holds.
 QStringList SubtitleFiles(const QString& folder)
@@ -500,42 +542,16 @@ int RunMergeDir(const TMergeDirRequest& request)
     std::vector<TPair> pairs;
     QStringList alone;
     const int status = Reported([&] {
-        QStringList files[2] = {SubtitleFiles(request.folders[0]), SubtitleFiles(request.folders[1])};
-        const bool byLanguage = !request.langs[0].isEmpty() && !request.langs[1].isEmpty();
-        const auto key = [byLanguage](const QString& name) {
-            return EpisodeKey(byLanguage ? WithoutLanguageTag(name) : name);
-        };
-        if (byLanguage) {
-            for (int f = 0; f < 2; ++f)
-                files[f].removeIf([&](const QString& name) {
-                    return LanguageTag(name).compare(request.langs[f], Qt::CaseInsensitive) != 0;
-                });
-        }
-        const bool oneFolder = SameFolder(request.folders[0], request.folders[1]);
-        // A file pairs with the first file of the other folder that has its
-        // key, never with itself.
-        std::multimap<QString, QString> seconds;
-        for (const QString& name : files[1])
-            seconds.emplace(key(name), name);
-        for (const QString& name : files[0]) {
-            auto match = seconds.find(key(name));
-            while (match != seconds.end() && oneFolder && match->second == name && match->first == key(name))
-                ++match;
-            if (match == seconds.end() || match->first != key(name)) {
-                alone << request.folders[0] + u'/' + name;
-                continue;
-            }
-            QString output = name;
-            if (byLanguage) {
-                const QString stem = WithoutLanguageTag(name).chopped(4);
-                output = QStringLiteral("%1.%2-%3%4")
-                             .arg(stem, LanguageTag(name), LanguageTag(match->second), name.right(4));
-            }
-            pairs.push_back({name, match->second, output, {}, false});
-            seconds.erase(match);
-        }
-        for (const auto& [key, name] : seconds)
-            alone << request.folders[1] + u'/' + name;
+        const TEpisodePairing pairing =
+            PairEpisodes({SubtitleFiles(request.folders[0]), SubtitleFiles(request.folders[1])}, request.langs,
+                         SameFolder(request.folders[0], request.folders[1]), request.folders);
+        for (const TEpisodePair& pair : pairing.pairs)
+            pairs.push_back({pair.first, pair.second, pair.output,
+                             pair.failure.isEmpty() ? QStringList() : QStringList{pair.failure},
+                             !pair.failure.isEmpty()});
+        for (int f = 0; f < 2; ++f)
+            for (const QString& name : pairing.alone[f])
+                alone << request.folders[f] + u'/' + name;
         if (!pairs.empty())
             MakeFolder(request.out);
     });
@@ -552,6 +568,8 @@ int RunMergeDir(const TMergeDirRequest& request)
     RunTasks(workers, [&](int) {
         for (size_t k = next++; k < pairs.size(); k = next++) {
             TPair& pair = pairs[k];
+            if (pair.failed)
+                continue;  // told already why it cannot be merged
             TMergeRequest merge = request.merge;
             merge.inputs[0].path = request.folders[0] + u'/' + pair.first;
             merge.inputs[1].path = request.folders[1] + u'/' + pair.second;
@@ -567,8 +585,9 @@ int RunMergeDir(const TMergeDirRequest& request)
             const std::lock_guard lock(progress);
             ++done;
             if (terminal)
-                QTextStream(stderr) << QStringLiteral("\r[%1/%2] %3\x1b[K").arg(done).arg(pairs.size()).arg(pair.first)
-                                    << Qt::flush;
+                QTextStream(stderr)
+                    << QStringLiteral("\r[%1/%2] %3\x1b[K").arg(done).arg(pairs.size()).arg(Printable(pair.first))
+                    << Qt::flush;
         }
     });
     if (terminal && !pairs.empty())
@@ -580,16 +599,18 @@ int RunMergeDir(const TMergeDirRequest& request)
         const QString names = QStringLiteral("%1 + %2").arg(pair.first, pair.second);
         if (pair.failed) {
             allMerged = false;
-            out << "failed: " << names << ": " << pair.told.join(QStringLiteral("; ")) << "\n";
+            out << Printable(QStringLiteral("failed: ") + names + QStringLiteral(": ") +
+                             pair.told.join(QStringLiteral("; ")))
+                << "\n";
         } else {
-            out << "merged: " << names << " -> " << request.out << u'/' << pair.output;
+            QString line = QStringLiteral("merged: %1 -> %2/%3").arg(names, request.out, pair.output);
             if (!pair.told.isEmpty())
-                out << " (" << pair.told.join(QStringLiteral("; ")) << ")";
-            out << "\n";
+                line += QStringLiteral(" (") + pair.told.join(QStringLiteral("; ")) + u')';
+            out << Printable(line) << "\n";
         }
     }
     for (const QString& file : alone)
-        out << "no partner: " << file << "\n";
+        out << Printable(QStringLiteral("no partner: ") + file) << "\n";
     out.flush();
     ExitAfterSave(allMerged ? 0 : kExitFailure);
 }

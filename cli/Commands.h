@@ -16,7 +16,7 @@ struct TInput {
     QString encoding;  // utf-8, a code page or auto
     QString option;    // the option that gives the encoding, for hints
     bool join = false;
-    qint64 shift = 0;  // ms added to every time first
+    qint64 shift = 0;    // ms added to every time first
     TCleaning cleaning;  // after joining
 };
 
@@ -48,6 +48,10 @@ constexpr int kExitUsage = 2;
 
 inline const QString kStandardStream = QStringLiteral("-");
 
+// The text as a terminal shows it harmlessly: control characters as \xNN
+// (a newline as \n), the bytes of a name that are not UTF-8 as \xNN.
+QString Printable(const QString& text);
+// One line on standard error, made printable.
 void PrintErr(const QString& text);
 
 // merge-dir: the files of two folders paired by episode, each pair merged
@@ -62,8 +66,5 @@ struct TMergeDirRequest {
 };
 int RunMergeDir(const TMergeDirRequest& request);
 
-// The language tag of a subtitle file's name: the last dotted part before
-// ".srt" when it looks like one ("en", "pt-BR", "zh-Hans"); else empty.
-QString LanguageTag(const QString& name);
 // Whether the two paths name one folder (through links too).
 bool SameFolder(const QString& a, const QString& b);

@@ -23,10 +23,26 @@ QStringDecoder DecoderFor(const QString& name, QStringConverter::Flags flags = Q
     return QStringDecoder(name.toLatin1().constData(), flags);
 }
 
+// The name with case, "-", "_" and spaces ignored: "UTF_8" is "utf8".
+QString Folded(const QString& name)
+{
+    QString folded;
+    for (QChar c : name)
+        if (c != u'-' && c != u'_' && c != u' ')
+            folded += c.toLower();
+    return folded;
+}
+
 bool IsUtf8Name(const QString& name)
 {
-    return name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
-        name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
+    return Folded(name) == u"utf8";
+}
+
+// Names whose meaning depends on the machine the program runs on.
+bool IsMachineDependent(const QString& name)
+{
+    const QString folded = Folded(name);
+    return folded == u"locale" || folded == u"system";
 }
 
 // A code page of one byte per character: every byte alone decodes to one
@@ -61,8 +77,7 @@ QString Decode(const QByteArray& bytes, const QString& name)
     QStringDecoder decoder = DecoderFor(name, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     // Qt's own UTF-16 and UTF-32 decoders pass a cut-off last unit and
-    // unpaired surrogates without an error; ICU's tell every fault.
-    bool unicode = false;
+    // unpaired surrogates without an error.
     if (const auto encoding = QStringConverter::encodingForName(name.toLatin1().constData())) {
         const int unit = *encoding == QStringConverter::Utf16 || *encoding == QStringConverter::Utf16LE ||
                 *encoding == QStringConverter::Utf16BE
@@ -71,11 +86,12 @@ QString Decode(const QByteArray& bytes, const QString& name)
                 *encoding == QStringConverter::Utf32BE
             ? 4
             : 1;
-        unicode = unit > 1;
         if (bytes.size() % unit != 0)
             throw TFileError(kDecodeFailure);
     }
-    if (decoder.hasError() || (unicode && !text.isValidUtf16()))
+    // Some of ICU's decoders (CESU-8, UTF-7) yield unpaired surrogates for
+    // faulty input rather than an error.
+    if (decoder.hasError() || !text.isValidUtf16())
         throw TFileError(kDecodeFailure);
     return text;
 }
@@ -93,6 +109,43 @@ QString MarkedEncoding(QByteArrayView bytes)
         return QStringLiteral("utf-16be");
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return kUtf8;
+    return {};
+}
+
+// UTF-32 or UTF-16 without a byte-order mark, told by where the zero bytes
+// are (ASCII in them has many); empty when the bytes do not look so. This
+// comes before the UTF-8 test: UTF-16 of Cyrillic or ASCII is well-formed
+// UTF-8 with NUL characters, which the UTF-8 reading drops.
+QString UnmarkedUnicode(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    if (size == 0)
+        return {};
+    if (size % 4 == 0) {
+        for (const bool little : {true, false}) {
+            qsizetype low = 0;
+            bool valid = true;
+            for (qsizetype at = 0; at < size && valid; at += 4) {
+                const char32_t c = little ? p[at] | p[at + 1] << 8 | p[at + 2] << 16 | char32_t(p[at + 3]) << 24
+                                          : p[at + 3] | p[at + 2] << 8 | p[at + 1] << 16 | char32_t(p[at]) << 24;
+                valid = c <= 0x10FFFF;
+                low += c < 0x100 ? 1 : 0;
+            }
+            if (valid && 4 * low >= size / 4)
+                return little ? QStringLiteral("utf-32le") : QStringLiteral("utf-32be");
+        }
+    }
+    if (size % 2 == 0) {
+        qsizetype zeros[2] = {0, 0};  // at even and at odd offsets
+        for (qsizetype at = 0; at < size; ++at)
+            zeros[at % 2] += p[at] == 0 ? 1 : 0;
+        const qsizetype half = size / 2;
+        if (4 * zeros[1] >= half && zeros[1] > 4 * zeros[0])
+            return QStringLiteral("utf-16le");
+        if (4 * zeros[0] >= half && zeros[0] > 4 * zeros[1])
+            return QStringLiteral("utf-16be");
+    }
     return {};
 }
 
@@ -117,7 +170,14 @@ QString DetectedEncoding(const QByteArray& bytes)
 
 bool IsKnownEncoding(const QString& name)
 {
+    if (IsMachineDependent(name))
+        return false;
     return IsUtf8Name(name) || name == kAutoEncoding || DecoderFor(name).isValid();
+}
+
+QString EncodingName(const QString& name)
+{
+    return IsUtf8Name(name) ? kUtf8 : name;
 }
 
 void LoadEncodedFile(const QString& path, const QString& encoding, const QString& option, TPaneLines& pane)
@@ -128,7 +188,7 @@ void LoadEncodedFile(const QString& path, const QString& encoding, const QString
         load.parts = std::clamp(HardwareThreads() / 2, 1, load.parts);
         LoadSubtitleFileInParts(path, pane, load);
     } else
-        LoadEncodedBytes(ReadSubtitleFileBytes(path), path, encoding, option, pane);
+        LoadEncodedBytes(ReadSubtitleFileBytes(path, MostEncodedBytes(pane.Capacity())), path, encoding, option, pane);
 }
 
 void LoadEncodedBytes(QByteArray bytes, const QString& path, const QString& encoding, const QString& option,
@@ -137,6 +197,8 @@ void LoadEncodedBytes(QByteArray bytes, const QString& path, const QString& enco
     QString name = encoding;
     if (encoding == kAutoEncoding) {
         name = MarkedEncoding(bytes);
+        if (name.isEmpty())
+            name = UnmarkedUnicode(bytes);
         if (name.isEmpty()) {
             // Well-formed UTF-8 is UTF-8: loaded as such at once, decoded
             // once; the bytes (shared, not copied) stay for what follows.

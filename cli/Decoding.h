@@ -12,8 +12,12 @@
 inline const QString kUtf8 = QStringLiteral("utf-8");
 inline const QString kAutoEncoding = QStringLiteral("auto");
 
-// Whether name is utf-8, auto or a code page Qt can decode.
+// Whether name is utf-8, auto or a code page Qt can decode; names whose
+// meaning depends on the machine ("locale") are not.
 bool IsKnownEncoding(const QString& name);
+// The name as the program uses it: every spelling of UTF-8 ("UTF_8", "utf 8")
+// is kUtf8, the strict reading.
+QString EncodingName(const QString& name);
 
 // Loads path into pane as LoadSubtitleFile does, decoded from encoding.
 // option names the option to give when auto finds nothing. Throws TError;

@@ -50,6 +50,6 @@ private:
     qint64 m_synced = 0;
     bool m_stopping = false;
     bool m_failed = false;
-    bool m_noThread;  // then the commit's sync does it all
+    bool m_noThread;        // then the commit's sync does it all
     TThreadGroup m_thread;  // last: it goes first, while the rest is still there
 };

@@ -15,9 +15,12 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -161,6 +164,12 @@ int Run(int argc, char* argv[]);
 // nothing: the file being written has no name until it is complete.
 int main(int argc, char* argv[])
 {
+    // A closed standard stream would be the next file opened, one of Qt's or
+    // ours: reading "-" would read it, or a message would go into it.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            ::open("/dev/null", O_RDWR);
+    }
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
@@ -178,7 +187,11 @@ int Run(int argc, char* argv[])
     // the kernel clear fresh pages again.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 64 << 20);
+    // Under a tight limit of address space the padding would make the first
+    // growth of the heap fail, in an allocation of Qt's that is not checked.
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY || space.rlim_cur > (rlim_t(1) << 30))
+        mallopt(M_TOP_PAD, 64 << 20);
 
     // A save under way leaves no temporary file behind when the program is
     // told to stop.
@@ -266,10 +279,10 @@ int Run(int argc, char* argv[])
         QStringLiteral("lang2"), QStringLiteral("merge-dir: take the files whose name ends in .LANG.srt from DIR2."),
         QStringLiteral("LANG"));
     parser.addOptions({stripFontsOption, noSdhOption, lang1Option, lang2Option});
-    parser.addOptions({outOption,       forceOption,     orderOption,    noRenumberOption, join1Option,  join2Option,
-                       color1Option,    color2Option,    rgb1Option,     rgb2Option,       pairOption,   syncOption,
-                       timingOption,    encoding1Option, encoding2Option, encodingOption, quietOption,      inlineOption, top1Option,
-                       top2Option,      shift1Option,    shift2Option});
+    parser.addOptions({outOption,    forceOption,     orderOption,     noRenumberOption, join1Option, join2Option,
+                       color1Option, color2Option,    rgb1Option,      rgb2Option,       pairOption,  syncOption,
+                       timingOption, encoding1Option, encoding2Option, encodingOption,   quietOption, inlineOption,
+                       top1Option,   top2Option,      shift1Option,    shift2Option});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, merge-dir, renumber or join"));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
 
@@ -291,12 +304,36 @@ int Run(int argc, char* argv[])
             problem.chop(1);
         return UsageError(problem);
     }
-    const QList<const QCommandLineOption*> common{&outOption,        &forceOption, &helpOption,
-                                                  &versionOption,    &stripFontsOption, &noSdhOption};
+    const QList<const QCommandLineOption*> everyOption{
+        &helpOption,       &versionOption, &outOption,    &forceOption,     &orderOption,     &noRenumberOption,
+        &join1Option,      &join2Option,   &color1Option, &color2Option,    &rgb1Option,      &rgb2Option,
+        &pairOption,       &syncOption,    &timingOption, &encoding1Option, &encoding2Option, &encodingOption,
+        &quietOption,      &inlineOption,  &top1Option,   &top2Option,      &shift1Option,    &shift2Option,
+        &stripFontsOption, &noSdhOption,   &lang1Option,  &lang2Option};
+    const auto IsOptionName = [&everyOption](const QString& name) {
+        return std::any_of(everyOption.begin(), everyOption.end(),
+                           [&](const QCommandLineOption* option) { return option->names().contains(name); });
+    };
+    // "-o -o" means a forgotten value, not a file named "-o".
+    for (const QCommandLineOption& option :
+         {outOption, orderOption, rgb1Option, rgb2Option, pairOption, timingOption, encoding1Option, encoding2Option,
+          encodingOption, shift1Option, shift2Option, lang1Option, lang2Option}) {
+        if (!parser.isSet(option))
+            continue;
+        const QString value = parser.value(option);
+        if (value.startsWith(u'-') && value != kStandardStream) {
+            const QString name = value.mid(value.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0);
+            if (IsOptionName(name))
+                return UsageError(
+                    QStringLiteral("--%1 takes a value, not the option \"%2\"").arg(option.names().last(), value));
+        }
+    }
+    const QList<const QCommandLineOption*> common{&outOption,     &forceOption,      &helpOption,
+                                                  &versionOption, &stripFontsOption, &noSdhOption};
     const QList<const QCommandLineOption*> mergeOnly{
-        &orderOption, &noRenumberOption, &join1Option, &join2Option, &color1Option,    &color2Option,
-        &rgb1Option,  &rgb2Option,       &pairOption,  &syncOption,  &timingOption,    &encoding1Option, &encoding2Option,
-        &quietOption, &inlineOption,     &top1Option,  &top2Option,  &shift1Option,    &shift2Option};
+        &orderOption,  &noRenumberOption, &join1Option, &join2Option,  &color1Option,    &color2Option,    &rgb1Option,
+        &rgb2Option,   &pairOption,       &syncOption,  &timingOption, &encoding1Option, &encoding2Option, &quietOption,
+        &inlineOption, &top1Option,       &top2Option,  &shift1Option, &shift2Option};
     const QList<const QCommandLineOption*> repairOnly{&encodingOption};
     const QList<const QCommandLineOption*> mergeDirOnly{&lang1Option, &lang2Option};
     if (parser.isSet(helpOption)) {
@@ -399,6 +436,11 @@ int Run(int argc, char* argv[])
             return UsageError(QStringLiteral("--%1 takes a language tag such as en or pt-BR, not \"%2\"")
                                   .arg(option->names().first(), parser.value(*option)));
     }
+    // Writing into an input folder would merge a language with an earlier
+    // output on the next run, or write over an input.
+    if (isMergeDir &&
+        (SameFolder(parser.value(outOption), files.at(0)) || SameFolder(parser.value(outOption), files.at(1))))
+        return UsageError(QStringLiteral("OUTDIR is DIR1 or DIR2; give a folder of its own"));
     if (isMergeDir && !parser.isSet(lang1Option) && SameFolder(files.at(0), files.at(1)))
         return UsageError(QStringLiteral("DIR1 and DIR2 are the same folder; give --lang1 and --lang2"));
     const bool colourForm = parser.isSet(color1Option) || parser.isSet(color2Option);
@@ -432,10 +474,18 @@ int Run(int argc, char* argv[])
 
     if (isMerge) {
         TMergeRequest request;
-        request.inputs[0] = {FullPath(files.at(0)), parser.value(encoding1Option), QStringLiteral("--encoding1"),
-                             parser.isSet(join1Option), shifts[0], {}};
-        request.inputs[1] = {FullPath(files.at(1)), parser.value(encoding2Option), QStringLiteral("--encoding2"),
-                             parser.isSet(join2Option), shifts[1], {}};
+        request.inputs[0] = {FullPath(files.at(0)),
+                             EncodingName(parser.value(encoding1Option)),
+                             QStringLiteral("--encoding1"),
+                             parser.isSet(join1Option),
+                             shifts[0],
+                             {}};
+        request.inputs[1] = {FullPath(files.at(1)),
+                             EncodingName(parser.value(encoding2Option)),
+                             QStringLiteral("--encoding2"),
+                             parser.isSet(join2Option),
+                             shifts[1],
+                             {}};
         for (TInput& input : request.inputs)
             input.cleaning = {parser.isSet(stripFontsOption), parser.isSet(noSdhOption)};
         request.out = outPath;
@@ -463,7 +513,8 @@ int Run(int argc, char* argv[])
         return RunMergeDir(folders);
     }
     TRepairRequest request;
-    request.input = {FullPath(files.at(0)), parser.value(encodingOption), QStringLiteral("--encoding"), false, 0, {}};
+    request.input = {
+        FullPath(files.at(0)), EncodingName(parser.value(encodingOption)), QStringLiteral("--encoding"), false, 0, {}};
     request.input.cleaning = {parser.isSet(stripFontsOption), parser.isSet(noSdhOption)};
     request.out = outPath;
     request.force = force;

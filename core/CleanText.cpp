@@ -140,8 +140,8 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
     for (int i = 0; i < count; ++i)
         timing[size_t(i)] = IsTimingLine(pane.Get(i));
     const auto startsBlock = [&](int i) {
-        return i < count && (timing[size_t(i)] || (i + 1 < count && timing[size_t(i) + 1] &&
-                                                   IsDigitsOnly(TrimmedView(pane.Get(i)))));
+        return i < count &&
+            (timing[size_t(i)] || (i + 1 < count && timing[size_t(i) + 1] && IsDigitsOnly(TrimmedView(pane.Get(i)))));
     };
     qint64 dropped = 0;  // blocks gone so far
     int i = 0;
@@ -181,7 +181,7 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
             bool ok = false;
             const qint64 value = number.toLongLong(&ok);
             cleaned.Add(dropped > 0 && ok && value > dropped ? QString::number(value - dropped)
-                                                               : pane.Get(blockStart).toString());
+                                                             : pane.Get(blockStart).toString());
         }
         cleaned.Add(pane.Get(textStart - 1));
         for (const QString& line : lines)

@@ -102,14 +102,9 @@ public:
     bool Step(TPaneLines& output)
     {
         switch (m_phase) {
-        case TPhase::Lead:
-            LeadStep(output);
-            return true;
-        case TPhase::FollowTail:
-            FollowTailStep(output);
-            return m_phase != TPhase::Done;
-        case TPhase::Done:
-            break;
+        case TPhase::Lead: LeadStep(output); return true;
+        case TPhase::FollowTail: FollowTailStep(output); return m_phase != TPhase::Done;
+        case TPhase::Done: break;
         }
         return false;
     }

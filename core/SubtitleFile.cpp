@@ -42,10 +42,12 @@ qsizetype MostUnitsKept(qsizetype capacity)
     return capacity > (kTooLong - 2) / 2 ? kTooLong : 2 * capacity + 2;
 }
 
-QByteArray ReadSubtitleFileBytes(const QString& path)
+QByteArray ReadSubtitleFileBytes(const QString& path, qint64 mostBytes)
 {
     qint64 size = 0;
     const TFd file = OpenForReading(path, size);
+    if (size > mostBytes)
+        throw TCapacityError();
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     ReadRange(path, file.fd, 0, size, reinterpret_cast<unsigned char*>(bytes.data()));
     CheckEndsAt(path, file.fd, size);  // a file that grew is told too

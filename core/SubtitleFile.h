@@ -31,8 +31,16 @@ void LoadOpenedSubtitleFile(const QString& path, int fd, qint64 size, TPaneLines
 qsizetype MostUnitsKept(qsizetype capacity);
 
 // The whole file as it is, with the checks and failure texts of
-// LoadSubtitleFile, for a caller that decodes it otherwise.
-QByteArray ReadSubtitleFileBytes(const QString& path);
+// LoadSubtitleFile, for a caller that decodes it otherwise. A file of more
+// than mostBytes is refused unread with the capacity failure.
+QByteArray ReadSubtitleFileBytes(const QString& path, qint64 mostBytes);
+
+// The most bytes a text that fits a pane of this capacity can take in any
+// encoding: four a character (UTF-32) and a byte-order mark.
+constexpr qint64 MostEncodedBytes(qsizetype capacity)
+{
+    return 4 * qint64(capacity) + 4;
+}
 
 // The same for bytes already read, as a file holds them.
 void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane);

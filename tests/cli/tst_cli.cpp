@@ -5,11 +5,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringConverter>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,20 +147,20 @@ private slots:
         // The source's font tags and hearing-impaired text go from both
         // inputs, whichever way they pair, and from one file repaired.
         const QString a = Out("sdh-a.srt"), b = Out("sdh-b.srt"), out = Out("clean.srt");
-        WriteBytes(a, "1\n00:00:01,000 --> 00:00:02,000\n[MUSIC]\n\n2\n00:00:03,000 --> 00:00:04,000\n"
-                      "<font size=\"65\" color=\"#ebebeb\">JOHN: Hi</font>\n");
+        WriteBytes(a,
+                   "1\n00:00:01,000 --> 00:00:02,000\n[MUSIC]\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+                   "<font size=\"65\" color=\"#ebebeb\">JOHN: Hi</font>\n");
         WriteBytes(b, "1\n00:00:03,000 --> 00:00:04,000\n(LAUGHS)\n<FONT color=red>Hola</FONT>\n");
         const QStringList expected{"1", "00:00:03,000 --> 00:00:04,000", "Hi", "Hola", ""};
         for (const char* pair : {"number", "time"}) {
-            QCOMPARE(RunCli({"merge", a, b, "-o", out, "-f", "-q", "--strip-fonts", "--no-sdh", "--pair", pair})
-                         .exitCode,
-                     0);
+            QCOMPARE(
+                RunCli({"merge", a, b, "-o", out, "-f", "-q", "--strip-fonts", "--no-sdh", "--pair", pair}).exitCode,
+                0);
             QCOMPARE(Loaded(out), expected);
         }
         QCOMPARE(RunCli({"renumber", a, "-o", out, "-f", "--no-sdh"}).exitCode, 0);
         QCOMPARE(Loaded(out),
-                 (QStringList{"1", "00:00:03,000 --> 00:00:04,000",
-                              "<font size=\"65\" color=\"#ebebeb\">Hi</font>"}));
+                 (QStringList{"1", "00:00:03,000 --> 00:00:04,000", "<font size=\"65\" color=\"#ebebeb\">Hi</font>"}));
         QCOMPARE(RunCli({"join", b, "-o", out, "-f", "--strip-fonts"}).exitCode, 0);
         QCOMPARE(Loaded(out), (QStringList{"1", "00:00:03,000 --> 00:00:04,000", "(LAUGHS)", "Hola"}));
     }
@@ -316,8 +320,8 @@ private slots:
         QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: SRT1 shifted by +4.000 s\n"));
         QCOMPARE(Loaded(out).mid(0, 3),
                  (QStringList{"1", "00:01:04,000 --> 00:01:06,000", "<font color=\"#FFFFFF\">Hola 1</font>"}));
-        run = RunCli(
-            {"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--color1", "--color2", "--timing", "1"});
+        run = RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--color1", "--color2",
+                      "--timing", "1"});
         QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: SRT2 shifted by -4.000 s\n"));
         QCOMPARE(Loaded(out).mid(0, 8),
                  (QStringList{"1", "00:01:00,000 --> 00:01:02,000", "<font color=\"#FFFFFF\">Hola 1</font>", "", "2",
@@ -332,8 +336,9 @@ private slots:
         // Pairing by time without sync on files far apart suggests it.
         WriteBytes(extra, Film(60, 10'000'000, "Hola"));
         run = RunCli({"merge", lead, extra, "-o", out, "-f", "--pair", "time"});
-        QCOMPARE(run.err, QStringLiteral("srtpair-cli: hint: 60 of 60 subtitles of SRT2 overlap none of SRT1; if "
-                                         "one file is shifted, try --sync\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("srtpair-cli: hint: 60 of 60 subtitles of SRT2 overlap none of SRT1; if "
+                                "one file is shifted, try --sync\n"));
         QCOMPARE(RunCli({"merge", lead, extra, "-o", out, "-f", "--pair", "time", "-q"}).err, QString());
         QCOMPARE(RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--quiet"}).err, QString());
     }
@@ -590,10 +595,11 @@ private slots:
         const QString out = dir.filePath(QStringLiteral("out"));
         TRun run = RunCli({"merge-dir", mixed, mixed, "-o", out, "-q", "--lang1", "en", "--lang2", "zh"});
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("merged: Show.S01E01.en.srt + Show.S01E01.zh.srt -> %1/Show.S01E01.en-zh.srt")
-                                  .arg(out),
-                              QStringLiteral("no partner: %1/Show.S01E02.EN.srt").arg(mixed)}));
+        QCOMPARE(
+            run.out.split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{
+                QStringLiteral("merged: Show.S01E01.en.srt + Show.S01E01.zh.srt -> %1/Show.S01E01.en-zh.srt").arg(out),
+                QStringLiteral("no partner: %1/Show.S01E02.EN.srt").arg(mixed)}));
         QCOMPARE(Loaded(out + QStringLiteral("/Show.S01E01.en-zh.srt")), FixtureLines("merge-example.plain-1-2.srt"));
         run = RunCli({"merge-dir", mixed, mixed, "-o", out, "-q", "-f", "--lang1", "en", "--lang2", "zh-hans"});
         QCOMPARE(run.exitCode, 1);  // S01E01 has no zh-Hans
@@ -607,6 +613,186 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
         QCOMPARE(RunCli({"merge-dir", mixed, mixed, "-o", out, "--lang1", "en"}).exitCode, 2);
         QCOMPARE(RunCli({"merge", m_srt1, m_srt2, "-o", out, "--lang1", "en", "--lang2", "zh"}).exitCode, 2);
+    }
+
+    void readRight_data()
+    {
+        // Each input is read as it is meant and no line of it is lost; a
+        // stdout of "|"-joined lines (without the mark and the CRs).
+        QTest::addColumn<QByteArray>("srt1");
+        QTest::addColumn<QByteArray>("srt2");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");  // its first line
+        const QByteArray two = "1\n00:00:01,000 --> 00:00:02,000\nuno\n\n2\n00:00:03,000 --> 00:00:04,000\ndos\n";
+        QTest::newRow("credit and a malformed block kept by time")
+            << QByteArray("Subtitles by XYZ\n\n1\n00:00:01:000 --> 00:00:02:000\nFIRST\n\n2\n00:00:03,000 --> "
+                          "00:00:04,000\nA two\n")
+            << two << QStringList{"--pair", "time"} << 0
+            << "1|00:00:01,000 --> 00:00:02,000|uno||2|00:00:03,000 --> 00:00:04,000|Subtitles by XYZ|1|"
+               "00:00:01:000 --> 00:00:02:000|FIRST|A two|dos|"
+            << "srtpair-cli: warning: SRT1: 1 line looks like a timing line but is not one (line 4); its block was "
+               "kept as text";
+        QTest::newRow("no timing line at all")
+            << QByteArray("just\ntext\n") << two << QStringList{"--pair", "time"} << 0
+            << "1|00:00:01,000 --> 00:00:02,000|uno||2|00:00:03,000 --> "
+               "00:00:04,000|dos|"
+            << "srtpair-cli: warning: SRT1 has no readable timing line: its 2 lines "
+               "of text were not written";
+        const QByteArray late =
+            "1\n999:59:59,000 --> 999:59:59,999\nlate\n\n2\n999:99:99,999 --> 999:99:99,999\nlast\n";
+        QTest::newRow("times past 999 h written as the latest")
+            << QByteArray() << late << QStringList{"--pair", "time", "--shift2", "+0.001"} << 0
+            << "1|999:59:59,001 --> 999:59:59,999|late||2|"
+               "999:59:59,999 --> 999:59:59,999|last|"
+            << "srtpair-cli: warning: SRT2: 3 times past "
+               "999:59:59,999 were written as 999:59:59,999";
+        QTest::newRow("a time past 999 h read as the latest")
+            << QByteArray() << late << QStringList{"--pair", "time", "--shift2", "-0.001"} << 0
+            << "1|999:59:58,999 --> 999:59:59,998|late||2|"
+               "999:59:59,998 --> 999:59:59,998|last|"
+            << "";
+        const QString privet = QString::fromUtf8("Привет, мир");
+        const QByteArray dialogue = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n%1\r\n").arg(privet).toUtf8();
+        const auto encoded = [&](QStringConverter::Encoding encoding) {
+            return QByteArray(QStringEncoder(encoding)(QString::fromUtf8(dialogue)));
+        };
+        const QString read = "1|00:00:01,000 --> 00:00:02,000|" + privet + "|";
+        for (const auto& [name, encoding] :
+             {std::pair{"UTF-16LE", QStringConverter::Utf16LE}, std::pair{"UTF-16BE", QStringConverter::Utf16BE},
+              std::pair{"UTF-32LE", QStringConverter::Utf32LE}, std::pair{"UTF-32BE", QStringConverter::Utf32BE}})
+            QTest::newRow(qPrintable(QStringLiteral("%1 without a mark detected").arg(name)))
+                << encoded(encoding) << QByteArray() << QStringList{"--encoding1", "auto", "-q"} << 0 << read << "";
+        QTest::newRow("UTF-8 with a few NULs stays UTF-8")
+            << QByteArray(dialogue).insert(3, QByteArray(2, char(0))) << QByteArray()
+            << QStringList{"--encoding1", "auto", "-q"} << 0 << read << "";
+        for (const char* name : {"UTF_8", "u_t_f_8", "UTF 8"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 is strict UTF-8").arg(name)))
+                << dialogue << QByteArray() << QStringList{"--encoding1", name, "-q"} << 0 << read << "";
+        QTest::newRow("locale is no encoding")
+            << dialogue << QByteArray() << QStringList{"--encoding1", "locale"} << 2 << ""
+            << "srtpair-cli: --encoding1: unknown encoding \"locale\"";
+        QTest::newRow("an unpaired surrogate from a decoder")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\xED\xA0\x80\n") << QByteArray()
+            << QStringList{"--encoding1", "cesu-8"} << 1 << ""
+            << "srtpair-cli: A: No mapping for the Unicode character exists in the target multi-byte code page";
+        QTest::newRow("an option as a value") << dialogue << QByteArray() << QStringList{"-o", "-o"} << 2 << ""
+                                              << "srtpair-cli: --output takes a value, not the option \"-o\"";
+    }
+    void readRight()
+    {
+        QFETCH(QByteArray, srt1);
+        QFETCH(QByteArray, srt2);
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const QString a = Out("read-a.srt"), b = Out("read-b.srt");
+        WriteBytes(a, srt1);
+        WriteBytes(b, srt2);
+        const TRun run = RunCli(QStringList{"merge", a, b, "-o", "-"} + options);
+        QCOMPARE(run.exitCode, exitCode);
+        QString lines = run.out;
+        lines.remove(QChar(0xFEFF)).remove(u'\r');
+        QCOMPARE(lines.split(u'\n').join(u'|').chopped(lines.isEmpty() ? 0 : 1), out);
+        QCOMPARE(run.err.section(u'\n', 0, 0), QString(err).replace(QStringLiteral("A: "), a + QStringLiteral(": ")));
+    }
+
+    void inputsPastAnyPane()
+    {
+        // Refused before they are held whole, whatever their encoding.
+        const QString big = Out("big-cp1251.srt");
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray(99, '\xE0') + '\n';
+        for (int k = 0; k < 410'000; ++k)
+            file.write(line);
+        file.close();
+        for (const char* encoding : {"windows-1251", "auto"}) {
+            const TRun run = RunCli({"renumber", big, "-o", "-", "--encoding", encoding});
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err, QStringLiteral("srtpair-cli: %1: RichEdit line insertion error\n").arg(big));
+        }
+        QProcess process;
+        process.start(QStringLiteral(SRTPAIR_CLI), {"renumber", "-", "-o", "-"});
+        QVERIFY(process.waitForStarted());
+        const QByteArray chunk(1 << 20, 'y');
+        for (int k = 0; k < 60 && process.state() == QProcess::Running; ++k) {
+            process.write(chunk);
+            process.waitForBytesWritten(10000);
+        }
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QStringLiteral("srtpair-cli: -: RichEdit line insertion error\n"));
+    }
+
+    void closedStandardInput()
+    {
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"),
+                      {"-c", "exec \"$0\" \"$@\" <&-", QStringLiteral(SRTPAIR_CLI), "renumber", "-", "-o", "-"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("\xEF\xBB\xBF"));
+    }
+
+    void mergeDirNames()
+    {
+        // Names that are not UTF-8 pair by their bytes and show them as \xNN;
+        // control characters never reach the terminal; two files of one
+        // episode fail it; the output folder is never an input folder.
+        QTemporaryDir dir;
+        const QString en = dir.filePath(QStringLiteral("en")), ru = dir.filePath(QStringLiteral("ru"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("en")) && QDir(dir.path()).mkpath(QStringLiteral("ru")));
+        // Named by their bytes: QFile would take a name through UTF-8.
+        const auto put = [&](const QString& folder, const QByteArray& name, const QString& from) {
+            const QByteArray bytes = ReadBytes(from);
+            const int fd = ::open((folder.toUtf8() + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+            ::close(fd);
+        };
+        put(en, "Caf\xE9.S01E01.srt", m_srt1);
+        put(ru, "Cafe.S01E01.ru.srt", m_srt2);
+        put(en, "x\x1b[2J\r\nmerged: fake.S01E02.srt", m_srt1);
+        put(ru, "S01E02.a.srt", m_srt2);
+        put(ru, "S01E02.b.srt", m_srt2);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        TRun run = RunCli({"merge-dir", en, ru, "-o", out, "-q"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(
+            run.out.split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{
+                QStringLiteral("merged: Caf\\xE9.S01E01.srt + Cafe.S01E01.ru.srt -> %1/Caf\\xE9.S01E01.srt").arg(out),
+                QStringLiteral("failed: x\\x1B[2J\\x0D\\nmerged: fake.S01E02.srt + S01E02.a.srt: two "
+                               "files for S01E02 in %1: S01E02.a.srt, S01E02.b.srt")
+                    .arg(ru)}));
+        // The folders hold names QDir cannot take: counted and removed by their bytes.
+        const auto files = [](const QString& folder, bool remove) {
+            int count = 0;
+            DIR* listing = ::opendir(folder.toUtf8().constData());
+            while (const dirent* entry = listing ? ::readdir(listing) : nullptr) {
+                if (entry->d_name[0] == '.')
+                    continue;
+                ++count;
+                if (remove)
+                    ::unlink((folder.toUtf8() + '/' + entry->d_name).constData());
+            }
+            if (listing)
+                ::closedir(listing);
+            return count;
+        };
+        QCOMPARE(files(out, false), 1);
+        for (const QString& folder : {en, ru, ru + QStringLiteral("/../ru")}) {
+            run = RunCli({"merge-dir", en, ru, "-o", folder, "-f"});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY(run.err.startsWith(QStringLiteral("srtpair-cli: OUTDIR is DIR1 or DIR2")));
+        }
+        QCOMPARE(files(ru, false), 3);
+        for (const QString& folder : {en, ru, out})
+            files(folder, true);
     }
 
     void usage_data()

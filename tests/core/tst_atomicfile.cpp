@@ -335,7 +335,8 @@ private slots:
 
         QVERIFY(WriteBytes(path, block.repeated(blocks)));
         arm();
-        QCOMPARE(Failure([&] { ReadSubtitleFileBytes(path); }), expected);
+        QCOMPARE(Failure([&] { ReadSubtitleFileBytes(path, MostEncodedBytes(TPaneLines::kDefaultCapacity)); }),
+                 expected);
 
         // The merge at once leaves such a file to the usual way, which tells.
         QVERIFY(WriteBytes(path, block.repeated(blocks)));

@@ -81,19 +81,18 @@ private slots:
         QTest::addColumn<bool>("sdh");
         QTest::addColumn<QString>("after");
         const QString t = QStringLiteral("00:00:01,000 --> 00:00:02,000");
-        QTest::newRow("a block emptied goes, the next numbered on")
-            << "1|" + t + "|[music]||2|" + t + "|Hi||3|" + t + "|Yo|" << false << true
-            << "1|" + t + "|Hi||2|" + t + "|Yo|";
+        QTest::newRow("a block emptied goes, the next numbered on") << "1|" + t + "|[music]||2|" + t + "|Hi||3|" + t +
+                "|Yo|" << false << true << "1|" + t + "|Hi||2|" + t + "|Yo|";
         QTest::newRow("an emptied line goes, the block stays")
             << "1|" + t + "|JOHN: Hi|(SIGHS)||2|" + t + "|b|" << false << true << "1|" + t + "|Hi||2|" + t + "|b|";
-        QTest::newRow("a block without text stays") << "1|" + t + "||2|" + t + "|x|" << false << true
-                                                    << "1|" + t + "||2|" + t + "|x|";
-        QTest::newRow("lines before the first block stay") << "[Credits]||1|" + t + "|x|" << false << true
-                                                           << "[Credits]||1|" + t + "|x|";
-        QTest::newRow("tags across lines") << "1|" + t + "|<font color=x>a|b</font>|" << true << false
-                                           << "1|" + t + "|a|b|";
-        QTest::newRow("a block of tags only goes") << "1|" + t + "|<font x></font>||2|" + t + "|b|" << true << false
-                                                   << "1|" + t + "|b|";
+        QTest::newRow("a block without text stays")
+            << "1|" + t + "||2|" + t + "|x|" << false << true << "1|" + t + "||2|" + t + "|x|";
+        QTest::newRow("lines before the first block stay")
+            << "[Credits]||1|" + t + "|x|" << false << true << "[Credits]||1|" + t + "|x|";
+        QTest::newRow("tags across lines")
+            << "1|" + t + "|<font color=x>a|b</font>|" << true << false << "1|" + t + "|a|b|";
+        QTest::newRow("a block of tags only goes")
+            << "1|" + t + "|<font x></font>||2|" + t + "|b|" << true << false << "1|" + t + "|b|";
         QTest::newRow("both") << "1|" + t + "|<font size=9>[bang]</font> JOE: run|" << true << true
                               << "1|" + t + "|run|";
         QTest::newRow("number and timing lines untouched")

@@ -51,8 +51,9 @@ private slots:
                                               << "1|u|A||3|u|C|" << false << "1|t|a|A||2|t|b||3|t|c|";
         QTest::newRow("lead has a gap") << "1|t|a||3|t|c|"
                                         << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|A||2|u|B||3|u|C|";
-        QTest::newRow("lead blocks not separated") << "1|t|a|2|t2|b||3|t|c|"
-                                                   << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|2|t2|b|A||2|u|B||3|u|C|";
+        QTest::newRow("lead blocks not separated")
+            << "1|t|a|2|t2|b||3|t|c|"
+            << "1|u|A||2|u|B||3|u|C|" << false << "1|t|a|2|t2|b|A||2|u|B||3|u|C|";
         QTest::newRow("follow blocks not separated, plain") << "1|t|a||2|t|b|"
                                                             << "1|u|A|2|u|B|" << false << "1|t|a|A||2|t|b|B|";
         QTest::newRow("follow blocks not separated, colour closes the tag")
@@ -75,8 +76,9 @@ private slots:
                                                           << "1|u|A|2|B||2|u|C|" << false << "1|t|a|A||2|t|b|";
         QTest::newRow("follow block without text, plain") << "1|t|a||2|t|b|"
                                                           << "1|u" << false << "1|t|a||2|t|b|";
-        QTest::newRow("follow block without text, colour") << "1|t|a||2|t|b|"
-                                                           << "1|u" << true << "1|t|" + W + "a</font>||2|t||3|t|" + W + "b</font>|";
+        QTest::newRow("follow block without text, colour")
+            << "1|t|a||2|t|b|"
+            << "1|u" << true << "1|t|" + W + "a</font>||2|t||3|t|" + W + "b</font>|";
         QTest::newRow("blank timing line") << "1||a|b||2|t|c|"
                                            << "1|u|A||2|u|C|" << false << "1||a|b|A||2|t|c|C|";
         QTest::newRow("blanks trimmed") << " 1\t| t |  a  |\t|2|t|b|"
@@ -139,10 +141,12 @@ private slots:
             << "1|u|A||2|v|B|" << inlined << "1|t|" + W + "a</font>|" + Y + "A</font>||2|v|" + Y + "B</font>|"
             << "Step 3: 2";
         QTest::newRow("tail block without timing") << ""
-                                                   << "1" << plain << "1||" << "Step 3: 1";
+                                                   << "1" << plain << "1||"
+                                                   << "Step 3: 1";
         QTest::newRow("follow lacks the next number: the rest is lost with it")
             << "1|t|a|"
-            << "1|u|A||3|v|C|" << plain << "1|t|a|A|" << "Step 3: 2";
+            << "1|u|A||3|v|C|" << plain << "1|t|a|A|"
+            << "Step 3: 2";
     }
     void tails()
     {
