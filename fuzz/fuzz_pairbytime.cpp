@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Two arbitrary panes paired by time, with a sync found between them and a
+// shift the first bytes pick, in every form. The pairing ends, every text
+// line of both panes is written once, and every timing line written holds
+// times the parser reads back.
+
+#include "FuzzChecks.h"
+#include "PairByTime.h"
+#include "SubtitleFile.h"
+#include "TimeSync.h"
+
+namespace {
+
+void Fill(TPaneLines& pane, const uint8_t* data, size_t size)
+{
+    QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
+    text.remove(QChar(0));
+    pane.SetText(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const uint8_t script = data[0];
+    const qint64 shift = (qint64(int8_t(data[1])) * 997) << (script >> 4);
+    const size_t half = 2 + (size - 2) / 2;
+    TPaneLines lead, follow;
+    Fill(lead, data + 2, half - 2);
+    Fill(follow, data + half, size - half);
+    if (script & 1)
+        ShiftTimings(follow, shift);
+    const TTimedBlocks leadBlocks = ParseTimedBlocks(lead);
+    const TTimedBlocks followBlocks = ParseTimedBlocks(follow);
+    TTimeMap map;
+    if (script & 2) {
+        if (const auto found = FindSync(leadBlocks, followBlocks))
+            map = *found;
+    }
+    const TMergeForm form = TMergeForm((script >> 2) % 3);
+    TPaneLines output(TPaneLines::kUnlimited);
+    const TTimeMerged merged = MergeByTime(lead, leadBlocks, follow, followBlocks, map, form,
+                                           {true, QStringLiteral("#FFFF80"), bool(script & 64)},
+                                           {true, QStringLiteral("#FFFFFF"), false}, output, {}, script & 128);
+
+    // In plain form every block written is its number, timing, text lines
+    // and a blank line: with a lead block for every lead block and one for
+    // each follow block alone, every text line of both is written once.
+    if (form == TMergeForm::Plain) {
+        const size_t blocks = leadBlocks.blocks.size() + size_t(merged.alone);
+        FUZZ_CHECK(size_t(output.Count()) == 3 * blocks + leadBlocks.textLines.size() + followBlocks.textLines.size());
+    }
+    for (int i = 0; i < output.Count(); ++i) {
+        const QStringView line = output.Get(i);
+        TTiming timing;
+        if (ParseTimingLine(line, &timing))
+            FUZZ_CHECK(timing.start <= kLatestTime && timing.end <= kLatestTime);
+    }
+    CheckPaneInvariant(output, false);
+    return 0;
+}
