@@ -343,11 +343,14 @@ void Merge(const TMergeRequest& request, QStringList& notes)
         }
         TTimeMap map;
         if (request.sync) {
-            if (const auto found = FindSync(leadBlocks, followBlocks))
+            const auto found = FindSync(leadBlocks, followBlocks);
+            if (found)
                 map = *found;
+            // "none" alone: the files are in time already; a refusal says so.
             if (!request.quiet)
-                notes << (map.IsIdentity() ? QStringLiteral("sync: none")
-                                           : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
+                notes << (!found                 ? QStringLiteral("sync: none (no clear match)")
+                              : map.IsIdentity() ? QStringLiteral("sync: none")
+                                                 : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
         }
         TTimeMerged merged;
         if (toFile) {

@@ -38,19 +38,38 @@ struct TTimedBlocks {
 // line is lost.
 TTimedBlocks ParseTimedBlocks(const TPaneLines& pane);
 
-// t maps to floor((2tp + q) / (2q)) + shift.
+// A later part of a time map: from the follow's own time from on (the start
+// of the part's first block), times move by shift instead.
+struct TTimePart {
+    qint64 from = 0;
+    qint64 shift = 0;
+};
+
+// t maps to floor((2tp + q) / (2q)) + the shift of t's part: shift before
+// the first of parts, else that of the last part that begins at or before
+// t. A block's end moves with its start.
 struct TTimeMap {
     qint64 p = 1;
     qint64 q = 1;
     qint64 shift = 0;
-    qint64 Map(qint64 t) const { return (2 * t * p + q) / (2 * q) + shift; }
+    std::vector<TTimePart> parts;  // in time order
+
+    qint64 Scaled(qint64 t) const { return (2 * t * p + q) / (2 * q); }
+    qint64 ShiftAt(qint64 t) const
+    {
+        const auto after =
+            std::upper_bound(parts.begin(), parts.end(), t, [](qint64 x, const TTimePart& part) { return x < part.from; });
+        return after == parts.begin() ? shift : (after - 1)->shift;
+    }
+    qint64 Map(qint64 t) const { return Scaled(t) + ShiftAt(t); }
     // Both times of a block mapped; the end never before the start.
     TTiming Map(qint64 start, qint64 end) const
     {
-        const qint64 mapped = Map(start);
-        return {mapped, std::max(Map(end), mapped)};
+        const qint64 moved = ShiftAt(start);
+        const qint64 mapped = Scaled(start) + moved;
+        return {mapped, std::max(Scaled(end) + moved, mapped)};
     }
-    bool IsIdentity() const { return p == q && shift == 0; }
+    bool IsIdentity() const { return p == q && shift == 0 && parts.empty(); }
 };
 
 // The two panes paired by time, follow times mapped by map, appended to

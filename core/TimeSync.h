@@ -7,10 +7,25 @@
 
 #include <optional>
 
-// The frame-rate ratio and offset that bring the follow blocks onto the lead
-// blocks' timing, when the evidence is clear; nothing otherwise (and nothing
-// for times past 500 hours, where the exact comparisons would overflow).
-std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& follow);
+// How well a time map brings the follow's starts onto the lead's: the lead
+// starts that meet a mapped follow start, corrected for the meetings chance
+// would give, as a share of the most there could be (score), and in standard
+// deviations above chance (z).
+struct TSyncFigures {
+    double score = 0;
+    double z = 0;
+    int meeting = 0;
+};
 
-// "shifted by +2.314 s", "scaled 25/23.976 and shifted by -0.300 s".
+// The frame-rate ratio and offsets (one, or one per part of a file cut in
+// parts) that bring the follow blocks onto the lead blocks' timing, when the
+// evidence is clear: the identity when they are in time already, nothing
+// when no map stands clearly above chance (and for times past 500 hours,
+// where the exact comparisons would overflow). figures, when given, gets
+// those of the best map found, applied or not.
+std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& follow,
+                                 TSyncFigures* figures = nullptr);
+
+// "shifted by +2.314 s", "scaled 25/23.976 and shifted by -0.300 s",
+// "shifted by -0.041 s, and from 00:41:07,250 on by -3.458 s".
 QString DescribeTimeMap(const TTimeMap& map);

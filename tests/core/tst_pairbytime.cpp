@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PairByTime.h"
 #include "PaneHelpers.h"
-#include "TimeSync.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -29,36 +28,6 @@ QString Merged(const QString& leadBars, const QString& followBars, TMergeForm fo
     MergeByTime(lead, ParseTimedBlocks(lead), follow, ParseTimedBlocks(follow), map, form,
                 {true, QStringLiteral("#AAAAAA")}, {true, QStringLiteral("#BBBBBB")}, output);
     return Bars(output);
-}
-
-// Blocks of a made-up film: starts 1 to 6 s apart, each shown 1 to 3 s.
-std::vector<TTiming> Film(quint32 seed, int blocks)
-{
-    QRandomGenerator random(seed);
-    std::vector<TTiming> timings;
-    qint64 at = 100'000;  // later than any shift tried moves it back
-    for (int i = 0; i < blocks; ++i) {
-        at += 1000 + random.bounded(5000);
-        timings.push_back({at, at + 1000 + random.bounded(2000)});
-    }
-    return timings;
-}
-
-TTimedBlocks BlocksOf(const std::vector<TTiming>& timings)
-{
-    TTimedBlocks blocks;
-    for (const TTiming& t : timings)
-        blocks.blocks.push_back({t.start, t.end, 0, 0, 0});
-    return blocks;
-}
-
-std::vector<TTiming> Transformed(const std::vector<TTiming>& timings, qint64 p, qint64 q, qint64 shift)
-{
-    std::vector<TTiming> result;
-    const TTimeMap map{p, q, shift};
-    for (const TTiming& t : timings)
-        result.push_back({std::max<qint64>(0, map.Map(t.start)), std::max<qint64>(0, map.Map(t.end))});
-    return result;
 }
 
 }  // namespace
@@ -182,7 +151,7 @@ private slots:
     {
         // Follow times are mapped before pairing; an orphan shows its mapped
         // times, none below zero.
-        const TTimeMap back{1, 1, -3000};
+        const TTimeMap back{1, 1, -3000, {}};
         QCOMPARE(Merged("1|1-2|a", "1|2-3|x||2|4-5|y", TMergeForm::Plain, back),
                  Timed("1|00:00:00,000 --> 00:00:00,000|x||2|1-2|a|y|"));
         // Placed at 0 like a lead block starting there, the orphan comes after it.
@@ -220,58 +189,6 @@ private slots:
             expected.sort();
             QCOMPARE(texts, expected);
         }
-    }
-
-    void sync_data()
-    {
-        QTest::addColumn<qint64>("p");  // how the follow file was made from the lead's timing
-        QTest::addColumn<qint64>("q");
-        QTest::addColumn<qint64>("shift");
-        QTest::addColumn<qint64>("p0");  // what sync must find
-        QTest::addColumn<qint64>("q0");
-        QTest::addColumn<qint64>("shift0");
-        QTest::newRow("shifted by +4 s") << qint64(1) << qint64(1) << qint64(4000) << qint64(1) << qint64(1)
-                                         << qint64(-4000);
-        QTest::newRow("shifted by -45 s")
-            << qint64(1) << qint64(1) << qint64(-45'000) << qint64(1) << qint64(1) << qint64(45'000);
-        QTest::newRow("stretched 25/23.976")
-            << qint64(2997) << qint64(3125) << qint64(0) << qint64(3125) << qint64(2997) << qint64(0);
-        QTest::newRow("stretched 24/25 and shifted")
-            << qint64(25) << qint64(24) << qint64(-3000) << qint64(24) << qint64(25) << qint64(2880);
-    }
-    void sync()
-    {
-        QFETCH(qint64, p);
-        QFETCH(qint64, q);
-        QFETCH(qint64, shift);
-        QFETCH(qint64, p0);
-        QFETCH(qint64, q0);
-        QFETCH(qint64, shift0);
-        const std::vector<TTiming> lead = Film(11, 400);
-        const auto found = FindSync(BlocksOf(lead), BlocksOf(Transformed(lead, p, q, shift)));
-        QVERIFY(found.has_value());
-        QCOMPARE(found->p, p0);
-        QCOMPARE(found->q, q0);
-        QCOMPARE(found->shift, shift0);
-    }
-
-    void syncRefusesWhatDoesNotMatch()
-    {
-        // Two different films, the same timing, and a shift too small to
-        // matter get no sync.
-        const std::vector<TTiming> lead = Film(11, 400);
-        QVERIFY(!FindSync(BlocksOf(lead), BlocksOf(Film(12, 400))).has_value());
-        QVERIFY(!FindSync(BlocksOf(lead), BlocksOf(lead)).has_value());
-        QVERIFY(!FindSync(BlocksOf(lead), BlocksOf(Transformed(lead, 1, 1, 80))).has_value());
-        QVERIFY(!FindSync(BlocksOf(lead), TTimedBlocks{}).has_value());
-        QVERIFY(!FindSync(TTimedBlocks{}, BlocksOf(lead)).has_value());
-    }
-
-    void describeTimeMap()
-    {
-        QCOMPARE(DescribeTimeMap({1, 1, 2314}), QStringLiteral("shifted by +2.314 s"));
-        QCOMPARE(DescribeTimeMap({1, 1, -300}), QStringLiteral("shifted by -0.300 s"));
-        QCOMPARE(DescribeTimeMap({3125, 2997, -300}), QStringLiteral("scaled 25/23.976 and shifted by -0.300 s"));
     }
 
     void shiftTimings_data()
