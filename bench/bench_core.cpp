@@ -10,6 +10,7 @@
 #include "SubtitleFile.h"
 #include "SubtitleSave.h"
 #include "TPaneLines.h"
+#include "TimeSync.h"
 #include "Threads.h"
 
 #include <QDir>
@@ -155,6 +156,55 @@ void BM_MergeColour(benchmark::State& state)
 }
 BENCHMARK(BM_MergePlain)->Apply(SizeArgs);
 BENCHMARK(BM_MergeColour)->Apply(SizeArgs);
+
+// The sync of SRT1 against: SRT2, timed on its own (no match: every step
+// runs, the refusal is the answer), SRT1 moved by 2.5 s, and SRT1 moved by
+// 2.5 s in its first half and 6 s in its second (the walk through parts
+// finds the break).
+enum TSyncCase { kSyncUnrelated, kSyncShifted, kSyncBroken };
+void SyncBench(benchmark::State& state, TSyncCase which)
+{
+    const TInput& input = Pair(state.range(0));
+    const TTimedBlocks lead = ParseTimedBlocks(input.en);
+    TTimedBlocks follow = which == kSyncUnrelated ? ParseTimedBlocks(input.ru) : lead;
+    if (which != kSyncUnrelated) {
+        const qint64 middle = follow.blocks[follow.blocks.size() / 2].start;
+        for (TTimedBlock& block : follow.blocks) {
+            const qint64 shift = which == kSyncBroken && block.start >= middle ? 6000 : 2500;
+            block.start += shift;
+            block.end += shift;
+        }
+    }
+    bool found = false;
+    for (auto _ : state) {
+        const auto map = FindSync(lead, follow);
+        found = map.has_value();
+        benchmark::DoNotOptimize(map);
+    }
+    state.SetLabel(found ? "synced" : "refused");
+    state.SetItemsProcessed(state.iterations() * qint64(lead.blocks.size() + follow.blocks.size()));
+}
+void SyncArgs(benchmark::internal::Benchmark* b)
+{
+    for (qsizetype chars : {150'000, 1'000'000, 10'000'000})  // a film of about 1,300 subtitles first
+        b->Arg(chars);
+    b->Unit(benchmark::kMillisecond);
+}
+void BM_SyncUnrelated(benchmark::State& state)
+{
+    SyncBench(state, kSyncUnrelated);
+}
+void BM_SyncShifted(benchmark::State& state)
+{
+    SyncBench(state, kSyncShifted);
+}
+void BM_SyncBroken(benchmark::State& state)
+{
+    SyncBench(state, kSyncBroken);
+}
+BENCHMARK(BM_SyncUnrelated)->Apply(SyncArgs);
+BENCHMARK(BM_SyncShifted)->Apply(SyncArgs);
+BENCHMARK(BM_SyncBroken)->Apply(SyncArgs);
 
 void BM_Save(benchmark::State& state)
 {

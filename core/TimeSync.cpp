@@ -33,13 +33,15 @@ constexpr std::array<TRatio, 7> kRatios{{{1, 1, ""},
 constexpr qint64 kMostReach = qint64(2) * 3600 * 1000;  // offsets tried: up to this far, or the longer span
 constexpr qint64 kBin = 100;                            // votes are counted in bins of this many ms
 constexpr qint64 kPeakApart = 1000;                     // a peak has more votes than every bin this near
-constexpr size_t kPeaks = 8;                            // per ratio
-constexpr qint64 kVotes = 2'000'000;                    // at most, about, per ratio
+constexpr size_t kPeaks = 8;                            // per ratio, for the walk through parts
+constexpr size_t kScored = 3;                           // of them, scored as single maps
+constexpr qint64 kVotes = 1'000'000;                    // at most, about, per ratio
 constexpr qint64 kMeet = 300;                           // two starts meet this near
 constexpr qint64 kNear = 1000;                          // nearest starts refine an offset this near
-constexpr int kSwitchCost = 40;                         // blocks a change of offset must win
+constexpr int kSwitchCost = 20;                         // blocks a change of offset must win
 constexpr qint64 kOnePart = 1000;                       // offsets nearer than this are one part
 constexpr double kLeastScore = 0.3;
+constexpr double kRatioMargin = 0.05;  // of score, by which a ratio must beat none
 constexpr double kLeastZ = 10;
 constexpr qint64 kMostTime = qint64(500) * 3600 * 1000;
 
@@ -79,6 +81,12 @@ std::vector<qint64> Peaks(const std::vector<qint64>& lead, const std::vector<qin
         for (size_t f = lo; f < hi; ++f)
             ++votes[size_t((s - follow[f] + reach) / kBin)];
     }
+    // Two cuts of one film wander by some 100 ms: a bin's votes count with
+    // its neighbours', and of equal neighbours the first is the peak.
+    std::vector<std::uint32_t> near(size_t(bins), 0);
+    for (qint64 b = 0; b < bins; ++b)
+        near[size_t(b)] =
+            votes[size_t(b)] + (b > 0 ? votes[size_t(b - 1)] : 0) + (b + 1 < bins ? votes[size_t(b + 1)] : 0);
     struct TPeak {
         std::uint32_t votes;
         qint64 offset;
@@ -86,12 +94,15 @@ std::vector<qint64> Peaks(const std::vector<qint64>& lead, const std::vector<qin
     std::vector<TPeak> peaks;
     const qint64 apart = kPeakApart / kBin;
     for (qint64 b = 0; b < bins; ++b) {
-        const std::uint32_t v = votes[size_t(b)];
+        const std::uint32_t v = near[size_t(b)];
         if (v == 0)
+            continue;
+        // Most bins are not even above their neighbours: told at once.
+        if ((b > 0 && near[size_t(b - 1)] >= v) || (b + 1 < bins && near[size_t(b + 1)] > v))
             continue;
         bool peak = true;
         for (qint64 n = std::max<qint64>(0, b - apart); n <= std::min(bins - 1, b + apart) && peak; ++n)
-            peak = n == b || votes[size_t(n)] < v;
+            peak = n == b || near[size_t(n)] < v || (near[size_t(n)] == v && n > b);
         if (peak)
             peaks.push_back({v, b * kBin - reach + kBin / 2});
     }
@@ -107,16 +118,53 @@ std::vector<qint64> Peaks(const std::vector<qint64>& lead, const std::vector<qin
     return offsets;
 }
 
-// The index of the value in sorted nearest to t (the earlier on a tie).
-size_t Nearest(const std::vector<qint64>& sorted, qint64 t)
-{
-    const size_t after = size_t(std::lower_bound(sorted.begin(), sorted.end(), t) - sorted.begin());
-    if (after == 0)
-        return 0;
-    if (after == sorted.size() || t - sorted[after - 1] <= sorted[after] - t)
-        return after - 1;
-    return after;
-}
+// The index of the value of a sorted list nearest to t (the earlier on a
+// tie), for times t that never decrease from one call to the next: the
+// search moves on from where the last one ended, so a pass is linear.
+class TNearest {
+public:
+    explicit TNearest(const std::vector<qint64>& sorted) : m_sorted(sorted) {}
+    size_t operator()(qint64 t)
+    {
+        while (m_after < m_sorted.size() && m_sorted[m_after] < t)
+            ++m_after;
+        if (m_after == 0)
+            return 0;
+        if (m_after == m_sorted.size() || t - m_sorted[m_after - 1] <= m_sorted[m_after] - t)
+            return m_after - 1;
+        return m_after;
+    }
+
+private:
+    const std::vector<qint64>& m_sorted;
+    size_t m_after = 0;
+};
+
+// Whether follow start j, moved by offset, and a lead start are each
+// other's nearest within most; calls in order of j.
+class TMutual {
+public:
+    TMutual(const std::vector<qint64>& lead, const std::vector<qint64>& follow, qint64 offset)
+        : m_lead(lead), m_offset(offset), m_nearLead(lead), m_nearFollow(follow), m_follow(follow)
+    {
+    }
+    // The lead start's distance (lead minus moved follow), or nothing.
+    std::optional<qint64> operator()(size_t j, qint64 most)
+    {
+        const qint64 t = m_follow[j] + m_offset;
+        const qint64 s = m_lead[m_nearLead(t)];
+        if (std::abs(s - t) > most || m_nearFollow(s - m_offset) != j)
+            return std::nullopt;
+        return s - t;
+    }
+
+private:
+    const std::vector<qint64>& m_lead;
+    qint64 m_offset;
+    TNearest m_nearLead;
+    TNearest m_nearFollow;
+    const std::vector<qint64>& m_follow;
+};
 
 // The offset of the follow starts [first, past) moved to land on the lead
 // starts: by the median difference of the mutually nearest starts within
@@ -126,12 +174,10 @@ qint64 Refined(const std::vector<qint64>& lead, const std::vector<qint64>& follo
                qint64 offset)
 {
     std::vector<qint64> differences;
-    for (size_t j = first; j < past; ++j) {
-        const qint64 t = follow[j] + offset;
-        const qint64 s = lead[Nearest(lead, t)];
-        if (std::abs(s - t) <= kNear && Nearest(follow, s - offset) == j)
-            differences.push_back(s - t);
-    }
+    TMutual mutual(lead, follow, offset);
+    for (size_t j = first; j < past; ++j)
+        if (const auto difference = mutual(j, kNear))
+            differences.push_back(*difference);
     if (differences.empty())
         return offset;
     const auto middle = differences.begin() + qsizetype((differences.size() - 1) / 2);
@@ -139,15 +185,15 @@ qint64 Refined(const std::vector<qint64>& lead, const std::vector<qint64>& follo
     return offset + *middle;
 }
 
-// The lead starts that a mapped follow start meets; both sorted.
-int Meeting(const std::vector<qint64>& lead, const std::vector<qint64>& mapped)
+// The lead starts that a follow start moved by offset meets; both sorted.
+int Meeting(const std::vector<qint64>& lead, const std::vector<qint64>& follow, qint64 offset)
 {
     int meeting = 0;
     size_t j = 0;
     for (const qint64 s : lead) {
-        while (j < mapped.size() && mapped[j] < s - kMeet)
+        while (j < follow.size() && follow[j] + offset < s - kMeet)
             ++j;
-        if (j < mapped.size() && mapped[j] <= s + kMeet)
+        if (j < follow.size() && follow[j] + offset <= s + kMeet)
             ++meeting;
     }
     return meeting;
@@ -156,20 +202,22 @@ int Meeting(const std::vector<qint64>& lead, const std::vector<qint64>& mapped)
 // The meetings against chance: over the span both files cover, a lead start
 // meets a follow start at random with p, the share of that span within
 // kMeet of a follow start.
-TSyncFigures FiguresOf(const std::vector<qint64>& lead, const std::vector<qint64>& mapped)
+TSyncFigures FiguresOf(const std::vector<qint64>& lead, const std::vector<qint64>& follow, qint64 offset = 0)
 {
     TSyncFigures figures;
-    if (lead.empty() || mapped.empty())
+    if (lead.empty() || follow.empty())
         return figures;
-    figures.meeting = Meeting(lead, mapped);
-    const qint64 lo = std::max(lead.front(), mapped.front()), hi = std::min(lead.back(), mapped.back());
-    const auto within = [lo, hi](const std::vector<qint64>& starts) {
-        return double(std::upper_bound(starts.begin(), starts.end(), hi) -
-                      std::lower_bound(starts.begin(), starts.end(), lo));
+    figures.meeting = Meeting(lead, follow, offset);
+    const qint64 lo = std::max(lead.front(), follow.front() + offset);
+    const qint64 hi = std::min(lead.back(), follow.back() + offset);
+    const auto within = [](const std::vector<qint64>& starts, qint64 from, qint64 to) {
+        return double(std::upper_bound(starts.begin(), starts.end(), to) -
+                      std::lower_bound(starts.begin(), starts.end(), from));
     };
-    const double p = hi > lo ? std::min(1.0, within(mapped) * double(2 * kMeet) / double(hi - lo)) : 1.0;
-    const double expected = within(lead) * p;
-    const double most = double(std::min(lead.size(), mapped.size())) - expected;
+    const double p =
+        hi > lo ? std::min(1.0, within(follow, lo - offset, hi - offset) * double(2 * kMeet) / double(hi - lo)) : 1.0;
+    const double expected = within(lead, lo, hi) * p;
+    const double most = double(std::min(lead.size(), follow.size())) - expected;
     const double above = double(figures.meeting) - expected;
     figures.score = most > 0 ? above / most : 0;
     const double variance = expected * (1 - p);
@@ -190,7 +238,8 @@ std::vector<qint64> Mapped(const std::vector<qint64>& follow, const std::vector<
     for (const TPart& part : parts)
         for (size_t j = part.first; j < part.past; ++j)
             mapped[j] = follow[j] + part.offset;
-    std::sort(mapped.begin(), mapped.end());  // in order already where the parts keep it
+    if (!std::is_sorted(mapped.begin(), mapped.end()))  // the parts keep the order but where settling moved them
+        std::sort(mapped.begin(), mapped.end());
     return mapped;
 }
 
@@ -207,11 +256,9 @@ std::vector<TPart> Walk(const std::vector<qint64>& lead, const std::vector<qint6
     // however many follow starts lie near it.
     std::vector<std::vector<std::uint8_t>> meets(states, std::vector<std::uint8_t>(count, 0));
     for (size_t k = 0; k < states; ++k) {
-        for (size_t j = 0; j < count; ++j) {
-            const qint64 t = follow[j] + offsets[k];
-            const qint64 s = lead[Nearest(lead, t)];
-            meets[k][j] = std::abs(s - t) <= kMeet && Nearest(follow, s - offsets[k]) == j;
-        }
+        TMutual mutual(lead, follow, offsets[k]);
+        for (size_t j = 0; j < count; ++j)
+            meets[k][j] = mutual(j, kMeet).has_value();
     }
     std::vector<qint64> score(states), next(states);
     std::vector<std::uint8_t> from(count * states);
@@ -219,17 +266,37 @@ std::vector<TPart> Walk(const std::vector<qint64>& lead, const std::vector<qint6
         score[k] = meets[k][0];
     for (size_t j = 1; j < count; ++j) {
         const bool mayChange = own[j] > own[j - 1];
+        // The two best states to change from; any other only where the
+        // order rules both out.
+        size_t first = 0, second = states;
+        for (size_t c = 1; c < states; ++c) {
+            if (score[c] > score[first]) {
+                second = first;
+                first = c;
+            } else if (second == states || score[c] > score[second]) {
+                second = c;
+            }
+        }
+        const auto inOrder = [&](size_t c, size_t k) { return follow[j] + offsets[k] >= follow[j - 1] + offsets[c]; };
         for (size_t k = 0; k < states; ++k) {
             qint64 best = score[k];
             size_t pick = k;
             if (mayChange) {
-                for (size_t c = 0; c < states; ++c) {
-                    if (c == k || follow[j] + offsets[k] < follow[j - 1] + offsets[c])
-                        continue;
-                    if (score[c] - kSwitchCost > best) {
-                        best = score[c] - kSwitchCost;
-                        pick = c;
+                size_t change = states;
+                for (const size_t c : {first, second}) {
+                    if (c < states && c != k && inOrder(c, k)) {
+                        change = c;
+                        break;
                     }
+                }
+                if (change == states) {
+                    for (size_t c = 0; c < states; ++c)
+                        if (c != k && inOrder(c, k) && (change == states || score[c] > score[change]))
+                            change = c;
+                }
+                if (change < states && score[change] - kSwitchCost > best) {
+                    best = score[change] - kSwitchCost;
+                    pick = change;
                 }
             }
             next[k] = best + meets[k][j];
@@ -312,45 +379,68 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
     const qint64 reach = std::clamp<qint64>(span, kPeakApart, kMostReach);
 
     // The best single offset of every ratio, and the peaks of each.
-    TFound best;
-    best.figures.score = -1;
+    // The best single offset of every ratio, and the peaks of each.
+    std::vector<TFound> bestOf(kRatios.size());
     std::vector<std::vector<qint64>> peaksOf(kRatios.size());
     std::vector<qint64> scaled(own.size());
-    for (int r = 0; r < int(kRatios.size()); ++r) {
+    const auto scale = [&](int r) {
         const TTimeMap map{kRatios[size_t(r)].p, kRatios[size_t(r)].q, 0, {}};
         for (size_t j = 0; j < own.size(); ++j)
             scaled[j] = map.Scaled(own[j]);
-        for (qint64& offset : peaksOf[size_t(r)] = Peaks(leadStarts, scaled, reach)) {
-            offset = Refined(leadStarts, scaled, 0, scaled.size(), offset);
-            TFound found{r, {{0, scaled.size(), offset}}, {}};
-            found.figures = FiguresOf(leadStarts, Mapped(scaled, found.parts));
-            if (Better(found, best))
-                best = found;
+    };
+    int bestRatio = -1;
+    for (int r = 0; r < int(kRatios.size()); ++r) {
+        scale(r);
+        bestOf[size_t(r)].figures.score = -1;
+        // The best-voted peaks scored where they stand (a bin's middle lies
+        // within 50 ms of its votes, well within kMeet); the best refined.
+        peaksOf[size_t(r)] = Peaks(leadStarts, scaled, reach);
+        for (size_t k = 0; k < std::min(kScored, peaksOf[size_t(r)].size()); ++k) {
+            const qint64 offset = peaksOf[size_t(r)][k];
+            TFound found{r, {{0, scaled.size(), offset}}, FiguresOf(leadStarts, scaled, offset)};
+            if (Better(found, bestOf[size_t(r)]))
+                bestOf[size_t(r)] = found;
         }
+        if (!bestOf[size_t(r)].parts.empty()) {
+            TPart& part = bestOf[size_t(r)].parts.front();
+            part.offset = Refined(leadStarts, scaled, 0, scaled.size(), part.offset);
+            bestOf[size_t(r)].figures = FiguresOf(leadStarts, scaled, part.offset);
+        }
+        if (!bestOf[size_t(r)].parts.empty() && (bestRatio < 0 || Better(bestOf[size_t(r)], bestOf[size_t(bestRatio)])))
+            bestRatio = r;
     }
-    if (best.parts.empty())
+    if (bestRatio < 0)
         return std::nullopt;
 
-    // Under the best ratio, the file may be in parts.
-    const TTimeMap ratio{kRatios[size_t(best.ratio)].p, kRatios[size_t(best.ratio)].q, 0, {}};
-    for (size_t j = 0; j < own.size(); ++j)
-        scaled[j] = ratio.Scaled(own[j]);
-    std::vector<qint64> offsets = peaksOf[size_t(best.ratio)];
-    std::sort(offsets.begin(), offsets.end());
-    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-    if (offsets.size() > 1) {
-        TFound split{best.ratio, Walk(leadStarts, scaled, own, offsets), {}};
+    // The file may be in parts: under the best single map's ratio, and
+    // under none, which a ratio close to none may beat by chance alone.
+    std::vector<int> ratios{bestRatio};
+    if (bestRatio != 0)
+        ratios.push_back(0);
+    for (const int r : ratios) {
+        std::vector<qint64> offsets = peaksOf[size_t(r)];
+        std::sort(offsets.begin(), offsets.end());
+        offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+        if (offsets.size() < 2)
+            continue;
+        scale(r);
+        TFound split{r, Walk(leadStarts, scaled, own, offsets), {}};
         Settle(leadStarts, scaled, split.parts);
         split.figures = FiguresOf(leadStarts, Mapped(scaled, split.parts));
-        if (split.parts.size() > 1 && split.figures.score > best.figures.score)
-            best = split;
+        if (split.parts.size() > 1 && split.figures.score > bestOf[size_t(r)].figures.score)
+            bestOf[size_t(r)] = split;
     }
+    // A ratio must do clearly better than none: a 0.1% stretch fits an
+    // excerpt cut in parts about as well as the true shifts do.
+    TFound best = bestOf[size_t(bestRatio)];
+    if (bestRatio != 0 && !bestOf[0].parts.empty() && bestOf[0].figures.score >= best.figures.score - kRatioMargin)
+        best = bestOf[0];
     if (figures)
         *figures = best.figures;
     if (best.figures.score < kLeastScore || best.figures.z < kLeastZ)
         return std::nullopt;
 
-    TTimeMap map{ratio.p, ratio.q, best.parts.front().offset, {}};
+    TTimeMap map{kRatios[size_t(best.ratio)].p, kRatios[size_t(best.ratio)].q, best.parts.front().offset, {}};
     for (size_t i = 1; i < best.parts.size(); ++i)
         map.parts.push_back({own[best.parts[i].first], best.parts[i].offset});
     return map;
