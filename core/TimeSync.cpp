@@ -43,6 +43,7 @@ constexpr qint64 kOnePart = 1000;                       // offsets nearer than t
 constexpr double kLeastScore = 0.3;
 constexpr double kRatioMargin = 0.05;  // of score, by which a ratio must beat none
 constexpr double kLeastZ = 10;
+constexpr double kLeastWalkZ = 3;  // of the best single map, for the walk through parts to be tried
 constexpr qint64 kMostTime = qint64(500) * 3600 * 1000;
 
 std::vector<qint64> SortedStarts(const TTimedBlocks& blocks)
@@ -414,8 +415,12 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
 
     // The file may be in parts: under the best single map's ratio, and
     // under none, which a ratio close to none may beat by chance alone.
-    std::vector<int> ratios{bestRatio};
-    if (bestRatio != 0)
+    // Where no single offset stands even a little above chance, no few
+    // parts will: a film in ten parts still leaves one at z 6.
+    std::vector<int> ratios;
+    if (bestOf[size_t(bestRatio)].figures.z >= kLeastWalkZ)
+        ratios.push_back(bestRatio);
+    if (!ratios.empty() && bestRatio != 0)
         ratios.push_back(0);
     for (const int r : ratios) {
         std::vector<qint64> offsets = peaksOf[size_t(r)];
