@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Commands.h"
 
+#include "AssWriter.h"
 #include "AtomicFile.h"
 #include "Decoding.h"
 #include "Episodes.h"
@@ -15,6 +16,7 @@
 #include "TPaneLines.h"
 #include "Threads.h"
 #include "TimeSync.h"
+#include "VttWriter.h"
 
 #include <QStringList>
 #include <QRegularExpression>
@@ -100,13 +102,13 @@ void LoadInput(const TInput& input, TPaneLines& pane)
 }
 
 // The pane's bytes, as SaveSubtitleFile writes them, on standard output.
-void WriteStandardOutput(const TPaneLines& pane)
+void WriteStandardOutput(const TPaneLines& pane, const TTextForm& form = kSubtitleForm)
 {
     Named(kStandardOutputName, [&] {
-        QByteArray chunk("\xEF\xBB\xBF");
+        QByteArray chunk = form.mark.toByteArray();
         int next = 0;
         for (;;) {
-            AppendPaneUtf8(chunk, pane, next, qsizetype(1) << 20, "\r\n");
+            AppendPaneUtf8(chunk, pane, next, qsizetype(1) << 20, form.lineBreak);
             for (const char* p = chunk.constData(); p < chunk.constData() + chunk.size();) {
                 const ssize_t n = ::write(STDOUT_FILENO, p, size_t(chunk.constData() + chunk.size() - p));
                 if (n < 0 && errno == EINTR)
@@ -270,6 +272,117 @@ TPrepared Prepare(const TMergeRequest& request, const TInput& input, TPaneLines&
     return result;
 }
 
+// Both inputs read, joined, cleaned and renumbered into panes, which obey
+// the panes' capacity as in the window. The two do not depend on each
+// other: each is prepared on a thread of its own, and failures are told as
+// if it had all run one after another: reading and joining both panes
+// first, then renumbering the first and the second.
+void PrepareBoth(const TMergeRequest& request, TPaneLines (&panes)[2], TPrepared (&prepared)[2])
+{
+    RunTasks(2, [&](int k) {
+        prepared[k] = Prepare(request, request.inputs[k], panes[k], k == 0 ? kRenumberPrefix1 : kRenumberPrefix2);
+    });
+    for (const std::exception_ptr& failure :
+         {prepared[0].reading, prepared[1].reading, prepared[0].renumbering, prepared[1].renumbering}) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+// Pairs the panes by time into output (handed on through hand when given)
+// in form, with the sync and the warnings of pairing by time. srt1First
+// says which file is written first; the file whose timing the output
+// carries leads (--timing, else the one written first), and the other is
+// paired (and synced) onto it. srt1Times gets whether that is SRT1.
+TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
+                           bool srt1First, TMergeForm form, TPaneLines& output,
+                           const std::function<void(TPaneLines&)>& hand, std::vector<TBlockShape>* shapes,
+                           bool& srt1Times, QStringList& notes)
+{
+    srt1Times = request.timing == 0 ? srt1First : request.timing == 1;
+    const int lead = srt1Times ? 0 : 1, follow = 1 - lead;
+    const TTimedBlocks& leadBlocks = prepared[lead].blocks;
+    const TTimedBlocks& followBlocks = prepared[follow].blocks;
+    const TColouring* const colourings[2] = {&request.colours.srt1, &request.colours.srt2};
+    const QString timedName = QStringLiteral("SRT%1").arg(lead + 1);
+    const QString movedName = QStringLiteral("SRT%1").arg(follow + 1);
+    if (!request.quiet) {
+        WarnAboutTimedBlocks(prepared[0].blocks, QStringLiteral("SRT1"), notes);
+        WarnAboutTimedBlocks(prepared[1].blocks, QStringLiteral("SRT2"), notes);
+    }
+    TTimeMap map;
+    if (request.sync) {
+        const auto found = FindSync(leadBlocks, followBlocks);
+        if (found)
+            map = *found;
+        // "none" alone: the files are in time already; a refusal says so.
+        if (!request.quiet)
+            notes << (!found                 ? QStringLiteral("sync: none (no clear match)")
+                          : map.IsIdentity() ? QStringLiteral("sync: none")
+                                             : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
+    }
+    const TTimeMerged merged =
+        MergeByTime(panes[lead], leadBlocks, panes[follow], followBlocks, map, form, *colourings[lead],
+                    *colourings[follow], output, hand, srt1Times != srt1First, shapes);
+    if (request.quiet)
+        return merged;
+    const qint64 follows = qint64(followBlocks.blocks.size());
+    if (!request.sync && merged.alone > 0 && !leadBlocks.blocks.empty() && 5 * qint64(merged.alone) >= follows)
+        notes << QStringLiteral("hint: %1 of %2 of %3 %4 none of %5; if one file is shifted, try --sync")
+                     .arg(merged.alone)
+                     .arg(Subtitles(follows), movedName,
+                          merged.alone == 1 ? QStringLiteral("overlaps") : QStringLiteral("overlap"), timedName);
+    const int clamped[2] = {prepared[0].clamped + (lead == 0 ? 0 : merged.clamped),
+                            prepared[1].clamped + (lead == 1 ? 0 : merged.clamped)};
+    for (int f = 0; f < 2; ++f) {
+        if (clamped[f] > 0)
+            notes << QStringLiteral("warning: SRT%1: %2 past 999:59:59,999 %3 written as 999:59:59,999")
+                         .arg(f + 1)
+                         .arg(clamped[f] == 1 ? QStringLiteral("1 time") : QStringLiteral("%1 times").arg(clamped[f]),
+                              clamped[f] == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    }
+    return merged;
+}
+
+// The merge as ASS or WebVTT: paired as plain form pairs (--order says which
+// language is written first), then written in the format.
+void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
+                        QStringList& notes)
+{
+    const bool srt1First = request.order == TMergeOrder::Srt1Srt2;
+    TPaneLines merged(TPaneLines::kUnlimited);
+    std::vector<TBlockShape> shapes;
+    bool srt1Leads = srt1First;
+    if (request.byTime) {
+        PairByTimeInto(request, panes, prepared, srt1First, TMergeForm::Plain, merged, {}, &shapes, srt1Leads, notes);
+    } else {
+        TNullProgress quiet;
+        MergeBilingual(panes[srt1First ? 0 : 1], panes[srt1First ? 1 : 0], merged, TMergeForm::Plain, {}, {}, quiet,
+                       &shapes);
+        if (!request.quiet)
+            WarnAboutNumberPairing(prepared[srt1First ? 0 : 1].timings, prepared[srt1First ? 1 : 0].timings,
+                                   srt1First ? QStringLiteral("SRT1") : QStringLiteral("SRT2"),
+                                   srt1First ? QStringLiteral("SRT2") : QStringLiteral("SRT1"), notes);
+    }
+    TBilingualLayout layout;
+    layout.first = srt1First ? 0 : 1;
+    layout.top = request.colours.srt1.top ? 0 : request.colours.srt2.top ? 1 : -1;
+    layout.colours[0] = request.colours.srt1.colorText;
+    layout.colours[1] = request.colours.srt2.colorText;
+    const std::vector<TBilingualBlock> blocks = BilingualBlocks(merged, shapes, srt1Leads);
+    TPaneLines written(TPaneLines::kUnlimited);
+    const bool ass = request.format == TOutputFormat::Ass;
+    const int untimed = ass ? WriteAss(blocks, layout, request.look, written) : WriteVtt(blocks, layout, written);
+    if (untimed > 0 && !request.quiet)
+        notes << QStringLiteral("warning: %1 without a readable timing line %2 not written")
+                     .arg(Subtitles(untimed), untimed == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    const TTextForm& form = ass ? kSubtitleForm : kWebVttForm;
+    if (request.out == kStandardStream)
+        WriteStandardOutput(written, form);
+    else
+        Named(request.out, [&] { SaveSubtitleFile(request.out, written, request.force, kSaveChunkBytes, form); });
+}
+
 // The merge of two files; notes gets the warnings and the sync report.
 void Merge(const TMergeRequest& request, QStringList& notes)
 {
@@ -286,7 +399,8 @@ void Merge(const TMergeRequest& request, QStringList& notes)
     // tells what is wrong with it.
     const bool atOnce = !request.byTime && toFile && !input1.join && !input2.join && input1.encoding == kUtf8 &&
         input2.encoding == kUtf8 && input1.path != kStandardStream && input2.path != kStandardStream &&
-        input1.shift == 0 && input2.shift == 0 && !input1.cleaning.Any() && !input2.cleaning.Any();
+        input1.shift == 0 && input2.shift == 0 && !input1.cleaning.Any() && !input2.cleaning.Any() &&
+        request.format == TOutputFormat::Srt;
     TFileTimings timings;
     bool merged = false;
     if (atOnce) {
@@ -303,105 +417,47 @@ void Merge(const TMergeRequest& request, QStringList& notes)
         return;
     }
 
-    // The inputs obey the panes' capacity, as in the window. The two do not
-    // depend on each other: each is prepared on a thread of its own, and
-    // failures are told as if it had all run one after another: reading and
-    // joining both panes first, then renumbering the first and the second.
-    TPaneLines richEdit1, richEdit2;
+    TPaneLines panes[2];
     TPrepared prepared[2];
-    RunTasks(2, [&](int k) {
-        prepared[k] = Prepare(request, request.inputs[k], k == 0 ? richEdit1 : richEdit2,
-                              k == 0 ? kRenumberPrefix1 : kRenumberPrefix2);
-    });
-    const TPrepared& prepared1 = prepared[0];
-    const TPrepared& prepared2 = prepared[1];
-    for (const std::exception_ptr& failure :
-         {prepared1.reading, prepared2.reading, prepared1.renumbering, prepared2.renumbering}) {
-        if (failure)
-            std::rethrow_exception(failure);
+    PrepareBoth(request, panes, prepared);
+    if (request.format != TOutputFormat::Srt) {
+        MergeToOtherFormat(request, panes, prepared, notes);
+        return;
     }
-
     // The merged text of two full panes is longer than one pane can hold; it
     // goes to a file, which has no such limit, so it is taken whole.
     TPaneLines output(TPaneLines::kUnlimited);
     if (request.byTime) {
-        // The file whose timing the output carries leads; the other is paired
-        // (and synced) onto it, whichever is written first.
-        const bool srt1Times = request.timing == 0 ? srt1Leads : request.timing == 1;
-        const TPaneLines& lead = srt1Times ? richEdit1 : richEdit2;
-        const TPaneLines& follow = srt1Times ? richEdit2 : richEdit1;
-        const TTimedBlocks& leadBlocks = srt1Times ? prepared1.blocks : prepared2.blocks;
-        const TTimedBlocks& followBlocks = srt1Times ? prepared2.blocks : prepared1.blocks;
-        const TColouring& leadColouring = srt1Times ? colours.srt1 : colours.srt2;
-        const TColouring& followColouring = srt1Times ? colours.srt2 : colours.srt1;
-        const QString timedName = srt1Times ? QStringLiteral("SRT1") : QStringLiteral("SRT2");
-        const QString movedName = srt1Times ? QStringLiteral("SRT2") : QStringLiteral("SRT1");
-        const bool followFirst = srt1Times != srt1Leads;
-        if (!request.quiet) {
-            WarnAboutTimedBlocks(prepared1.blocks, QStringLiteral("SRT1"), notes);
-            WarnAboutTimedBlocks(prepared2.blocks, QStringLiteral("SRT2"), notes);
-        }
-        TTimeMap map;
-        if (request.sync) {
-            const auto found = FindSync(leadBlocks, followBlocks);
-            if (found)
-                map = *found;
-            // "none" alone: the files are in time already; a refusal says so.
-            if (!request.quiet)
-                notes << (!found                 ? QStringLiteral("sync: none (no clear match)")
-                              : map.IsIdentity() ? QStringLiteral("sync: none")
-                                                 : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
-        }
-        TTimeMerged merged;
+        bool srt1Times = false;
         if (toFile) {
             // Written while it merges, as the merge by number is.
             Named(request.out, [&] {
                 TStreamedSave save(request.out, request.force);
-                merged = MergeByTime(
-                    lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring, followColouring,
-                    output, [&save](TPaneLines& lines) { save.Hand(lines); }, followFirst);
+                PairByTimeInto(
+                    request, panes, prepared, srt1Leads, MergeFormOf(colours), output,
+                    [&save](TPaneLines& lines) { save.Hand(lines); }, nullptr, srt1Times, notes);
                 save.Finish();
             });
         } else {
-            merged = MergeByTime(lead, leadBlocks, follow, followBlocks, map, MergeFormOf(colours), leadColouring,
-                                 followColouring, output, {}, followFirst);
+            PairByTimeInto(request, panes, prepared, srt1Leads, MergeFormOf(colours), output, {}, nullptr, srt1Times,
+                           notes);
             WriteStandardOutput(output);
-        }
-        const int alone = merged.alone;
-        const qint64 follows = qint64(followBlocks.blocks.size());
-        if (!request.sync && !request.quiet && alone > 0 && !leadBlocks.blocks.empty() && 5 * qint64(alone) >= follows)
-            notes << QStringLiteral("hint: %1 of %2 of %3 %4 none of %5; if one file is shifted, try --sync")
-                         .arg(alone)
-                         .arg(Subtitles(follows), movedName,
-                              alone == 1 ? QStringLiteral("overlaps") : QStringLiteral("overlap"), timedName);
-        const int clamped[2] = {prepared1.clamped + (srt1Times ? 0 : merged.clamped),
-                                prepared2.clamped + (srt1Times ? merged.clamped : 0)};
-        for (int f = 0; f < 2; ++f) {
-            if (clamped[f] > 0 && !request.quiet)
-                notes << QStringLiteral("warning: SRT%1: %2 past 999:59:59,999 %3 written as 999:59:59,999")
-                             .arg(f + 1)
-                             .arg(clamped[f] == 1 ? QStringLiteral("1 time")
-                                                  : QStringLiteral("%1 times").arg(clamped[f]),
-                                  clamped[f] == 1 ? QStringLiteral("was") : QStringLiteral("were"));
         }
         return;
     }
-    const TPaneLines& lead = srt1Leads ? richEdit1 : richEdit2;
-    const TPaneLines& follow = srt1Leads ? richEdit2 : richEdit1;
-    const TColouring& leadColouring = srt1Leads ? colours.srt1 : colours.srt2;
-    const TColouring& followColouring = srt1Leads ? colours.srt2 : colours.srt1;
+    const int lead = srt1Leads ? 0 : 1, follow = 1 - lead;
     // Renumbered already: the merge goes on from there.
     if (toFile) {
         Named(request.out,
-              [&] { MergeIntoFile(request.out, request.order, richEdit1, richEdit2, colours, request.force); });
+              [&] { MergeIntoFile(request.out, request.order, panes[0], panes[1], colours, request.force); });
     } else {
         TNullProgress quiet;
-        MergeBilingual(lead, follow, output, MergeFormOf(colours), leadColouring, followColouring, quiet);
+        MergeBilingual(panes[lead], panes[follow], output, MergeFormOf(colours),
+                       lead == 0 ? colours.srt1 : colours.srt2, lead == 0 ? colours.srt2 : colours.srt1, quiet);
         WriteStandardOutput(output);
     }
     if (!request.quiet)
-        WarnAboutNumberPairing(srt1Leads ? prepared1.timings : prepared2.timings,
-                               srt1Leads ? prepared2.timings : prepared1.timings, leadName, followName, notes);
+        WarnAboutNumberPairing(prepared[lead].timings, prepared[follow].timings, leadName, followName, notes);
 }
 
 }  // namespace
@@ -577,6 +633,8 @@ int RunMergeDir(const TMergeDirRequest& request)
             merge.inputs[0].path = request.folders[0] + u'/' + pair.first;
             merge.inputs[1].path = request.folders[1] + u'/' + pair.second;
             merge.out = request.out + u'/' + pair.output;
+            if (merge.format != TOutputFormat::Srt)
+                merge.out = merge.out.chopped(4) + QLatin1String(merge.format == TOutputFormat::Ass ? ".ass" : ".vtt");
             QStringList notes;
             const QStringList failure = Failure([&] {
                 if (!merge.force && PathExists(merge.out))
@@ -606,7 +664,11 @@ int RunMergeDir(const TMergeDirRequest& request)
                              pair.told.join(QStringLiteral("; ")))
                 << "\n";
         } else {
-            QString line = QStringLiteral("merged: %1 -> %2/%3").arg(names, request.out, pair.output);
+            QString output = pair.output;
+            if (request.merge.format != TOutputFormat::Srt)
+                output =
+                    output.chopped(4) + QLatin1String(request.merge.format == TOutputFormat::Ass ? ".ass" : ".vtt");
+            QString line = QStringLiteral("merged: %1 -> %2/%3").arg(names, request.out, output);
             if (!pair.told.isEmpty())
                 line += QStringLiteral(" (") + pair.told.join(QStringLiteral("; ")) + u')';
             out << Printable(line) << "\n";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AssWriter.h"
 #include "CleanText.h"
 #include "Passes.h"
 
@@ -20,6 +21,8 @@ struct TInput {
     TCleaning cleaning;  // after joining
 };
 
+enum class TOutputFormat { Srt, Ass, Vtt };
+
 struct TMergeRequest {
     TInput inputs[2];
     QString out;
@@ -31,6 +34,8 @@ struct TMergeRequest {
     bool quiet = false;
     TMergeOrder order = TMergeOrder::Srt1Srt2;
     TColourSettings colours;
+    TOutputFormat format = TOutputFormat::Srt;
+    TAssLook look;  // of ASS
 };
 int RunMerge(const TMergeRequest& request);
 

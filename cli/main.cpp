@@ -278,7 +278,22 @@ int Run(int argc, char* argv[])
     const QCommandLineOption lang2Option(
         QStringLiteral("lang2"), QStringLiteral("merge-dir: take the files whose name ends in .LANG.srt from DIR2."),
         QStringLiteral("LANG"));
-    parser.addOptions({stripFontsOption, noSdhOption, lang1Option, lang2Option});
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("merge: write \"srt\", \"ass\" (a style per language) or \"vtt\" (WebVTT); without it the "
+                       "extension of OUT decides (.ass, .vtt, else SRT)."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption fontOption(QStringLiteral("font"),
+                                        QStringLiteral("merge, ASS: the font of both languages (default Arial)."),
+                                        QStringLiteral("NAME"));
+    const QCommandLineOption size1Option(
+        QStringLiteral("size1"), QStringLiteral("merge, ASS: the font size of SRT1 at 1080 lines (default 64)."),
+        QStringLiteral("N"));
+    const QCommandLineOption size2Option(QStringLiteral("size2"),
+                                         QStringLiteral("merge, ASS: the font size of SRT2 (default 56)."),
+                                         QStringLiteral("N"));
+    parser.addOptions(
+        {stripFontsOption, noSdhOption, lang1Option, lang2Option, formatOption, fontOption, size1Option, size2Option});
     parser.addOptions({outOption,    forceOption,     orderOption,     noRenumberOption, join1Option, join2Option,
                        color1Option, color2Option,    rgb1Option,      rgb2Option,       pairOption,  syncOption,
                        timingOption, encoding1Option, encoding2Option, encodingOption,   quietOption, inlineOption,
@@ -309,7 +324,8 @@ int Run(int argc, char* argv[])
         &join1Option,      &join2Option,   &color1Option, &color2Option,    &rgb1Option,      &rgb2Option,
         &pairOption,       &syncOption,    &timingOption, &encoding1Option, &encoding2Option, &encodingOption,
         &quietOption,      &inlineOption,  &top1Option,   &top2Option,      &shift1Option,    &shift2Option,
-        &stripFontsOption, &noSdhOption,   &lang1Option,  &lang2Option};
+        &stripFontsOption, &noSdhOption,   &lang1Option,  &lang2Option,     &formatOption,    &fontOption,
+        &size1Option,      &size2Option};
     const auto IsOptionName = [&everyOption](const QString& name) {
         return std::any_of(everyOption.begin(), everyOption.end(),
                            [&](const QCommandLineOption* option) { return option->names().contains(name); });
@@ -317,7 +333,8 @@ int Run(int argc, char* argv[])
     // "-o -o" means a forgotten value, not a file named "-o".
     for (const QCommandLineOption& option :
          {outOption, orderOption, rgb1Option, rgb2Option, pairOption, timingOption, encoding1Option, encoding2Option,
-          encodingOption, shift1Option, shift2Option, lang1Option, lang2Option}) {
+          encodingOption, shift1Option, shift2Option, lang1Option, lang2Option, formatOption, fontOption, size1Option,
+          size2Option}) {
         if (!parser.isSet(option))
             continue;
         const QString value = parser.value(option);
@@ -331,9 +348,10 @@ int Run(int argc, char* argv[])
     const QList<const QCommandLineOption*> common{&outOption,     &forceOption,      &helpOption,
                                                   &versionOption, &stripFontsOption, &noSdhOption};
     const QList<const QCommandLineOption*> mergeOnly{
-        &orderOption,  &noRenumberOption, &join1Option, &join2Option,  &color1Option,    &color2Option,    &rgb1Option,
-        &rgb2Option,   &pairOption,       &syncOption,  &timingOption, &encoding1Option, &encoding2Option, &quietOption,
-        &inlineOption, &top1Option,       &top2Option,  &shift1Option, &shift2Option};
+        &orderOption,     &noRenumberOption, &join1Option,  &join2Option, &color1Option, &color2Option,
+        &rgb1Option,      &rgb2Option,       &pairOption,   &syncOption,  &timingOption, &encoding1Option,
+        &encoding2Option, &quietOption,      &inlineOption, &top1Option,  &top2Option,   &shift1Option,
+        &shift2Option,    &formatOption,     &fontOption,   &size1Option, &size2Option};
     const QList<const QCommandLineOption*> repairOnly{&encodingOption};
     const QList<const QCommandLineOption*> mergeDirOnly{&lang1Option, &lang2Option};
     if (parser.isSet(helpOption)) {
@@ -443,13 +461,58 @@ int Run(int argc, char* argv[])
         return UsageError(QStringLiteral("OUTDIR is DIR1 or DIR2; give a folder of its own"));
     if (isMergeDir && !parser.isSet(lang1Option) && SameFolder(files.at(0), files.at(1)))
         return UsageError(QStringLiteral("DIR1 and DIR2 are the same folder; give --lang1 and --lang2"));
+    // The output format: named, or told by OUT's extension.
+    TOutputFormat format = TOutputFormat::Srt;
+    if (parser.isSet(formatOption)) {
+        const QString name = parser.value(formatOption);
+        if (name != u"srt" && name != u"ass" && name != u"vtt")
+            return UsageError(QStringLiteral("--format takes srt, ass or vtt, not \"%1\"").arg(name));
+        format = name == u"ass" ? TOutputFormat::Ass : name == u"vtt" ? TOutputFormat::Vtt : TOutputFormat::Srt;
+    } else if (!isMergeDir) {
+        const QString out = parser.value(outOption);
+        format = out.endsWith(QLatin1String(".ass"), Qt::CaseInsensitive) ? TOutputFormat::Ass
+            : out.endsWith(QLatin1String(".vtt"), Qt::CaseInsensitive)    ? TOutputFormat::Vtt
+                                                                          : TOutputFormat::Srt;
+    }
     const bool colourForm = parser.isSet(color1Option) || parser.isSet(color2Option);
-    if (parser.isSet(inlineOption) && colourForm)
-        return UsageError(QStringLiteral("--inline is a form of its own: not with --color1 or --color2"));
-    for (const QCommandLineOption* option : {&top1Option, &top2Option}) {
-        if (parser.isSet(*option) && !colourForm)
-            return UsageError(
-                QStringLiteral("--%1 goes with colour form (--color1 or --color2)").arg(option->names().first()));
+    if (format != TOutputFormat::Srt) {
+        // Both languages always carry their own colour there.
+        for (const QCommandLineOption* option : {&color1Option, &color2Option, &inlineOption}) {
+            if (parser.isSet(*option))
+                return UsageError(QStringLiteral("--%1 is for SRT output: ASS and WebVTT colour both languages "
+                                                 "(--rgb1, --rgb2)")
+                                      .arg(option->names().first()));
+        }
+        if (parser.isSet(top1Option) && parser.isSet(top2Option))
+            return UsageError(QStringLiteral("--top1 and --top2 together leave no language at the bottom"));
+    } else {
+        if (parser.isSet(inlineOption) && colourForm)
+            return UsageError(QStringLiteral("--inline is a form of its own: not with --color1 or --color2"));
+        for (const QCommandLineOption* option : {&top1Option, &top2Option}) {
+            if (parser.isSet(*option) && !colourForm)
+                return UsageError(
+                    QStringLiteral("--%1 goes with colour form (--color1 or --color2), or ASS or WebVTT output")
+                        .arg(option->names().first()));
+        }
+    }
+    TAssLook look;
+    for (const QCommandLineOption* option : {&fontOption, &size1Option, &size2Option}) {
+        if (parser.isSet(*option) && format != TOutputFormat::Ass)
+            return UsageError(QStringLiteral("--%1 goes with ASS output").arg(option->names().first()));
+    }
+    if (parser.isSet(fontOption)) {
+        look.font = parser.value(fontOption);
+        if (look.font.isEmpty() || look.font.contains(u',') || look.font.contains(u'\n'))
+            return UsageError(QStringLiteral("--font takes a font name without commas"));
+    }
+    for (int f = 0; f < 2; ++f) {
+        const QCommandLineOption& option = f == 0 ? size1Option : size2Option;
+        if (!parser.isSet(option))
+            continue;
+        bool ok = false;
+        look.sizes[f] = parser.value(option).toInt(&ok);
+        if (!ok || look.sizes[f] < 1 || look.sizes[f] > 1000)
+            return UsageError(QStringLiteral("--%1 takes a size from 1 to 1000").arg(option.names().first()));
     }
     qint64 shifts[2] = {0, 0};
     for (int f = 0; f < 2; ++f) {
@@ -495,6 +558,8 @@ int Run(int argc, char* argv[])
         request.byTime = byTime;
         request.sync = parser.isSet(syncOption);
         request.timing = timing;
+        request.format = format;
+        request.look = look;
         request.quiet = quiet;
         request.order = order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1;
         const bool inlineForm = parser.isSet(inlineOption);

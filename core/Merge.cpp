@@ -4,9 +4,10 @@
 #include "MergeWalk.h"
 
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
-                    const TColouring& leadColouring, const TColouring& followColouring, TProgress& progress)
+                    const TColouring& leadColouring, const TColouring& followColouring, TProgress& progress,
+                    std::vector<TBlockShape>* shapes)
 {
-    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, &progress);
+    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, &progress, shapes);
     while (walk.Step(output)) {
     }
 }

@@ -7,6 +7,7 @@
 // AddShared(output, index, part), which adds part, a view of line index, to
 // output without copying it where it can.
 
+#include "BilingualBlocks.h"
 #include "Merge.h"
 #include "Progress.h"
 #include "TPaneLines.h"
@@ -91,10 +92,12 @@ template <class TSource>
 class TMergeWalk {
 public:
     TMergeWalk(TSource lead, TSource follow, TMergeForm form, const TColouring& leadColouring,
-               const TColouring& followColouring, TProgress* progress = nullptr)
+               const TColouring& followColouring, TProgress* progress = nullptr,
+               std::vector<TBlockShape>* shapes = nullptr)
         : m_lead(lead), m_follow(follow), m_colour(form == TMergeForm::Colour),
           m_leadTagger(lead, form != TMergeForm::Plain ? leadColouring : TColouring{}),
-          m_followTagger(follow, form != TMergeForm::Plain ? followColouring : TColouring{}), m_progress(progress)
+          m_followTagger(follow, form != TMergeForm::Plain ? followColouring : TColouring{}), m_progress(progress),
+          m_shapes(shapes)
     {
     }
 
@@ -129,6 +132,7 @@ private:
             ++leadIndex;
         } else {
             // Number and timing of the lead block.
+            const int blockStart = output.Count();
             output.Add(TNumberText(++m_written).View());
             ++leadIndex;
             const int timingIndex = leadIndex;
@@ -144,6 +148,7 @@ private:
                     break;
                 m_leadTagger.Add(output, line, leadIndex, [](QStringView next) { return next.isEmpty(); });
             }
+            const int leadEnd = output.Count();
 
             // Search the follow forward for block n, unless it has no more.
             if (!m_followDone && FindFollowNumber()) {
@@ -159,6 +164,8 @@ private:
             }
 
             // End of the block.
+            if (m_shapes)
+                m_shapes->push_back({leadEnd - blockStart - 2, output.Count() - leadEnd, false});
             output.Add(QStringView());
             NextNumber();
         }
@@ -181,6 +188,7 @@ private:
         const qint64 number = ++m_written;
         if (m_progress)
             m_progress->Progress(kMergePrefix, number);
+        const int blockStart = output.Count();
         output.Add(TNumberText(number).View());
         ++followIndex;
         const QStringView timing = TrimmedView(follow.Get(followIndex));
@@ -191,6 +199,8 @@ private:
         ++followIndex;
         m_followTagger.StartBlock();
         AddFollowText(output);
+        if (m_shapes)
+            m_shapes->push_back({0, output.Count() - blockStart - 2, false});
         output.Add(QStringView());
         NextNumber();
         if (follow.PastEnd(followIndex))
@@ -245,6 +255,7 @@ private:
     TTagger<TSource> m_leadTagger;
     TTagger<TSource> m_followTagger;
     TProgress* m_progress;
+    std::vector<TBlockShape>* m_shapes;  // when given, each block's as it is written
     TPhase m_phase = TPhase::Lead;
     bool m_followDone = false;  // a follow search failed, or the follow index reached its end
     qint64 m_n = 1;             // the number sought in both panes

@@ -198,7 +198,8 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
 TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
                         const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
                         const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
-                        const std::function<void(TPaneLines&)>& hand, bool followFirst)
+                        const std::function<void(TPaneLines&)>& hand, bool followFirst,
+                        std::vector<TBlockShape>* shapes)
 {
     const TLeadIntervals intervals(leadBlocks);
     TLongestInterval longest(intervals);
@@ -271,6 +272,8 @@ TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, 
         output.Add(TNumberText(number++).View());
         output.Add(TimingText(orphan.start, orphan.end, &result.clamped));
         followWriter.Write(follow, followBlocks, std::initializer_list<int>{orphan.block});
+        if (shapes)
+            shapes->push_back({0, followBlocks.blocks[size_t(orphan.block)].textCount, false});
         output.Add(QStringView());
         handOn();
     };
@@ -292,6 +295,8 @@ TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, 
             output.AddShared(lead, timing);
         }
         followGoesFirst ? writeLead() : writeFollow();
+        if (shapes)
+            shapes->push_back({leadBlocks.blocks[size_t(leadBlock)].textCount, partnerText, followGoesFirst});
         output.Add(QStringView());
         handOn();
     };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "BilingualBlocks.h"
 #include "Merge.h"
 #include "TPaneLines.h"
 #include "TextRules.h"
@@ -57,8 +58,8 @@ struct TTimeMap {
     qint64 Scaled(qint64 t) const { return (2 * t * p + q) / (2 * q); }
     qint64 ShiftAt(qint64 t) const
     {
-        const auto after =
-            std::upper_bound(parts.begin(), parts.end(), t, [](qint64 x, const TTimePart& part) { return x < part.from; });
+        const auto after = std::upper_bound(parts.begin(), parts.end(), t,
+                                            [](qint64 x, const TTimePart& part) { return x < part.from; });
         return after == parts.begin() ? shift : (after - 1)->shift;
     }
     qint64 Map(qint64 t) const { return Scaled(t) + ShiftAt(t); }
@@ -86,7 +87,8 @@ struct TTimeMerged {
 TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
                         const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
                         const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
-                        const std::function<void(TPaneLines&)>& hand = {}, bool followFirst = false);
+                        const std::function<void(TPaneLines&)>& hand = {}, bool followFirst = false,
+                        std::vector<TBlockShape>* shapes = nullptr);
 
 // The timings of the timing lines of lines, appended to timings: those of
 // the blocks ParseTimedBlocks finds, without their texts.

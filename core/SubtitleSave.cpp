@@ -66,15 +66,16 @@ bool SyncData(int fd)
 // The data is synced explicitly, and a failed sync fails the save: the
 // system tells a lost write to one sync only, and a rename over the old
 // file before the data is on disk could leave neither after a power cut.
-void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace, qsizetype chunkBytes)
+void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace, qsizetype chunkBytes,
+                      const TTextForm& form)
 {
     TAtomicFile file(path, replace);
-    QByteArray chunk = kByteOrderMark.toByteArray();
+    QByteArray chunk = form.mark.toByteArray();
     chunk.reserve(chunkBytes + 4096);
     qint64 offset = 0;
     int next = 0;
     for (;;) {
-        AppendPaneUtf8(chunk, pane, next, chunkBytes, kFileLineBreak);
+        AppendPaneUtf8(chunk, pane, next, chunkBytes, form.lineBreak);
         WriteAt(file.Fd(), chunk.constData(), chunk.size(), offset);
         offset += chunk.size();
         if (next >= pane.Count())

@@ -15,8 +15,16 @@
 // never replaced (TExistsError). Throws TFileError. The bytes are encoded
 // and written about chunkBytes at a time, so they are never held whole.
 inline constexpr qsizetype kSaveChunkBytes = qsizetype(1) << 20;
+// What comes before a file's lines and after each: SRT and ASS files take a
+// byte-order mark and CR LF, WebVTT neither a mark nor CR.
+struct TTextForm {
+    QByteArrayView mark;
+    QByteArrayView lineBreak;
+};
+inline constexpr TTextForm kSubtitleForm{"\xEF\xBB\xBF", "\r\n"};
+inline constexpr TTextForm kWebVttForm{"", "\n"};
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace = true,
-                      qsizetype chunkBytes = kSaveChunkBytes);
+                      qsizetype chunkBytes = kSaveChunkBytes, const TTextForm& form = kSubtitleForm);
 
 // The bytes SaveSubtitleFile writes for the pane.
 QByteArray SubtitleBytes(const TPaneLines& pane);

@@ -23,8 +23,7 @@ struct TSyncFigures {
 // when no map stands clearly above chance (and for times past 500 hours,
 // where the exact comparisons would overflow). figures, when given, gets
 // those of the best map found, applied or not.
-std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& follow,
-                                 TSyncFigures* figures = nullptr);
+std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& follow, TSyncFigures* figures = nullptr);
 
 // "shifted by +2.314 s", "scaled 25/23.976 and shifted by -0.300 s",
 // "shifted by -0.041 s, and from 00:41:07,250 on by -3.458 s".

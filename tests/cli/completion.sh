@@ -32,9 +32,10 @@ check "1/2 2/1" srtpair-cli merge --order ""
 check "number time" srtpair-cli merge --pair ""
 check "utf-16 utf-16be utf-16le utf-8" srtpair-cli merge --encoding2 utf
 check "film.en.srt film.ru.srt season1" srtpair-cli merge ""
-check "--shift1 --shift2 --strip-fonts --sync" srtpair-cli merge film.en.srt --s
+check "--shift1 --shift2 --size1 --size2 --strip-fonts --sync" srtpair-cli merge film.en.srt --s
 check "season1" srtpair-cli merge-dir ""
 check "1 2" srtpair-cli merge --pair time --timing ""
+check "ass srt vtt" srtpair-cli merge --format ""
 for command in merge merge-dir renumber join; do
     helped=$("$cli" "$command" --help | grep -E '^  -' |
         awk '{ for (i = 1; i <= NF; i++) { if ($i !~ /^-/) break; sub(",", "", $i); print $i } }' | sort | tr '\n' ' ')

@@ -795,6 +795,152 @@ private slots:
             files(folder, true);
     }
 
+    void outputFormats_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("starts");  // the output's first bytes
+        QTest::newRow("ASS by its extension")
+            << "f.ass" << QStringList{} << QByteArray("\xEF\xBB\xBF[Script Info]\r\n");
+        QTest::newRow("WebVTT by its extension, upper case")
+            << "f.VTT" << QStringList{} << QByteArray("WEBVTT\n\nSTYLE\n::cue(.l1) { color: #FFFF80; }\n");
+        QTest::newRow("SRT asked for, whatever the extension") << "f.ass" << QStringList{"--format", "srt"}
+                                                               << QByteArray("\xEF\xBB\xBF"
+                                                                             "1\r\n");
+        QTest::newRow("WebVTT asked for on standard output")
+            << "-" << QStringList{"--format", "vtt"} << QByteArray("WEBVTT\n");
+        QTest::newRow("SRT on standard output") << "-" << QStringList{} << QByteArray("1\r\n");  // read past its mark
+        QTest::newRow("ASS by time, --timing 2")
+            << "t.ass" << QStringList{"--pair", "time", "--timing", "2", "--font", "DejaVu Sans", "--size2", "70"}
+            << QByteArray("\xEF\xBB\xBF[Script Info]");
+    }
+    void outputFormats()
+    {
+        QFETCH(QString, out);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, starts);
+        const QString path = out == u"-" ? out : Out(out.toUtf8().constData());
+        const TRun run = RunCli(QStringList{"merge", m_srt1, m_srt2, "-o", path, "-f", "-q"} + options);
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray bytes = out == u"-" ? run.out.toUtf8() : ReadBytes(path);
+        QVERIFY2(bytes.startsWith(starts), bytes.left(80).constData());
+        if (starts.startsWith("WEBVTT"))
+            QVERIFY(!bytes.contains('\r'));
+    }
+
+    void outputFormatUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("colour form in ASS") << QStringList{"-o", "x.ass", "--color1"};
+        QTest::newRow("inline in WebVTT") << QStringList{"-o", "x.srt", "--format", "vtt", "--inline"};
+        QTest::newRow("both at the top") << QStringList{"-o", "x.ass", "--top1", "--top2"};
+        QTest::newRow("a font for WebVTT") << QStringList{"-o", "x.vtt", "--font", "Arial"};
+        QTest::newRow("a size of none") << QStringList{"-o", "x.ass", "--size1", "0"};
+        QTest::newRow("an unknown format") << QStringList{"-o", "x.srt", "--format", "sub"};
+    }
+    void outputFormatUsage()
+    {
+        QFETCH(QStringList, args);
+        const TRun run = RunCli(QStringList{"merge", m_srt1, m_srt2} + args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(!QFile::exists(QStringLiteral("x.ass")) && !QFile::exists(QStringLiteral("x.vtt")));
+    }
+
+    void mergeDirFormats()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("en")) && QDir(dir.path()).mkpath(QStringLiteral("ru")));
+        QVERIFY(WriteBytes(dir.filePath("en/Show.S01E01.en.srt"), ReadBytes(m_srt1)));
+        QVERIFY(WriteBytes(dir.filePath("ru/Show.S01E01.ru.srt"), ReadBytes(m_srt2)));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const TRun run = RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "--format", "vtt"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.trimmed(),
+                 QStringLiteral("merged: Show.S01E01.en.srt + Show.S01E01.ru.srt -> %1/Show.S01E01.en.vtt").arg(out));
+        QVERIFY(ReadBytes(out + QStringLiteral("/Show.S01E01.en.vtt")).startsWith("WEBVTT\n"));
+    }
+
+    void webVttParses()
+    {
+        // Every form of the output reads in a WebVTT parser of its own.
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import webvtt"}) != 0)
+            QSKIP("python3-webvtt is not installed");
+        const QString en = Out("vtt-en.srt"), zh = Out("vtt-zh.srt");
+        WriteBytes(en, Film(40, 0, "Hello & <b>bye</b> -->"));
+        WriteBytes(zh, Film(43, 1500, "{\\an8}<font color=\"red\">Hola</font>"));
+        const QString check = QStringLiteral("import sys, webvtt\n"
+                                             "cues = webvtt.read(sys.argv[1])\n"
+                                             "assert len(cues) >= 40, len(cues)\n"
+                                             "for c in cues:\n"
+                                             "    assert c.start < c.end, c.start\n"
+                                             "    assert '-->' not in c.text\n");
+        for (const QStringList& options : {QStringList{}, QStringList{"--top2"}, QStringList{"--order", "2/1"},
+                                           QStringList{"--pair", "time", "--sync"}}) {
+            const QString out = Out("parsed.vtt");
+            QCOMPARE(RunCli(QStringList{"merge", en, zh, "-o", out, "-f", "-q"} + options).exitCode, 0);
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"), {"-c", check, out});
+            QVERIFY(python.waitForFinished(60000));
+            QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        }
+    }
+
+    void assPlacesTheLanguages()
+    {
+        // Rendered with libass as a player does: at a pair's middle the first
+        // language lies wholly above the other (stacked), or the one asked
+        // for in the top third and the other in the bottom one; the sizes in
+        // the ratio asked for.
+        if (QProcess::execute(QStringLiteral("sh"),
+                              {"-c",
+                               "ffmpeg -hide_banner -filters 2>/dev/null | grep -q "
+                               "' subtitles '"}) != 0)
+            QSKIP("ffmpeg with libass is not installed");
+        const QString en = Out("ass-en.srt"), ru = Out("ass-ru.srt");
+        WriteBytes(en, "1\n00:00:01,000 --> 00:00:03,000\nHHHHHH\n");
+        WriteBytes(ru, "1\n00:00:01,000 --> 00:00:03,000\nHHHHHH\n");
+        struct TBox {
+            int top = 100000, bottom = -1;
+        };
+        const auto render = [&](const QStringList& options, TBox(&boxes)[2]) {
+            const QString ass = Out("placed.ass");
+            QCOMPARE(RunCli(QStringList{"merge", en, ru, "-o", ass, "-f", "-q", "--rgb1", "FF0000", "--rgb2", "00FF00",
+                                        "--size1", "80", "--size2", "40"} +
+                            options)
+                         .exitCode,
+                     0);
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {"-v", "error", "-f", "lavfi", "-i", "color=c=black:s=1920x1080:r=25:d=1", "-vf",
+                          QStringLiteral("setpts=PTS+2/TB,subtitles=%1").arg(ass), "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"});
+            QVERIFY(ffmpeg.waitForFinished(60000));
+            const QByteArray rgb = ffmpeg.readAllStandardOutput();
+            QCOMPARE(rgb.size(), qsizetype(1920 * 1080 * 3));
+            for (int y = 0; y < 1080; ++y) {
+                for (int x = 0; x < 1920; ++x) {
+                    const auto* p = reinterpret_cast<const uchar*>(rgb.constData()) + (y * 1920 + x) * 3;
+                    const int language = p[0] > 200 && p[1] < 60 ? 0 : p[1] > 200 && p[0] < 60 ? 1 : -1;
+                    if (language >= 0) {
+                        boxes[language].top = std::min(boxes[language].top, y);
+                        boxes[language].bottom = std::max(boxes[language].bottom, y);
+                    }
+                }
+            }
+        };
+        TBox stacked[2];
+        render({}, stacked);
+        QVERIFY2(stacked[0].bottom >= 0 && stacked[1].bottom >= 0, "both languages shown");
+        QVERIFY(stacked[0].bottom < stacked[1].top);
+        QVERIFY(stacked[1].bottom > 1080 * 2 / 3);
+        const double ratio = double(stacked[0].bottom - stacked[0].top) / double(stacked[1].bottom - stacked[1].top);
+        QVERIFY2(ratio > 1.7 && ratio < 2.3, qPrintable(QString::number(ratio)));
+        TBox split[2];
+        render({"--top2"}, split);
+        QVERIFY(split[1].bottom < 1080 / 3);
+        QVERIFY(split[0].top > 1080 * 2 / 3);
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AssWriter.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString kStyleNames[2] = {QStringLiteral("SRT1"), QStringLiteral("SRT2")};
+
+// "#RRGGBB" as ASS writes a colour: alpha, blue, green, red.
+QString AssColour(const QString& rgb)
+{
+    return QStringLiteral("&H00%1%2%3").arg(rgb.mid(5, 2), rgb.mid(3, 2), rgb.mid(1, 2)).toUpper();
+}
+
+QString AssTime(qint64 centiseconds)
+{
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(centiseconds / 360'000)
+        .arg(centiseconds / 6000 % 60, 2, 10, QChar(u'0'))
+        .arg(centiseconds / 100 % 60, 2, 10, QChar(u'0'))
+        .arg(centiseconds % 100, 2, 10, QChar(u'0'));
+}
+
+// One language's lines of a block as ASS text.
+QString AssLines(const std::vector<QStringView>& lines)
+{
+    QStringList texts;
+    for (size_t k = 0; k < lines.size(); ++k)
+        texts << AssText(lines[k], k == 0);
+    return texts.join(QStringLiteral("\\N"));
+}
+
+}  // namespace
+
+QString AssText(QStringView line, bool startsText)
+{
+    static const QRegularExpression markup(QStringLiteral("<(/?)([ibus])>|</?font(?:\\s[^>]*)?>|\\{\\\\[^}]*\\}"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression position(QStringLiteral("^\\{\\\\an[1-9]\\}$"));
+    QString text;
+    qsizetype at = 0;
+    const QString source = line.toString();
+    const auto plain = [&text](QStringView part) {
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const QChar c = part[i];
+            if (c == u'{' || c == u'}') {
+                text += u'\\';
+                text += c;
+            } else if (c == u'\\' && i + 1 < part.size() &&
+                       (part[i + 1] == u'n' || part[i + 1] == u'N' || part[i + 1] == u'h')) {
+                text += u'\\';
+                text += QChar(0x2060);  // a word joiner: libass then shows "\n" as it stands
+            } else {
+                text += c;
+            }
+        }
+    };
+    for (QRegularExpressionMatchIterator it = markup.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        plain(QStringView(source).sliced(at, match.capturedStart() - at));
+        at = match.capturedEnd();
+        const QString tag = match.captured();
+        if (!match.captured(2).isEmpty())
+            text +=
+                QStringLiteral("{\\%1%2}").arg(match.captured(2).toLower(), match.captured(1).isEmpty() ? "1" : "0");
+        else if (startsText && match.capturedStart() == 0 && position.match(tag).hasMatch())
+            text += tag;
+        // <font> and other override blocks go: the styles give colour and size.
+    }
+    plain(QStringView(source).sliced(at));
+    return text;
+}
+
+int WriteAss(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook& look,
+             TPaneLines& out)
+{
+    out.Add(QStringLiteral("[Script Info]"));
+    out.Add(QStringLiteral("; Bilingual subtitles written by srtpair"));
+    for (const char* line : {"ScriptType: v4.00+", "PlayResX: 1920", "PlayResY: 1080", "ScaledBorderAndShadow: yes",
+                             "WrapStyle: 0", "YCbCr Matrix: None"})
+        out.Add(QString::fromLatin1(line));
+    out.Add(QString());
+    out.Add(QStringLiteral("[V4+ Styles]"));
+    out.Add(QStringLiteral("Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+                           "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+                           "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding"));
+    for (int l = 0; l < 2; ++l)
+        out.Add(QStringLiteral("Style: %1,%2,%3,%4,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,3,1,2,40,40,"
+                               "40,1")
+                    .arg(kStyleNames[l], look.font)
+                    .arg(look.sizes[l])
+                    .arg(AssColour(layout.colours[l])));
+    out.Add(QString());
+    out.Add(QStringLiteral("[Events]"));
+    out.Add(QStringLiteral("Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"));
+
+    // Times floored to centiseconds keep their order and never make two
+    // subtitles meet that did not. One that then has no length lasts 1 cs,
+    // unless another starts in that centisecond: a player skips it then, as
+    // it skips an SRT subtitle shorter than a frame.
+    std::vector<qint64> starts;
+    for (const TBilingualBlock& block : blocks)
+        if (block.timed)
+            starts.push_back(block.timing.start / 10);
+    std::sort(starts.begin(), starts.end());
+    int untimed = 0;
+    const auto event = [&out](qint64 start, qint64 end, int language, const QString& text) {
+        out.Add(QStringLiteral("Dialogue: 0,%1,%2,%3,,0,0,0,,%4")
+                    .arg(AssTime(start), AssTime(end), kStyleNames[language], text));
+    };
+    for (const TBilingualBlock& block : blocks) {
+        if (!block.timed) {
+            ++untimed;
+            continue;
+        }
+        const qint64 start = block.timing.start / 10;
+        qint64 end = block.timing.end / 10;
+        if (end <= start) {
+            const auto same = std::equal_range(starts.begin(), starts.end(), start);
+            end = same.second - same.first > 1 ? start : start + 1;
+        }
+        const int first = layout.first, second = 1 - layout.first;
+        const bool both = !block.text[0].empty() && !block.text[1].empty();
+        if (both && layout.top < 0) {
+            event(start, end, first,
+                  AssLines(block.text[first]) + QStringLiteral("\\N{\\r%1}").arg(kStyleNames[second]) +
+                      AssLines(block.text[second]));
+            continue;
+        }
+        for (const int language : {first, second}) {
+            if (block.text[language].empty())
+                continue;
+            const QString text = AssLines(block.text[language]);
+            event(start, end, language,
+                  language == layout.top && !text.startsWith(QStringLiteral("{\\an")) ? QStringLiteral("{\\an8}") + text
+                                                                                      : text);
+        }
+    }
+    return untimed;
+}

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "VttWriter.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString kTop = QStringLiteral("{\\an8}");
+
+QString VttTime(qint64 ms)
+{
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
+        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
+// Whether one language's text asks for the top of the screen.
+bool AsksTop(const std::vector<QStringView>& lines)
+{
+    return !lines.empty() && lines.front().startsWith(kTop);
+}
+
+}  // namespace
+
+QString VttText(QStringView line)
+{
+    static const QRegularExpression markup(QStringLiteral("<(/?)([ibu])>|</?s>|</?font(?:\\s[^>]*)?>|\\{\\\\[^}]*\\}"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString source = line.toString();
+    QString text;
+    qsizetype at = 0;
+    const auto plain = [&text](QStringView part) {
+        for (const QChar c : part) {
+            if (c == u'&')
+                text += QStringLiteral("&amp;");
+            else if (c == u'<')
+                text += QStringLiteral("&lt;");
+            else if (c == u'>')
+                text += QStringLiteral("&gt;");  // so "-->" never stands in a cue's text
+            else
+                text += c;
+        }
+    };
+    for (QRegularExpressionMatchIterator it = markup.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        plain(QStringView(source).sliced(at, match.capturedStart() - at));
+        at = match.capturedEnd();
+        if (!match.captured(2).isEmpty())
+            text += QStringLiteral("<%1%2>").arg(match.captured(1), match.captured(2).toLower());
+    }
+    plain(QStringView(source).sliced(at));
+    return text;
+}
+
+int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, TPaneLines& out)
+{
+    out.Add(QStringLiteral("WEBVTT"));
+    out.Add(QString());
+    out.Add(QStringLiteral("STYLE"));
+    for (int l = 0; l < 2; ++l)
+        out.Add(QStringLiteral("::cue(.l%1) { color: %2; }").arg(l + 1).arg(layout.colours[l]));
+    int untimed = 0;
+    // One cue: its timing line, then each language's lines in its span; a
+    // line that holds nothing once its markup is gone is left out, as an
+    // empty line would end the cue.
+    const auto cue = [&out](const TTiming& timing, bool top,
+                            std::initializer_list<std::pair<int, const std::vector<QStringView>*>> parts) {
+        QStringList lines;
+        for (const auto& [language, text] : parts)
+            for (const QStringView line : *text) {
+                const QString cueText = VttText(line).trimmed();
+                if (!cueText.isEmpty())
+                    lines << QStringLiteral("<c.l%1>%2</c>").arg(language + 1).arg(cueText);
+            }
+        if (lines.isEmpty())
+            return;
+        out.Add(QString());
+        // A cue must end after it starts.
+        out.Add(VttTime(timing.start) + QStringLiteral(" --> ") + VttTime(std::max(timing.end, timing.start + 1)) +
+                (top ? QStringLiteral(" line:0") : QString()));
+        for (const QString& line : lines)
+            out.Add(line);
+    };
+    for (const TBilingualBlock& block : blocks) {
+        if (!block.timed) {
+            ++untimed;
+            continue;
+        }
+        const int first = layout.first, second = 1 - layout.first;
+        if (layout.top < 0) {
+            cue(block.timing, AsksTop(block.text[0]) || AsksTop(block.text[1]),
+                {{first, &block.text[first]}, {second, &block.text[second]}});
+            continue;
+        }
+        for (const int language : {first, second})
+            cue(block.timing, language == layout.top || AsksTop(block.text[language]),
+                {{language, &block.text[language]}});
+    }
+    return untimed;
+}

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AssWriter.h"
+#include "PaneHelpers.h"
+#include "VttWriter.h"
+
+#include <QTest>
+
+namespace {
+
+// Blocks of a plain-form merge: "timing|SRT1 lines|SRT2 lines", lines split by "~".
+std::vector<TBilingualBlock> Blocks(const QStringList& blocks, TPaneLines& holder)
+{
+    std::vector<TBilingualBlock> result;
+    for (const QString& spec : blocks) {
+        const QStringList parts = spec.split(u'|');
+        TBilingualBlock block;
+        block.timed = ParseTimingLine(parts[0], &block.timing);
+        for (int l = 0; l < 2; ++l)
+            for (const QString& line : parts[l + 1].split(u'~', Qt::SkipEmptyParts))
+                block.text[l].push_back(holder.Get(holder.Add(line)));
+        result.push_back(std::move(block));
+    }
+    return result;
+}
+
+QStringList Events(const TPaneLines& ass)
+{
+    QStringList events;
+    for (const QString& line : Lines(ass))
+        if (line.startsWith(QStringLiteral("Dialogue: ")))
+            events << line.mid(10);
+    return events;
+}
+
+TBilingualLayout Layout(int first, int top)
+{
+    TBilingualLayout layout;
+    layout.first = first;
+    layout.top = top;
+    layout.colours[0] = QStringLiteral("#FFFF80");
+    layout.colours[1] = QStringLiteral("#80FFFF");
+    return layout;
+}
+
+}  // namespace
+
+class TestOtherFormats : public QObject {
+    Q_OBJECT
+
+private slots:
+    void assText_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("startsText");
+        QTest::addColumn<QString>("ass");
+        QTest::newRow("SRT tags") << "<i>a</i> <B>b</B> <u>c</u> <s>d</s>" << false
+                                  << "{\\i1}a{\\i0} {\\b1}b{\\b0} {\\u1}c{\\u0} {\\s1}d{\\s0}";
+        QTest::newRow("font dropped") << "<font color=\"#ebebeb\" size=\"65\">x</font>" << false << "x";
+        QTest::newRow("position at the start kept") << "{\\an8}Top" << true << "{\\an8}Top";
+        QTest::newRow("position elsewhere dropped") << "a{\\an8}b" << true << "ab";
+        QTest::newRow("other override dropped") << "{\\b1\\fs90}x" << true << "x";
+        QTest::newRow("braces shown") << "{note} x" << false << "\\{note\\} x";
+        QTest::newRow("backslashes shown") << "C:\\new\\Home\\high" << false
+                                           << QString("C:\\") + QChar(0x2060) + "new\\Home\\" + QChar(0x2060) + "high";
+    }
+    void assText()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, startsText);
+        QFETCH(QString, ass);
+        QCOMPARE(AssText(line, startsText), ass);
+    }
+
+    void vttText_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("vtt");
+        QTest::newRow("kept tags, lower case") << "<I>a</I> <b>b</b> <U>c</U>"
+                                               << "<i>a</i> <b>b</b> <u>c</u>";
+        QTest::newRow("s and font dropped") << "<s>x</s><font color=red>y</font>"
+                                            << "xy";
+        QTest::newRow("escaped") << "a & b <3 >_<"
+                                 << "a &amp; b &lt;3 &gt;_&lt;";
+        QTest::newRow("no arrow") << "A --> B"
+                                  << "A --&gt; B";
+        QTest::newRow("override dropped") << "{\\an8}Top"
+                                          << "Top";
+    }
+    void vttText()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, vtt);
+        QCOMPARE(VttText(line), vtt);
+    }
+
+    void assEvents_data()
+    {
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<QStringList>("events");
+        const QString t = QStringLiteral("00:00:01,234 --> 00:00:02,999");
+        QTest::newRow("stacked, SRT1 first")
+            << QStringList{t + "|Hi~there|Hola"} << 0 << -1
+            << QStringList{"0,0:00:01.23,0:00:02.99,SRT1,,0,0,0,,Hi\\Nthere\\N{\\rSRT2}Hola"};
+        QTest::newRow("stacked, SRT2 first") << QStringList{t + "|Hi|Hola"} << 1 << -1
+                                             << QStringList{"0,0:00:01.23,0:00:02.99,SRT2,,0,0,0,,Hola\\N{\\rSRT1}Hi"};
+        QTest::newRow("split, SRT2 at the top") << QStringList{t + "|Hi|Hola"} << 0 << 1
+                                                << QStringList{"0,0:00:01.23,0:00:02.99,SRT1,,0,0,0,,Hi",
+                                                               "0,0:00:01.23,0:00:02.99,SRT2,,0,0,0,,{\\an8}Hola"};
+        QTest::newRow("alone, in its own style")
+            << QStringList{t + "||Hola"} << 0 << -1 << QStringList{"0,0:00:01.23,0:00:02.99,SRT2,,0,0,0,,Hola"};
+        QTest::newRow("no length: 1 cs") << QStringList{"00:00:05,005 --> 00:00:05,009|a|"} << 0 << -1
+                                         << QStringList{"0,0:00:05.00,0:00:05.01,SRT1,,0,0,0,,a"};
+        QTest::newRow("no length beside another start: none")
+            << QStringList{"00:00:05,005 --> 00:00:05,009|a|", "00:00:05,001 --> 00:00:06,000|b|"} << 0 << -1
+            << QStringList{"0,0:00:05.00,0:00:05.00,SRT1,,0,0,0,,a", "0,0:00:05.00,0:00:06.00,SRT1,,0,0,0,,b"};
+        QTest::newRow("hours past 9") << QStringList{"12:00:00,000 --> 12:00:01,000|a|"} << 0 << -1
+                                      << QStringList{"0,12:00:00.00,12:00:01.00,SRT1,,0,0,0,,a"};
+    }
+    void assEvents()
+    {
+        QFETCH(QStringList, blocks);
+        QFETCH(int, first);
+        QFETCH(int, top);
+        QFETCH(QStringList, events);
+        TPaneLines holder(TPaneLines::kUnlimited), ass(TPaneLines::kUnlimited);
+        QCOMPARE(WriteAss(Blocks(blocks, holder), Layout(first, top), {}, ass), 0);
+        QCOMPARE(Events(ass), events);
+    }
+
+    void assHeader()
+    {
+        TPaneLines holder, ass(TPaneLines::kUnlimited);
+        TAssLook look;
+        look.font = QStringLiteral("DejaVu Sans");
+        look.sizes[0] = 70;
+        QCOMPARE(WriteAss(Blocks({"garbled|a|b"}, holder), Layout(0, -1), look, ass), 1);  // untimed: told, not written
+        const QStringList lines = Lines(ass);
+        for (const char* line : {"ScriptType: v4.00+", "PlayResX: 1920", "PlayResY: 1080", "ScaledBorderAndShadow: yes",
+                                 "WrapStyle: 0", "YCbCr Matrix: None"})
+            QVERIFY2(lines.contains(QString::fromLatin1(line)), line);
+        // Blue, green, red: #FFFF80 is &H0080FFFF.
+        QVERIFY(lines.contains(QStringLiteral("Style: SRT1,DejaVu Sans,70,&H0080FFFF,&H000000FF,&H00000000,&H80000000,"
+                                              "0,0,0,0,100,100,0,0,1,3,1,2,40,40,40,1")));
+        QVERIFY(lines.contains(QStringLiteral("Style: SRT2,DejaVu Sans,56,&H00FFFF80,&H000000FF,&H00000000,&H80000000,"
+                                              "0,0,0,0,100,100,0,0,1,3,1,2,40,40,40,1")));
+        QVERIFY(Events(ass).isEmpty());
+    }
+
+    void vttCues_data()
+    {
+        QTest::addColumn<QStringList>("blocks");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<QString>("cues");  // after the STYLE block, lines joined by "|"
+        const QString t = QStringLiteral("00:00:01,234 --> 01:02:03,456");
+        QTest::newRow("stacked") << QStringList{t + "|Hi~there|Hola"} << 0 << -1
+                                 << "|00:00:01.234 --> 01:02:03.456|<c.l1>Hi</c>|<c.l1>there</c>|<c.l2>Hola</c>";
+        QTest::newRow("SRT2 first keeps its class")
+            << QStringList{t + "|Hi|Hola"} << 1 << -1 << "|00:00:01.234 --> 01:02:03.456|<c.l2>Hola</c>|<c.l1>Hi</c>";
+        QTest::newRow("split") << QStringList{t + "|Hi|Hola"} << 0 << 0
+                               << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1>Hi</c>||00:00:01.234 --> "
+                                  "01:02:03.456|<c.l2>Hola</c>";
+        QTest::newRow("a leading an8 goes to the top")
+            << QStringList{t + "|{\\an8}Sign|"} << 0 << -1 << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1>Sign</c>";
+        QTest::newRow("a line of markup only is left out")
+            << QStringList{t + "|<font x></font>~a|"} << 0 << -1 << "|00:00:01.234 --> 01:02:03.456|<c.l1>a</c>";
+        QTest::newRow("no length ends later") << QStringList{"00:00:01,000 --> 00:00:01,000|a|"} << 0 << -1
+                                              << "|00:00:01.000 --> 00:00:01.001|<c.l1>a</c>";
+    }
+    void vttCues()
+    {
+        QFETCH(QStringList, blocks);
+        QFETCH(int, first);
+        QFETCH(int, top);
+        QFETCH(QString, cues);
+        TPaneLines holder(TPaneLines::kUnlimited), vtt(TPaneLines::kUnlimited);
+        QCOMPARE(WriteVtt(Blocks(blocks, holder), Layout(first, top), vtt), 0);
+        const QStringList lines = Lines(vtt);
+        QCOMPARE(
+            lines.mid(0, 5),
+            (QStringList{"WEBVTT", "", "STYLE", "::cue(.l1) { color: #FFFF80; }", "::cue(.l2) { color: #80FFFF; }"}));
+        QCOMPARE(lines.mid(5).join(u'|'), cues);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestOtherFormats)
+#include "tst_otherformats.moc"
