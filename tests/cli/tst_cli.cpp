@@ -930,6 +930,13 @@ private slots:
         };
         TBox stacked[2];
         render({}, stacked);
+        // ffmpeg reads the script without a word.
+        QProcess check;
+        check.start(QStringLiteral("ffmpeg"),
+                    {"-v", "error", "-i", Out("placed.ass"), "-c:s", "ass", "-f", "null", "-"});
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(check.exitCode(), 0);
+        QCOMPARE(check.readAllStandardError(), QByteArray());
         QVERIFY2(stacked[0].bottom >= 0 && stacked[1].bottom >= 0, "both languages shown");
         QVERIFY(stacked[0].bottom < stacked[1].top);
         QVERIFY(stacked[1].bottom > 1080 * 2 / 3);
