@@ -232,7 +232,8 @@ int Reported(const std::function<void()>& command)
 }
 
 struct TPrepared {
-    int clamped = 0;  // times a shift moved past the latest a timing line holds
+    QStringList notes;  // of its reading
+    int clamped = 0;    // times a shift moved past the latest a timing line holds
     std::exception_ptr reading;
     std::exception_ptr renumbering;
     TTimedBlocks blocks;           // for pairing by time
@@ -246,6 +247,7 @@ TPrepared Prepare(const TMergeRequest& request, const TInput& input, TPaneLines&
     TPrepared result;
     try {
         LoadInput(input, pane);
+        Named(input.path, [&] { ReadInputFormat(input.format, input.path, pane, result.notes); });
         if (input.shift != 0)
             Named(input.path, [&] { result.clamped = ShiftTimings(pane, input.shift); });
         if (input.join)
@@ -400,7 +402,8 @@ void Merge(const TMergeRequest& request, QStringList& notes)
     const bool atOnce = !request.byTime && toFile && !input1.join && !input2.join && input1.encoding == kUtf8 &&
         input2.encoding == kUtf8 && input1.path != kStandardStream && input2.path != kStandardStream &&
         input1.shift == 0 && input2.shift == 0 && !input1.cleaning.Any() && !input2.cleaning.Any() &&
-        request.format == TOutputFormat::Srt;
+        request.format == TOutputFormat::Srt && ReadsAsSrt(input1.format, input1.path) &&
+        ReadsAsSrt(input2.format, input2.path);
     TFileTimings timings;
     bool merged = false;
     if (atOnce) {
@@ -420,6 +423,8 @@ void Merge(const TMergeRequest& request, QStringList& notes)
     TPaneLines panes[2];
     TPrepared prepared[2];
     PrepareBoth(request, panes, prepared);
+    if (!request.quiet)
+        notes << prepared[0].notes << prepared[1].notes;
     if (request.format != TOutputFormat::Srt) {
         MergeToOtherFormat(request, panes, prepared, notes);
         return;
@@ -512,6 +517,10 @@ int RunRepair(const TRepairRequest& request)
     return Reported([&] {
         TPaneLines pane;
         LoadInput(request.input, pane);
+        QStringList notes;
+        Named(request.input.path, [&] { ReadInputFormat(request.input.format, request.input.path, pane, notes); });
+        for (const QString& note : notes)
+            PrintErr(QStringLiteral("srtpair-cli: ") + note);
         Named(request.input.path, [&] {
             if (!request.renumber)
                 JoinSplitSentences(pane);
@@ -539,7 +548,7 @@ bool SameFolder(const QString& a, const QString& b)
 
 namespace {
 
-// The .srt files of a folder, by name; names are the bytes the folder holds.
+// The subtitle files of a folder, by name; names are the bytes the folder holds.
 QStringList SubtitleFiles(const QString& folder)
 {
     const QByteArray path = EncodeFileName(folder);
@@ -549,7 +558,7 @@ QStringList SubtitleFiles(const QString& folder)
     QStringList names;
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = DecodeFileName(QByteArrayView(entry->d_name));
-        if (!name.endsWith(QLatin1String(".srt"), Qt::CaseInsensitive))
+        if (!IsSubtitleFileName(name))
             continue;
         struct stat info {};
         if (::stat((path + '/' + entry->d_name).constData(), &info) == 0 && S_ISREG(info.st_mode))

@@ -3,6 +3,7 @@
 
 #include "AssWriter.h"
 #include "CleanText.h"
+#include "Formats.h"
 #include "Passes.h"
 
 #include <QString>
@@ -17,8 +18,9 @@ struct TInput {
     QString encoding;  // utf-8, a code page or auto
     QString option;    // the option that gives the encoding, for hints
     bool join = false;
-    qint64 shift = 0;    // ms added to every time first
-    TCleaning cleaning;  // after joining
+    qint64 shift = 0;      // ms added to every time first
+    TCleaning cleaning;    // after joining
+    TFormatChoice format;  // how its decoded text is read: SRT, WebVTT or ASS
 };
 
 enum class TOutputFormat { Srt, Ass, Vtt };

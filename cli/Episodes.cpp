@@ -51,10 +51,19 @@ QString EpisodeKey(const QString& name)
     return QStringLiteral("name ") + name.section(u'.', 0, 0);
 }
 
+bool IsSubtitleFileName(const QString& name)
+{
+    for (const char* extension : {".srt", ".vtt", ".ass", ".ssa"})
+        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QString LanguageTag(const QString& name)
 {
-    static const QRegularExpression tag(QStringLiteral("\\.([A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8})*)\\.srt$"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(
+        QStringLiteral("\\.([A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8})*)\\.(?:srt|vtt|ass|ssa)$"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = tag.match(Matchable(name));
     return match.hasMatch() ? match.captured(1) : QString();
 }
@@ -97,11 +106,17 @@ TEpisodePairing PairEpisodes(const std::array<QStringList, 2>& names, const QStr
             continue;
         }
         const QStringList& seconds = found->second;
-        TEpisodePair pair{firsts.first(), seconds.first(), firsts.first(), {}};
+        // The merge is SRT: a first file of another format gives its name.
+        const QString& name = firsts.first();
+        TEpisodePair pair{
+            name,
+            seconds.first(),
+            name.endsWith(QLatin1String(".srt"), Qt::CaseInsensitive) ? name : name.chopped(4) + QLatin1String(".srt"),
+            {}};
         if (byLanguage) {
             pair.output = QStringLiteral("%1.%2-%3%4")
                               .arg(WithoutLanguageTag(pair.first).chopped(4), LanguageTag(pair.first),
-                                   LanguageTag(pair.second), pair.first.right(4));
+                                   LanguageTag(pair.second), pair.output.right(4));
         }
         // Two files of one episode: which to take is the user's to say, and
         // both would write one output.

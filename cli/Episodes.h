@@ -15,8 +15,12 @@
 // are not UTF-8 count by their bytes.
 QString EpisodeKey(const QString& name);
 
+// Whether the name is of a subtitle file merge-dir takes: .srt, .vtt, .ass
+// or .ssa, any case.
+bool IsSubtitleFileName(const QString& name);
+
 // The language tag of a subtitle file's name: the last dotted part before
-// ".srt" when it looks like one ("en", "pt-BR", "zh-Hans"); else empty.
+// its extension when it looks like one ("en", "pt-BR", "zh-Hans"); else empty.
 QString LanguageTag(const QString& name);
 
 // The name without its language tag: "Show.S01E01.en.srt" is "Show.S01E01.srt".

@@ -112,6 +112,15 @@ void PrintHelp(const char* usage, const QList<const QCommandLineOption*>& option
     out << "\nExamples:\n" << examples;
 }
 
+// "A,B" as the names of styles.
+QStringList Styles(const QString& names)
+{
+    QStringList styles;
+    for (const QString& name : names.split(u',', Qt::SkipEmptyParts))
+        styles << name.trimmed();
+    return styles;
+}
+
 int UsageError(const QString& problem)
 {
     PrintErr(QStringLiteral("srtpair-cli: ") + problem);
@@ -292,8 +301,28 @@ int Run(int argc, char* argv[])
     const QCommandLineOption size2Option(QStringLiteral("size2"),
                                          QStringLiteral("merge, ASS: the font size of SRT2 (default 56)."),
                                          QStringLiteral("N"));
-    parser.addOptions(
-        {stripFontsOption, noSdhOption, lang1Option, lang2Option, formatOption, fontOption, size1Option, size2Option});
+    const QCommandLineOption format1Option(QStringLiteral("format1"),
+                                           QStringLiteral("merge: read SRT1 as \"srt\", \"vtt\" (WebVTT) or \"ass\" "
+                                                          "(ASS/SSA); without it its text decides."),
+                                           QStringLiteral("FORMAT"));
+    const QCommandLineOption format2Option(QStringLiteral("format2"), QStringLiteral("merge: read SRT2 so."),
+                                           QStringLiteral("FORMAT"));
+    const QCommandLineOption formatInOption(QStringLiteral("format-in"),
+                                            QStringLiteral("renumber, join: read IN as srt, vtt or ass."),
+                                            QStringLiteral("FORMAT"));
+    const QCommandLineOption styles1Option(
+        QStringLiteral("styles1"),
+        QStringLiteral("merge: of an ASS SRT1, keep only the events of these styles (NAME,NAME...)."),
+        QStringLiteral("NAMES"));
+    const QCommandLineOption styles2Option(QStringLiteral("styles2"),
+                                           QStringLiteral("merge: of an ASS SRT2, keep only these styles."),
+                                           QStringLiteral("NAMES"));
+    const QCommandLineOption stylesOption(QStringLiteral("styles"),
+                                          QStringLiteral("renumber, join: of an ASS IN, keep only these styles."),
+                                          QStringLiteral("NAMES"));
+    parser.addOptions({stripFontsOption, noSdhOption, lang1Option, lang2Option, formatOption, fontOption, size1Option,
+                       size2Option, format1Option, format2Option, formatInOption, styles1Option, styles2Option,
+                       stylesOption});
     parser.addOptions({outOption,    forceOption,     orderOption,     noRenumberOption, join1Option, join2Option,
                        color1Option, color2Option,    rgb1Option,      rgb2Option,       pairOption,  syncOption,
                        timingOption, encoding1Option, encoding2Option, encodingOption,   quietOption, inlineOption,
@@ -320,21 +349,23 @@ int Run(int argc, char* argv[])
         return UsageError(problem);
     }
     const QList<const QCommandLineOption*> everyOption{
-        &helpOption,       &versionOption, &outOption,    &forceOption,     &orderOption,     &noRenumberOption,
-        &join1Option,      &join2Option,   &color1Option, &color2Option,    &rgb1Option,      &rgb2Option,
-        &pairOption,       &syncOption,    &timingOption, &encoding1Option, &encoding2Option, &encodingOption,
-        &quietOption,      &inlineOption,  &top1Option,   &top2Option,      &shift1Option,    &shift2Option,
-        &stripFontsOption, &noSdhOption,   &lang1Option,  &lang2Option,     &formatOption,    &fontOption,
-        &size1Option,      &size2Option};
+        &helpOption,       &versionOption, &outOption,     &forceOption,     &orderOption,     &noRenumberOption,
+        &join1Option,      &join2Option,   &color1Option,  &color2Option,    &rgb1Option,      &rgb2Option,
+        &pairOption,       &syncOption,    &timingOption,  &encoding1Option, &encoding2Option, &encodingOption,
+        &quietOption,      &inlineOption,  &top1Option,    &top2Option,      &shift1Option,    &shift2Option,
+        &stripFontsOption, &noSdhOption,   &lang1Option,   &lang2Option,     &formatOption,    &fontOption,
+        &size1Option,      &size2Option,   &format1Option, &format2Option,   &formatInOption,  &styles1Option,
+        &styles2Option,    &stylesOption};
     const auto IsOptionName = [&everyOption](const QString& name) {
         return std::any_of(everyOption.begin(), everyOption.end(),
                            [&](const QCommandLineOption* option) { return option->names().contains(name); });
     };
     // "-o -o" means a forgotten value, not a file named "-o".
     for (const QCommandLineOption& option :
-         {outOption, orderOption, rgb1Option, rgb2Option, pairOption, timingOption, encoding1Option, encoding2Option,
-          encodingOption, shift1Option, shift2Option, lang1Option, lang2Option, formatOption, fontOption, size1Option,
-          size2Option}) {
+         {outOption,       orderOption,     rgb1Option,     rgb2Option,    pairOption,   timingOption,
+          encoding1Option, encoding2Option, encodingOption, shift1Option,  shift2Option, lang1Option,
+          lang2Option,     formatOption,    fontOption,     size1Option,   size2Option,  format1Option,
+          format2Option,   formatInOption,  styles1Option,  styles2Option, stylesOption}) {
         if (!parser.isSet(option))
             continue;
         const QString value = parser.value(option);
@@ -351,8 +382,9 @@ int Run(int argc, char* argv[])
         &orderOption,     &noRenumberOption, &join1Option,  &join2Option, &color1Option, &color2Option,
         &rgb1Option,      &rgb2Option,       &pairOption,   &syncOption,  &timingOption, &encoding1Option,
         &encoding2Option, &quietOption,      &inlineOption, &top1Option,  &top2Option,   &shift1Option,
-        &shift2Option,    &formatOption,     &fontOption,   &size1Option, &size2Option};
-    const QList<const QCommandLineOption*> repairOnly{&encodingOption};
+        &shift2Option,    &formatOption,     &fontOption,   &size1Option, &size2Option,  &format1Option,
+        &format2Option,   &styles1Option,    &styles2Option};
+    const QList<const QCommandLineOption*> repairOnly{&encodingOption, &formatInOption, &stylesOption};
     const QList<const QCommandLineOption*> mergeDirOnly{&lang1Option, &lang2Option};
     if (parser.isSet(helpOption)) {
         const QString asked = parser.positionalArguments().value(0);
@@ -394,9 +426,21 @@ int Run(int argc, char* argv[])
             if (parser.isSet(*option))
                 return UsageError(QStringLiteral("--%1 belongs to merge only").arg(option->names().last()));
         }
-    } else if (parser.isSet(encodingOption)) {
-        return UsageError(
-            QStringLiteral("--encoding belongs to renumber and join; merge takes --encoding1 and --encoding2"));
+    } else {
+        for (const QCommandLineOption* option : repairOnly) {
+            if (parser.isSet(*option))
+                return UsageError(QStringLiteral("--%1 belongs to renumber and join; merge takes --%2")
+                                      .arg(option->names().first(),
+                                           option == &encodingOption     ? QStringLiteral("encoding1 and --encoding2")
+                                               : option == &stylesOption ? QStringLiteral("styles1 and --styles2")
+                                                                         : QStringLiteral("format1 and --format2")));
+        }
+    }
+    for (const QCommandLineOption* option : {&format1Option, &format2Option, &formatInOption}) {
+        const QString value = parser.value(*option);
+        if (parser.isSet(*option) && value != u"srt" && value != u"vtt" && value != u"ass")
+            return UsageError(
+                QStringLiteral("--%1 takes srt, vtt or ass, not \"%2\"").arg(option->names().first(), value));
     }
     const QString pair = parser.value(pairOption);
     if (pair != QLatin1String("number") && pair != QLatin1String("time"))
@@ -542,13 +586,17 @@ int Run(int argc, char* argv[])
                              QStringLiteral("--encoding1"),
                              parser.isSet(join1Option),
                              shifts[0],
-                             {}};
+                             {},
+                             {parser.value(format1Option), Styles(parser.value(styles1Option)), QStringLiteral("SRT1"),
+                              QStringLiteral("--styles1")}};
         request.inputs[1] = {FullPath(files.at(1)),
                              EncodingName(parser.value(encoding2Option)),
                              QStringLiteral("--encoding2"),
                              parser.isSet(join2Option),
                              shifts[1],
-                             {}};
+                             {},
+                             {parser.value(format2Option), Styles(parser.value(styles2Option)), QStringLiteral("SRT2"),
+                              QStringLiteral("--styles2")}};
         for (TInput& input : request.inputs)
             input.cleaning = {parser.isSet(stripFontsOption), parser.isSet(noSdhOption)};
         request.out = outPath;
@@ -578,8 +626,14 @@ int Run(int argc, char* argv[])
         return RunMergeDir(folders);
     }
     TRepairRequest request;
-    request.input = {
-        FullPath(files.at(0)), EncodingName(parser.value(encodingOption)), QStringLiteral("--encoding"), false, 0, {}};
+    request.input = {FullPath(files.at(0)),
+                     EncodingName(parser.value(encodingOption)),
+                     QStringLiteral("--encoding"),
+                     false,
+                     0,
+                     {},
+                     {parser.value(formatInOption), Styles(parser.value(stylesOption)), QStringLiteral("IN"),
+                      QStringLiteral("--styles")}};
     request.input.cleaning = {parser.isSet(stripFontsOption), parser.isSet(noSdhOption)};
     request.out = outPath;
     request.force = force;

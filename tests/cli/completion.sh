@@ -32,7 +32,7 @@ check "1/2 2/1" srtpair-cli merge --order ""
 check "number time" srtpair-cli merge --pair ""
 check "utf-16 utf-16be utf-16le utf-8" srtpair-cli merge --encoding2 utf
 check "film.en.srt film.ru.srt season1" srtpair-cli merge ""
-check "--shift1 --shift2 --size1 --size2 --strip-fonts --sync" srtpair-cli merge film.en.srt --s
+check "--shift1 --shift2 --size1 --size2 --strip-fonts --styles1 --styles2 --sync" srtpair-cli merge film.en.srt --s
 check "season1" srtpair-cli merge-dir ""
 check "1 2" srtpair-cli merge --pair time --timing ""
 check "ass srt vtt" srtpair-cli merge --format ""

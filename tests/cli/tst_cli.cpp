@@ -948,6 +948,127 @@ private slots:
         QVERIFY(split[0].top > 1080 * 2 / 3);
     }
 
+    void inputFormats()
+    {
+        // WebVTT and ASS read by their content, told what they hold that
+        // the merge leaves aside.
+        const QString vtt = Out("in.en.vtt"), ass = Out("in.zh.ass"), out = Out("from-formats.srt");
+        WriteBytes(vtt,
+                   "WEBVTT\nX-TIMESTAMP-MAP=MPEGTS:900000,LOCAL:00:00:00.000\n\n"
+                   "00:00:01.000 --> 00:00:02.000 line:0\n<v Ann>Hello</v>\n\n00:00:03.000 --> 00:00:04.000\nBye\n");
+        WriteBytes(ass,
+                   "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Name, "
+                   "MarginL, MarginR, MarginV, Effect, Text\n"
+                   "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\i1}Ni hao{\\i0}\n"
+                   "Dialogue: 0,0:00:01.00,0:00:02.00,Signs,,0,0,0,,{\\an8}SHOP\n"
+                   "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,Zaijian\n");
+        TRun run = RunCli({"merge", vtt, ass, "-o", out, "-f"});
+        QCOMPARE(run.exitCode, 0);
+        const QString stamped =
+            QStringLiteral("srtpair-cli: warning: %1: X-TIMESTAMP-MAP is ignored; the times are read as they stand\n")
+                .arg(vtt);
+        QVERIFY2(run.err.startsWith(stamped +
+                                    QStringLiteral("srtpair-cli: SRT2: styles Default 2, Signs 1; keep "
+                                                   "some with --styles2\n")),
+                 qPrintable(run.err));
+        run = RunCli({"merge", vtt, ass, "-o", out, "-f", "--styles2", "Default,OP"});
+        QCOMPARE(run.err, stamped);
+        QCOMPARE(Loaded(out),
+                 (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "{\\an8}Hello", "<i>Ni hao</i>", "", "2",
+                              "00:00:03,000 --> 00:00:04,000", "Bye", "Zaijian", ""}));
+        // Forced to be read as SRT, the WebVTT file has no blocks to give.
+        QCOMPARE(RunCli({"merge", vtt, ass, "-o", out, "-f", "-q", "--format1", "srt"}).exitCode, 0);
+        QVERIFY(!Loaded(out).contains(QStringLiteral("Hello")));
+        // renumber converts.
+        QCOMPARE(RunCli({"renumber", ass, "-o", out, "-f", "--styles", "Signs"}).exitCode, 0);
+        QCOMPARE(Loaded(out), (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "{\\an8}SHOP", ""}));
+        // Standard input the same.
+        QProcess piped;
+        piped.start(QStringLiteral(SRTPAIR_CLI), {"renumber", "-", "-o", "-"});
+        piped.write(ReadBytes(vtt));
+        piped.closeWriteChannel();
+        QVERIFY(piped.waitForFinished(60000));
+        QVERIFY(QString::fromUtf8(piped.readAllStandardOutput()).contains(QStringLiteral("{\\an8}Hello")));
+        QCOMPARE(RunCli({"merge", vtt, ass, "-o", out, "--format1", "sub"}).exitCode, 2);
+        QCOMPARE(RunCli({"renumber", vtt, "-o", out, "--styles1", "x"}).exitCode, 2);
+
+        // merge-dir pairs every format by episode, and names the output .srt.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")) && QDir(dir.path()).mkpath(QStringLiteral("b")));
+        QVERIFY(WriteBytes(dir.filePath("a/Show.S01E01.vtt"), ReadBytes(vtt)));
+        QVERIFY(WriteBytes(dir.filePath("b/Show.S01E01.ssa"), ReadBytes(ass)));
+        run = RunCli({"merge-dir", dir.filePath("a"), dir.filePath("b"), "-o", dir.filePath("out"), "-q"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(QFileInfo::exists(dir.filePath("out/Show.S01E01.srt")));
+    }
+
+    void inputFormatsAsFfmpegReadsThem_data()
+    {
+        // Fixtures on which ffmpeg follows the same rules (Debian 12's 5.1
+        // does not for a Format line in another order, \h, drawings, numeric
+        // entities, &nbsp;, &lrm;, STYLE blocks or rolling captions).
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("WebVTT: identifiers, settings, voices, entities")
+            << QByteArray("WEBVTT\n\nfirst\n00:00:01.000 --> 00:00:02.500 align:start\n<v Ann>Hi &amp; bye</v>\n\n"
+                          "00:01:03.250 --> 00:01:04.000\n<i>two</i>\nlines &lt;3\n\nNOTE a note\n\n"
+                          "01:00:00.000 --> 01:00:01.000 line:80%\n<c.red>last</c>\n")
+            << "vtt";
+        QTest::newRow("ASS: commas, breaks, overrides, a comment")
+            << QByteArray("[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Name, "
+                          "MarginL, MarginR, MarginV, Effect, Text\n"
+                          "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Well, yes\\Nand {\\i1}no{\\i0}\n"
+                          "Comment: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,not shown\n"
+                          "Dialogue: 0,0:00:04.00,0:00:05.25,Other,,0,0,0,,{\\b1\\c&H00FF00&}bold{\\b0} text\n")
+            << "ass";
+    }
+    void inputFormatsAsFfmpegReadsThem()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, extension);
+        if (QProcess::execute(QStringLiteral("sh"), {"-c", "command -v ffmpeg >/dev/null"}) != 0)
+            QSKIP("ffmpeg is not installed");
+        const QString in = Out(("fixture." + extension).toUtf8().constData());
+        const QString ours = Out("ours.srt"), theirs = Out("theirs.srt");
+        QVERIFY(WriteBytes(in, text));
+        QCOMPARE(RunCli({"renumber", in, "-o", ours, "-f"}).exitCode, 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", in, theirs}), 0);
+        // The times and texts, with markup taken off and white space made single.
+        const auto plain = [](const QString& path) {
+            static const QRegularExpression markup(QStringLiteral("<[^>]*>|\\{[^}]*\\}"));
+            QStringList lines;
+            for (QString line : Loaded(path)) {
+                line.remove(markup);
+                line = line.simplified();
+                if (!line.isEmpty())
+                    lines << line;
+            }
+            return lines;
+        };
+        QCOMPARE(plain(ours), plain(theirs));
+    }
+
+    void realPairThroughOtherFormats()
+    {
+        // pair1 of the shared test files made WebVTT and ASS by ffmpeg merges
+        // as the SRT files ffmpeg makes back from them do.
+        const QString shared = QStringLiteral(SRTPAIR_TEST_DATA "/../../../shared/real-srt");
+        if (!QFileInfo::exists(shared + QStringLiteral("/pair1-en.srt")))
+            QSKIP("the shared real pairs are not beside the project");
+        if (QProcess::execute(QStringLiteral("sh"), {"-c", "command -v ffmpeg >/dev/null"}) != 0)
+            QSKIP("ffmpeg is not installed");
+        const QString vtt = Out("pair1-en.vtt"), ass = Out("pair1-zh.ass");
+        const QString enBack = Out("pair1-en.back.srt"), zhBack = Out("pair1-zh.back.srt");
+        for (const auto& [from, to] :
+             {std::pair{shared + "/pair1-en.srt", vtt}, std::pair{shared + "/pair1-zh.srt", ass},
+              std::pair{vtt, enBack}, std::pair{ass, zhBack}})
+            QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", from, to}), 0);
+        const QString a = Out("through-formats.srt"), b = Out("through-srt.srt");
+        QCOMPARE(RunCli({"merge", vtt, ass, "-o", a, "-f", "-q", "--pair", "time"}).exitCode, 0);
+        QCOMPARE(RunCli({"merge", enBack, zhBack, "-o", b, "-f", "-q", "--pair", "time"}).exitCode, 0);
+        QCOMPARE(ReadBytes(a), ReadBytes(b));
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");

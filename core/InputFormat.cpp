@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "InputFormat.h"
+
+#include "TextRules.h"
+
+TInputFormat DetectInputFormat(QStringView firstLine)
+{
+    QStringView line = firstLine;
+    while (!line.isEmpty() && line.front() == QChar(0xFEFF))
+        line = line.sliced(1);
+    line = TrimmedView(line);
+    if (line.startsWith(u"WEBVTT"))
+        return TInputFormat::WebVtt;
+    for (const char16_t* header : {u"[Script Info]", u"[Events]", u"[V4+ Styles]", u"[V4 Styles]"})
+        if (line.compare(QStringView(header), Qt::CaseInsensitive) == 0)
+            return TInputFormat::Ass;
+    return TInputFormat::Srt;
+}
+
+TInputFormat DetectInputFormat(const TPaneLines& text)
+{
+    for (int i = 0; i < text.Count(); ++i) {
+        QStringView line = text.Get(i);
+        while (!line.isEmpty() && line.front() == QChar(0xFEFF))
+            line = line.sliced(1);
+        if (!IsBlank(line))
+            return DetectInputFormat(line);
+    }
+    return TInputFormat::Srt;
+}
+
+void AppendSrtBlock(TPaneLines& srt, qint64 number, qint64 start, qint64 end, const QStringList& lines)
+{
+    srt.Add(QString::number(number));
+    srt.Add(TimingText(start, end));
+    for (const QString& line : lines)
+        srt.Add(line);
+    srt.Add(QStringView());
+}

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "TPaneLines.h"
+
+#include <QStringList>
+#include <QStringView>
+
+// Subtitles in the formats people download, WebVTT and ASS/SSA, are read
+// into the blocks an SRT file gives (number, timing line, text lines, blank
+// line), so that every step after reading works on them as on SRT.
+
+enum class TInputFormat { Srt, WebVtt, Ass };
+
+// By content: a text whose first non-blank line starts with "WEBVTT" is
+// WebVTT; one whose first non-blank line is a section header of ASS/SSA
+// ("[Script Info]", "[Events]", "[V4+ Styles]", "[V4 Styles]") is ASS; else
+// SRT. A byte-order mark before it is passed over.
+TInputFormat DetectInputFormat(const TPaneLines& text);
+TInputFormat DetectInputFormat(QStringView firstLine);
+
+// One SRT block appended to srt: number, "HH:MM:SS,mmm --> HH:MM:SS,mmm",
+// the lines, a blank line.
+void AppendSrtBlock(TPaneLines& srt, qint64 number, qint64 start, qint64 end, const QStringList& lines);

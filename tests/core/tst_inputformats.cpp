@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AssReader.h"
+#include "PaneHelpers.h"
+#include "WebVttReader.h"
+
+#include <QTest>
+
+namespace {
+
+// The SRT blocks read from text ("\n"-separated), as "|"-joined lines.
+QString ReadAs(TInputFormat format, const QString& text, const QStringList& styles = {})
+{
+    TPaneLines in, srt(TPaneLines::kUnlimited);
+    in.SetText(text);
+    if (format == TInputFormat::WebVtt)
+        ReadWebVtt(in, srt);
+    else
+        ReadAss(in, srt, styles);
+    return Bars(srt);
+}
+
+const QString kAssHead = QStringLiteral("[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+                                        "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+                                        "Text\n");
+
+}  // namespace
+
+class TestInputFormats : public QObject {
+    Q_OBJECT
+
+private slots:
+    void detect_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("format");
+        QTest::newRow("WebVTT after a mark and blank lines") << "\uFEFF\n\nWEBVTT - title\n"
+                                                             << int(TInputFormat::WebVtt);
+        QTest::newRow("ASS") << "[Script Info]\n" << int(TInputFormat::Ass);
+        QTest::newRow("events first, any case") << "  [events]\n" << int(TInputFormat::Ass);
+        QTest::newRow("SRT") << "1\n00:00:01,000 --> 00:00:02,000\nWEBVTT\n" << int(TInputFormat::Srt);
+        QTest::newRow("a text in brackets is SRT") << "[music]\n" << int(TInputFormat::Srt);
+    }
+    void detect()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, format);
+        TPaneLines pane;
+        pane.SetText(text);
+        QCOMPARE(int(DetectInputFormat(pane)), format);
+    }
+
+    void webVtt_data()
+    {
+        QTest::addColumn<QString>("vtt");
+        QTest::addColumn<QString>("srt");
+        const QString one = QStringLiteral("1|00:00:01,000 --> 00:00:02,000|");
+        QTest::newRow("header, NOTE with an arrow, STYLE and REGION skipped")
+            << "WEBVTT\nKind: captions\nLanguage: en\n\nNOTE 00:00:00.000 --> 00:00:09.000 not a cue\n\nSTYLE\n::cue "
+               "{ color: red }\n\nREGION\nid:r\n\n00:01.000 --> 00:02.000\nHi\n"
+            << one + "Hi|";
+        QTest::newRow("an identifier, hours of three digits")
+            << "WEBVTT\n\nintro\n100:00:01.000 --> 100:00:02.500\nHi\n"
+            << "1|100:00:01,000 --> 100:00:02,500|Hi|";
+        QTest::newRow("a line of spaces does not end a cue") << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nA\n   \nB\n"
+                                                             << one + "A|B|";
+        QTest::newRow("line near the top") << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:0% align:start\nTop\n"
+                                           << one + "{\\an8}Top|";
+        QTest::newRow("line number near the top") << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:3\nTop\n"
+                                                  << one + "{\\an8}Top|";
+        QTest::newRow("line in the middle, other settings dropped")
+            << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:50% position:10% size:50%\nMid\n"
+            << one + "Mid|";
+        QTest::newRow("tags and entities")
+            << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Bob><c.yellow><I>Hi</I></c> &amp; <lang fr>bye</lang>"
+               "&nbsp;&#65;&#x42;&lt;3</v>\n"
+            << one + "<i>Hi</i> & bye\u00A0AB<3|";
+        QTest::newRow("ruby without its reading")
+            << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<ruby>漢<rt>kan</rt></ruby>字\n"
+            << one + "漢字|";
+        QTest::newRow("rolling captions, word timestamps")
+            << "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\nwe are<00:00:01.500><c> going</c>\n\n"
+               "00:00:03.000 --> 00:00:03.010\nwe are going\n\n"
+               "00:00:03.010 --> 00:00:05.000\nwe are going\nto the<00:00:04.000><c> park</c>\n\n"
+               "00:00:05.000 --> 00:00:05.010\nto the park\n\n"
+               "00:00:05.010 --> 00:00:07.000\nto the park\ntoday\n"
+            << "1|00:00:01,000 --> 00:00:03,000|we are going||2|00:00:03,010 --> 00:00:05,000|to the park||"
+               "3|00:00:05,010 --> 00:00:07,000|today|";
+        QTest::newRow("a line said twice later stays")
+            << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nNo\n\n00:00:03.000 --> 00:00:04.000\nNo\n"
+            << one + "No||2|00:00:03,000 --> 00:00:04,000|No|";
+    }
+    void webVtt()
+    {
+        QFETCH(QString, vtt);
+        QFETCH(QString, srt);
+        QCOMPARE(ReadAs(TInputFormat::WebVtt, vtt), srt);
+    }
+
+    void timestampMap()
+    {
+        TPaneLines in, srt;
+        in.SetText(QStringLiteral("WEBVTT\nX-TIMESTAMP-MAP=MPEGTS:900000,LOCAL:00:00:00.000\n\n00:00:01.000 --> "
+                                  "00:00:02.000\nHi\n"));
+        QVERIFY(ReadWebVtt(in, srt).timestampMap);
+        QCOMPARE(Bars(srt), QStringLiteral("1|00:00:01,000 --> 00:00:02,000|Hi|"));  // the times as they stand
+    }
+
+    void ass_data()
+    {
+        QTest::addColumn<QString>("ass");
+        QTest::addColumn<QString>("srt");
+        const QString one = QStringLiteral("1|00:00:01,000 --> 00:00:02,500|");
+        QTest::newRow("commas and line breaks in the text")
+            << kAssHead + "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Well, yes\\Nand no\\nor\\hso\n"
+            << one + "Well, yes|and no|or so|";
+        QTest::newRow("fields in another order")
+            << "[Events]\nFormat: Style, Start, Layer, End, Text\nDialogue: Default,0:00:01.00,0,0:00:02.50,Hi, there\n"
+            << one + "Hi, there|";
+        QTest::newRow("overrides: top, italics, the rest dropped") << kAssHead +
+                "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,{\\an8\\fs30}{\\i1}Up{\\i0} "
+                "{\\b1\\c&H00FF00&}bold{\\b0}\n" << one + "{\\an8}<i>Up</i> <b>bold</b>|";
+        QTest::newRow("SSA: Marked and \\a6")
+            << "[Script Info]\nScriptType: v4.00\n\n[Events]\nFormat: Marked, Start, End, Style, Name, MarginL, "
+               "MarginR, MarginV, Effect, Text\nDialogue: Marked=0,0:00:01.00,0:00:02.50,Default,,0,0,0,,{\\a6}Top\n"
+            << one + "{\\an8}Top|";
+        QTest::newRow("a drawing and a comment dropped, sorted by start")
+            << kAssHead +
+                "Dialogue: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,Later\n"
+                "Comment: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,a note\n"
+                "Dialogue: 0,0:00:01.00,0:00:02.50,Sign,,0,0,0,,{\\p1}m 0 0 l 100 0 100 100{\\p0}\n"
+                "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,First\n"
+            << one + "First||2|00:00:05,000 --> 00:00:06,000|Later|";
+        QTest::newRow("karaoke leaves its text")
+            << kAssHead + "Dialogue: 0,0:00:01.00,0:00:02.50,OP,,0,0,0,Karaoke,{\\k20}la{\\kf30}la\n"
+            << one + "lala|";
+    }
+    void ass()
+    {
+        QFETCH(QString, ass);
+        QFETCH(QString, srt);
+        QCOMPARE(ReadAs(TInputFormat::Ass, ass), srt);
+    }
+
+    void assStyles()
+    {
+        const QString text = kAssHead +
+            "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a\n"
+            "Dialogue: 0,0:00:03.00,0:00:04.00,Signs,,0,0,0,,SIGN\n"
+            "Dialogue: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,b\n";
+        TPaneLines in, all, kept;
+        in.SetText(text);
+        const TAssRead read = ReadAss(in, all);
+        QCOMPARE(read.styles.at(QStringLiteral("Default")), 2);
+        QCOMPARE(read.styles.at(QStringLiteral("Signs")), 1);
+        QCOMPARE(all.Count(), 12);  // every style's dialogue kept
+        ReadAss(in, kept, {QStringLiteral("default")});
+        QCOMPARE(Bars(kept), QStringLiteral("1|00:00:01,000 --> 00:00:02,000|a||2|00:00:05,000 --> 00:00:06,000|b|"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestInputFormats)
+#include "tst_inputformats.moc"
