@@ -355,6 +355,8 @@ struct TFound {
 // then the smaller offset.
 bool Better(const TFound& a, const TFound& b)
 {
+    if (a.parts.empty() || b.parts.empty())
+        return !a.parts.empty();  // anything found beats nothing
     if (a.figures.score != b.figures.score)
         return a.figures.score > b.figures.score;
     if (a.ratio != b.ratio)

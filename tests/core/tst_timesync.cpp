@@ -207,6 +207,25 @@ private slots:
                  qPrintable(QStringLiteral("score %1, z %2").arg(figures.score).arg(figures.z)));
     }
 
+    void tinyFilesEndWell()
+    {
+        // Files of a few blocks, equal starts and no length among them: the
+        // sync ends (the sanitized build tells a fault) and mostly refuses.
+        QRandomGenerator random(5);
+        for (int round = 0; round < 2000; ++round) {
+            std::vector<TTiming> lead, follow;
+            for (std::vector<TTiming>* blocks : {&lead, &follow})
+                for (int b = int(random.bounded(6)); b > 0; --b) {
+                    const qint64 start = random.bounded(4) * 1000;
+                    blocks->push_back({start, start + random.bounded(3) * 500});
+                }
+            const auto map = FindSync(BlocksOf(lead), BlocksOf(follow));
+            if (map)
+                QVERIFY(std::is_sorted(map->parts.begin(), map->parts.end(),
+                                       [](const TTimePart& a, const TTimePart& b) { return a.from < b.from; }));
+        }
+    }
+
     void nothingToGoBy()
     {
         const std::vector<TTiming> lead = Film(11);
