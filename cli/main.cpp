@@ -31,11 +31,15 @@ const char* const kMergeUsage =
     "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
     "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
     "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2] [--strip-fonts]\n"
-    "                         [--no-sdh]\n";
+    "                         [--no-sdh] [--format srt|ass|vtt] [--font NAME] [--size1 N] [--size2 N]\n"
+    "                         [--format1 srt|vtt|ass] [--format2 srt|vtt|ass] [--styles1 NAMES]\n"
+    "                         [--styles2 NAMES]\n";
 const char* const kRenumberUsage =
-    "Usage: srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n";
+    "Usage: srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
+    "                            [--format-in srt|vtt|ass] [--styles NAMES]\n";
 const char* const kJoinUsage =
-    "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n";
+    "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
+    "                        [--format-in srt|vtt|ass] [--styles NAMES]\n";
 // One usage block, with one line that begins "Usage:".
 const char* const kUsage =
     "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
@@ -43,11 +47,15 @@ const char* const kUsage =
     "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
     "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
     "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2] [--strip-fonts]\n"
-    "                         [--no-sdh]\n"
+    "                         [--no-sdh] [--format srt|ass|vtt] [--font NAME] [--size1 N] [--size2 N]\n"
+    "                         [--format1 srt|vtt|ass] [--format2 srt|vtt|ass] [--styles1 NAMES]\n"
+    "                         [--styles2 NAMES]\n"
     "       srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [--lang1 LANG --lang2 LANG]\n"
     "                             [every option of merge]\n"
     "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
-    "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n";
+    "                            [--format-in srt|vtt|ass] [--styles NAMES]\n"
+    "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
+    "                        [--format-in srt|vtt|ass] [--styles NAMES]\n";
 const char* const kMergeDirUsage = "Usage: srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [--lang1 LANG --lang2 LANG]\n"
                                    "                             [every option of merge]\n";
 
