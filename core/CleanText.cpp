@@ -9,16 +9,6 @@
 
 namespace {
 
-bool IsDigitsOnly(QStringView s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c.unicode() < u'0' || c.unicode() > u'9')
-            return false;
-    return true;
-}
-
 bool HasLowerCase(QStringView s)
 {
     for (QChar c : s)

@@ -10,16 +10,6 @@
 
 namespace {
 
-bool IsDigitsOnly(QStringView s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c.unicode() < u'0' || c.unicode() > u'9')
-            return false;
-    return true;
-}
-
 // Whether the line holds "-->"; found by its ">", which few lines hold.
 bool HoldsArrow(QStringView line)
 {

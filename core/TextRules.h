@@ -46,6 +46,18 @@ private:
     int m_first = kSize;
 };
 
+// Whether the text is one or more ASCII digits: a block's number line, told
+// by its place above a timing line rather than by the number it holds.
+inline bool IsDigitsOnly(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return false;
+    return true;
+}
+
 // Whether the trimmed line is exactly the number text. Numbers are never
 // parsed from the line: " 07" is not the number line of block 7.
 inline bool IsNumberLine(QStringView line, QStringView numberText)
