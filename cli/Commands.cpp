@@ -613,10 +613,15 @@ int RunMergeDir(const TMergeDirRequest& request)
         const TEpisodePairing pairing =
             PairEpisodes({SubtitleFiles(request.folders[0]), SubtitleFiles(request.folders[1])}, request.langs,
                          SameFolder(request.folders[0], request.folders[1]), request.folders);
+        // The pairing names SRT files; another format takes its extension.
+        const TOutputFormat format = request.merge.format;
         for (const TEpisodePair& pair : pairing.pairs)
-            pairs.push_back({pair.first, pair.second, pair.output,
-                             pair.failure.isEmpty() ? QStringList() : QStringList{pair.failure},
-                             !pair.failure.isEmpty()});
+            pairs.push_back(
+                {pair.first, pair.second,
+                 format == TOutputFormat::Srt
+                     ? pair.output
+                     : pair.output.chopped(4) + QLatin1String(format == TOutputFormat::Ass ? ".ass" : ".vtt"),
+                 pair.failure.isEmpty() ? QStringList() : QStringList{pair.failure}, !pair.failure.isEmpty()});
         for (int f = 0; f < 2; ++f)
             for (const QString& name : pairing.alone[f])
                 alone << request.folders[f] + u'/' + name;
@@ -642,8 +647,6 @@ int RunMergeDir(const TMergeDirRequest& request)
             merge.inputs[0].path = request.folders[0] + u'/' + pair.first;
             merge.inputs[1].path = request.folders[1] + u'/' + pair.second;
             merge.out = request.out + u'/' + pair.output;
-            if (merge.format != TOutputFormat::Srt)
-                merge.out = merge.out.chopped(4) + QLatin1String(merge.format == TOutputFormat::Ass ? ".ass" : ".vtt");
             QStringList notes;
             const QStringList failure = Failure([&] {
                 if (!merge.force && PathExists(merge.out))
@@ -673,11 +676,7 @@ int RunMergeDir(const TMergeDirRequest& request)
                              pair.told.join(QStringLiteral("; ")))
                 << "\n";
         } else {
-            QString output = pair.output;
-            if (request.merge.format != TOutputFormat::Srt)
-                output =
-                    output.chopped(4) + QLatin1String(request.merge.format == TOutputFormat::Ass ? ".ass" : ".vtt");
-            QString line = QStringLiteral("merged: %1 -> %2/%3").arg(names, request.out, output);
+            QString line = QStringLiteral("merged: %1 -> %2/%3").arg(names, request.out, pair.output);
             if (!pair.told.isEmpty())
                 line += QStringLiteral(" (") + pair.told.join(QStringLiteral("; ")) + u')';
             out << Printable(line) << "\n";
