@@ -124,10 +124,21 @@ void WriteStandardOutput(const TPaneLines& pane, const TTextForm& form = kSubtit
     });
 }
 
-// "1 subtitle" or "N subtitles".
+// "1 subtitle" or "N subtitles", and so of any noun that takes an s.
+QString Counted(qint64 count, const char* noun)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun), QLatin1String(count == 1 ? "" : "s"));
+}
+
 QString Subtitles(qint64 count)
 {
-    return QStringLiteral("%1 subtitle%2").arg(count).arg(count == 1 ? "" : "s");
+    return Counted(count, "subtitle");
+}
+
+// "was" or "were", as count asks.
+QString Was(qint64 count)
+{
+    return count == 1 ? QStringLiteral("was") : QStringLiteral("were");
 }
 
 // What pairing by time could not read as it stands in a file: timing lines
@@ -137,10 +148,7 @@ void WarnAboutTimedBlocks(const TTimedBlocks& parsed, const QString& name, QStri
 {
     if (parsed.unplaced > 0) {
         notes << QStringLiteral("warning: %1 has no readable timing line: its %2 of text %3 not written")
-                     .arg(name,
-                          parsed.unplaced == 1 ? QStringLiteral("1 line")
-                                               : QStringLiteral("%1 lines").arg(parsed.unplaced),
-                          parsed.unplaced == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+                     .arg(name, Counted(parsed.unplaced, "line"), Was(parsed.unplaced));
         return;
     }
     const qsizetype count = qsizetype(parsed.malformed.size());
@@ -340,8 +348,7 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
         if (clamped[f] > 0)
             notes << QStringLiteral("warning: SRT%1: %2 past 999:59:59,999 %3 written as 999:59:59,999")
                          .arg(f + 1)
-                         .arg(clamped[f] == 1 ? QStringLiteral("1 time") : QStringLiteral("%1 times").arg(clamped[f]),
-                              clamped[f] == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+                         .arg(Counted(clamped[f], "time"), Was(clamped[f]));
     }
     return merged;
 }
@@ -377,7 +384,7 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     const int untimed = ass ? WriteAss(blocks, layout, request.look, written) : WriteVtt(blocks, layout, written);
     if (untimed > 0 && !request.quiet)
         notes << QStringLiteral("warning: %1 without a readable timing line %2 not written")
-                     .arg(Subtitles(untimed), untimed == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+                     .arg(Subtitles(untimed), Was(untimed));
     const TTextForm& form = ass ? kSubtitleForm : kWebVttForm;
     if (request.out == kStandardStream)
         WriteStandardOutput(written, form);
