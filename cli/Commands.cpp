@@ -478,18 +478,21 @@ QString Printable(const QString& text)
 {
     QString shown;
     shown.reserve(text.size());
+    const auto escaped = [&shown](uint code) {
+        shown += QStringLiteral("\\x%1").arg(code, 2, 16, QChar(u'0')).toUpper().replace(u'X', u'x');
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c == u'\n') {
             shown += QStringLiteral("\\n");
         } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-            shown += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QChar(u'0')).toUpper().replace(u'X', u'x');
+            escaped(c);
         } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             shown += text.mid(i, 2);
             ++i;
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
             // A byte of a name that is not UTF-8 (FileName.h).
-            shown += QStringLiteral("\\x%1").arg(uint(c - 0xDC00), 2, 16, QChar(u'0')).toUpper().replace(u'X', u'x');
+            escaped(uint(c - 0xDC00));
         } else if (QChar::isSurrogate(c)) {
             shown += QChar(0xFFFD);
         } else {

@@ -5,8 +5,6 @@
 #include "FileName.h"
 #include "WebVttReader.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>

@@ -11,8 +11,8 @@ namespace {
 std::vector<TBilingualBlock> Blocks(const QStringList& blocks, TPaneLines& holder)
 {
     std::vector<TBilingualBlock> result;
-    for (const QString& spec : blocks) {
-        const QStringList parts = spec.split(u'|');
+    for (const QString& described : blocks) {
+        const QStringList parts = described.split(u'|');
         TBilingualBlock block;
         block.timed = ParseTimingLine(parts[0], &block.timing);
         for (int l = 0; l < 2; ++l)
