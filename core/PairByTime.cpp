@@ -142,6 +142,62 @@ private:
     QString m_openTag;
 };
 
+// A follow block, its times mapped, and the lead group it pairs with (-1
+// for none).
+struct TAssigned {
+    qint64 start;
+    qint64 end;
+    int block;
+    int lead;
+};
+
+// Each follow block goes to the lead interval it overlaps longest (the
+// earlier on a tie), or stands alone: partners by lead, then by mapped
+// start, then in file order; the blocks standing alone first, by mapped
+// start, then in file order.
+std::vector<TAssigned> Assigned(const TLeadIntervals& intervals, const TTimedBlocks& followBlocks, const TTimeMap& map)
+{
+    TLongestInterval longest(intervals);
+    std::vector<TAssigned> assigned;
+    assigned.reserve(followBlocks.blocks.size());
+    for (size_t j = 0; j < followBlocks.blocks.size(); ++j) {
+        const TTiming m = map.Map(followBlocks.blocks[j].start, followBlocks.blocks[j].end);
+        const qint64 a = m.start, b = CoverEnd(m.start, m.end);
+        int best = -1;
+        const size_t first =
+            size_t(std::upper_bound(intervals.hi.begin(), intervals.hi.end(), a) - intervals.hi.begin());
+        const size_t past =
+            size_t(std::lower_bound(intervals.lo.begin(), intervals.lo.end(), b) - intervals.lo.begin());
+        if (first < past) {
+            const size_t last = past - 1;
+            size_t pick = first;
+            qint64 most = intervals.Overlap(first, a, b);
+            if (last > first + 1) {
+                const size_t inner = longest.Find(first + 1, last - 1);
+                if (intervals.Overlap(inner, a, b) > most) {
+                    pick = inner;
+                    most = intervals.Overlap(inner, a, b);
+                }
+            }
+            if (last > first && intervals.Overlap(last, a, b) > most) {
+                pick = last;
+                most = intervals.Overlap(last, a, b);
+            }
+            if (most > 0)
+                best = int(pick);
+        }
+        assigned.push_back({m.start, m.end, int(j), best});
+    }
+    std::sort(assigned.begin(), assigned.end(), [](const TAssigned& x, const TAssigned& y) {
+        if (x.lead != y.lead)
+            return x.lead < y.lead;
+        if (x.start != y.start)
+            return x.start < y.start;
+        return x.block < y.block;
+    });
+    return assigned;
+}
+
 }  // namespace
 
 TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
@@ -192,56 +248,9 @@ TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, 
                         std::vector<TBlockShape>* shapes)
 {
     const TLeadIntervals intervals(leadBlocks);
-    TLongestInterval longest(intervals);
     const size_t groups = intervals.Groups();
 
-    // Each follow block goes to the lead interval it overlaps longest (the
-    // earlier on a tie), or stands alone.
-    struct TAssigned {
-        qint64 start;  // mapped
-        qint64 end;
-        int block;
-        int lead;  // the lead group, -1 for none
-    };
-    std::vector<TAssigned> assigned;
-    assigned.reserve(followBlocks.blocks.size());
-    for (size_t j = 0; j < followBlocks.blocks.size(); ++j) {
-        const TTiming m = map.Map(followBlocks.blocks[j].start, followBlocks.blocks[j].end);
-        const qint64 a = m.start, b = CoverEnd(m.start, m.end);
-        int best = -1;
-        const size_t first =
-            size_t(std::upper_bound(intervals.hi.begin(), intervals.hi.end(), a) - intervals.hi.begin());
-        const size_t past =
-            size_t(std::lower_bound(intervals.lo.begin(), intervals.lo.end(), b) - intervals.lo.begin());
-        if (first < past) {
-            const size_t last = past - 1;
-            size_t pick = first;
-            qint64 most = intervals.Overlap(first, a, b);
-            if (last > first + 1) {
-                const size_t inner = longest.Find(first + 1, last - 1);
-                if (intervals.Overlap(inner, a, b) > most) {
-                    pick = inner;
-                    most = intervals.Overlap(inner, a, b);
-                }
-            }
-            if (last > first && intervals.Overlap(last, a, b) > most) {
-                pick = last;
-                most = intervals.Overlap(last, a, b);
-            }
-            if (most > 0)
-                best = int(pick);
-        }
-        assigned.push_back({m.start, m.end, int(j), best});
-    }
-    // Partners by lead, then by mapped start, then in file order; the
-    // blocks standing alone by mapped start, then in file order.
-    std::sort(assigned.begin(), assigned.end(), [](const TAssigned& x, const TAssigned& y) {
-        if (x.lead != y.lead)
-            return x.lead < y.lead;
-        if (x.start != y.start)
-            return x.start < y.start;
-        return x.block < y.block;
-    });
+    const std::vector<TAssigned> assigned = Assigned(intervals, followBlocks, map);
     const size_t alone =
         size_t(std::find_if(assigned.begin(), assigned.end(), [](const TAssigned& x) { return x.lead >= 0; }) -
                assigned.begin());
