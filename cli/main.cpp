@@ -173,6 +173,79 @@ QString FullPath(const QString& path)
     return QDir::cleanPath(DecodeFileName(QByteArrayView(folder)) + u'/' + path);
 }
 
+// The options of the output's form, for ChooseOutputForm.
+struct TFormOptions {
+    const QCommandLineOption& format;
+    const QCommandLineOption& out;
+    const QCommandLineOption& color1;
+    const QCommandLineOption& color2;
+    const QCommandLineOption& inlineForm;
+    const QCommandLineOption& top1;
+    const QCommandLineOption& top2;
+    const QCommandLineOption& font;
+    const QCommandLineOption& size1;
+    const QCommandLineOption& size2;
+};
+
+// The output format and the look of ASS as the options ask; the problem
+// with them when they ask for what cannot be, else empty.
+QString ChooseOutputForm(const QCommandLineParser& parser, const TFormOptions& o, bool isMergeDir,
+                         TOutputFormat& format, TAssLook& look)
+{
+    // Named, or told by OUT's extension.
+    format = TOutputFormat::Srt;
+    if (parser.isSet(o.format)) {
+        const QString name = parser.value(o.format);
+        if (name != u"srt" && name != u"ass" && name != u"vtt")
+            return QStringLiteral("--format takes srt, ass or vtt, not \"%1\"").arg(name);
+        format = name == u"ass" ? TOutputFormat::Ass : name == u"vtt" ? TOutputFormat::Vtt : TOutputFormat::Srt;
+    } else if (!isMergeDir) {
+        const QString out = parser.value(o.out);
+        format = out.endsWith(QLatin1String(".ass"), Qt::CaseInsensitive) ? TOutputFormat::Ass
+            : out.endsWith(QLatin1String(".vtt"), Qt::CaseInsensitive)    ? TOutputFormat::Vtt
+                                                                          : TOutputFormat::Srt;
+    }
+    const bool colourForm = parser.isSet(o.color1) || parser.isSet(o.color2);
+    if (format != TOutputFormat::Srt) {
+        // Both languages always carry their own colour there.
+        for (const QCommandLineOption* option : {&o.color1, &o.color2, &o.inlineForm}) {
+            if (parser.isSet(*option))
+                return QStringLiteral("--%1 is for SRT output: ASS and WebVTT colour both languages "
+                                      "(--rgb1, --rgb2)")
+                    .arg(option->names().first());
+        }
+        if (parser.isSet(o.top1) && parser.isSet(o.top2))
+            return QStringLiteral("--top1 and --top2 together leave no language at the bottom");
+    } else {
+        if (parser.isSet(o.inlineForm) && colourForm)
+            return QStringLiteral("--inline is a form of its own: not with --color1 or --color2");
+        for (const QCommandLineOption* option : {&o.top1, &o.top2}) {
+            if (parser.isSet(*option) && !colourForm)
+                return QStringLiteral("--%1 goes with colour form (--color1 or --color2), or ASS or WebVTT output")
+                    .arg(option->names().first());
+        }
+    }
+    for (const QCommandLineOption* option : {&o.font, &o.size1, &o.size2}) {
+        if (parser.isSet(*option) && format != TOutputFormat::Ass)
+            return QStringLiteral("--%1 goes with ASS output").arg(option->names().first());
+    }
+    if (parser.isSet(o.font)) {
+        look.font = parser.value(o.font);
+        if (look.font.isEmpty() || look.font.contains(u',') || look.font.contains(u'\n'))
+            return QStringLiteral("--font takes a font name without commas");
+    }
+    for (int f = 0; f < 2; ++f) {
+        const QCommandLineOption& option = f == 0 ? o.size1 : o.size2;
+        if (!parser.isSet(option))
+            continue;
+        bool ok = false;
+        look.sizes[f] = parser.value(option).toInt(&ok);
+        if (!ok || look.sizes[f] < 1 || look.sizes[f] > 1000)
+            return QStringLiteral("--%1 takes a size from 1 to 1000").arg(option.names().first());
+    }
+    return {};
+}
+
 int Run(int argc, char* argv[]);
 
 }  // namespace
@@ -513,59 +586,14 @@ int Run(int argc, char* argv[])
         return UsageError(QStringLiteral("OUTDIR is DIR1 or DIR2; give a folder of its own"));
     if (isMergeDir && !parser.isSet(lang1Option) && SameFolder(files.at(0), files.at(1)))
         return UsageError(QStringLiteral("DIR1 and DIR2 are the same folder; give --lang1 and --lang2"));
-    // The output format: named, or told by OUT's extension.
     TOutputFormat format = TOutputFormat::Srt;
-    if (parser.isSet(formatOption)) {
-        const QString name = parser.value(formatOption);
-        if (name != u"srt" && name != u"ass" && name != u"vtt")
-            return UsageError(QStringLiteral("--format takes srt, ass or vtt, not \"%1\"").arg(name));
-        format = name == u"ass" ? TOutputFormat::Ass : name == u"vtt" ? TOutputFormat::Vtt : TOutputFormat::Srt;
-    } else if (!isMergeDir) {
-        const QString out = parser.value(outOption);
-        format = out.endsWith(QLatin1String(".ass"), Qt::CaseInsensitive) ? TOutputFormat::Ass
-            : out.endsWith(QLatin1String(".vtt"), Qt::CaseInsensitive)    ? TOutputFormat::Vtt
-                                                                          : TOutputFormat::Srt;
-    }
-    const bool colourForm = parser.isSet(color1Option) || parser.isSet(color2Option);
-    if (format != TOutputFormat::Srt) {
-        // Both languages always carry their own colour there.
-        for (const QCommandLineOption* option : {&color1Option, &color2Option, &inlineOption}) {
-            if (parser.isSet(*option))
-                return UsageError(QStringLiteral("--%1 is for SRT output: ASS and WebVTT colour both languages "
-                                                 "(--rgb1, --rgb2)")
-                                      .arg(option->names().first()));
-        }
-        if (parser.isSet(top1Option) && parser.isSet(top2Option))
-            return UsageError(QStringLiteral("--top1 and --top2 together leave no language at the bottom"));
-    } else {
-        if (parser.isSet(inlineOption) && colourForm)
-            return UsageError(QStringLiteral("--inline is a form of its own: not with --color1 or --color2"));
-        for (const QCommandLineOption* option : {&top1Option, &top2Option}) {
-            if (parser.isSet(*option) && !colourForm)
-                return UsageError(
-                    QStringLiteral("--%1 goes with colour form (--color1 or --color2), or ASS or WebVTT output")
-                        .arg(option->names().first()));
-        }
-    }
     TAssLook look;
-    for (const QCommandLineOption* option : {&fontOption, &size1Option, &size2Option}) {
-        if (parser.isSet(*option) && format != TOutputFormat::Ass)
-            return UsageError(QStringLiteral("--%1 goes with ASS output").arg(option->names().first()));
-    }
-    if (parser.isSet(fontOption)) {
-        look.font = parser.value(fontOption);
-        if (look.font.isEmpty() || look.font.contains(u',') || look.font.contains(u'\n'))
-            return UsageError(QStringLiteral("--font takes a font name without commas"));
-    }
-    for (int f = 0; f < 2; ++f) {
-        const QCommandLineOption& option = f == 0 ? size1Option : size2Option;
-        if (!parser.isSet(option))
-            continue;
-        bool ok = false;
-        look.sizes[f] = parser.value(option).toInt(&ok);
-        if (!ok || look.sizes[f] < 1 || look.sizes[f] > 1000)
-            return UsageError(QStringLiteral("--%1 takes a size from 1 to 1000").arg(option.names().first()));
-    }
+    const QString formProblem = ChooseOutputForm(parser,
+                                                 {formatOption, outOption, color1Option, color2Option, inlineOption,
+                                                  top1Option, top2Option, fontOption, size1Option, size2Option},
+                                                 isMergeDir, format, look);
+    if (!formProblem.isEmpty())
+        return UsageError(formProblem);
     qint64 shifts[2] = {0, 0};
     for (int f = 0; f < 2; ++f) {
         const QCommandLineOption& option = f == 0 ? shift1Option : shift2Option;
