@@ -3,10 +3,9 @@
 // the pathological panes. items_per_second counts pane characters.
 
 #include "Generator.h"
-#include "LoadInParts.h"
-#include "MergeAtOnce.h"
+#include "Commands.h"
+#include "LineSink.h"
 #include "Passes.h"
-#include "StreamedSave.h"
 #include "SubtitleFile.h"
 #include "SubtitleSave.h"
 #include "TPaneLines.h"
@@ -88,22 +87,6 @@ void BM_Load(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * input.ru.TextLength());
 }
 BENCHMARK(BM_Load)->Apply(SizeArgs);
-
-// The command line's load of the same file in parts on threads (argument:
-// how many), beside the window's on one thread above.
-void BM_LoadInParts(benchmark::State& state)
-{
-    const TInput& input = Pair(10'000'000);
-    TPartsLoad load;
-    load.parts = int(state.range(0));
-    for (auto _ : state) {
-        TPaneLines pane;
-        LoadSubtitleFileInParts(input.ruPath, pane, load);
-        benchmark::DoNotOptimize(pane.Count());
-    }
-    state.SetItemsProcessed(state.iterations() * input.ru.TextLength());
-}
-BENCHMARK(BM_LoadInParts)->DenseRange(1, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Join(benchmark::State& state)
 {
@@ -219,79 +202,73 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->Apply(SizeArgs);
 
-// The command line's merge and save: the merged lines are written while the
-// merge goes on (the generated panes are numbered from 1 as renumbering leaves them).
+// The merge written while it goes on, into a durable file (the generated
+// panes are numbered from 1 as renumbering leaves them).
 void BM_MergeAndSave(benchmark::State& state)
 {
     const TInput& input = Pair(state.range(0));
     const QString path = TempDir().filePath(QStringLiteral("streamed.srt"));
-    for (auto _ : state)
-        MergeIntoFile(path, TMergeOrder::Srt1Srt2, input.en, input.ru, {});
+    for (auto _ : state) {
+        TFileSink sink(path, true);
+        MergeBilingualHanded(input.en, input.ru, TMergeForm::Plain, {}, {},
+                             [&](TPaneLines& lines) { sink.Hand(lines); });
+        sink.Finish();
+    }
     state.SetItemsProcessed(state.iterations() * (input.en.TextLength() + input.ru.TextLength()));
 }
 BENCHMARK(BM_MergeAndSave)->Apply(SizeArgs);
 
-// The whole merge command from the two files to the merged one: read,
-// renumbered and merged while the files are read, written while it merges.
-void BM_MergeFilesAtOnce(benchmark::State& state)
+// The command line's merge from the two files to the merged one, as
+// srtpair-cli merge runs it: each file read, decoded and renumbered ahead,
+// merged, and the merged lines encoded and written behind.
+TMergeRequest FilesMerge(const QString& path1, const QString& path2, const QString& out)
+{
+    TMergeRequest request;
+    request.inputs[0].path = path1;
+    request.inputs[1].path = path2;
+    for (auto& input : request.inputs)
+        input.encoding = QStringLiteral("utf-8");
+    request.out = out;
+    request.force = true;
+    request.quiet = true;
+    return request;
+}
+
+void MergeFiles(benchmark::State& state, const TMergeRequest& request, const TMergeTuning& tuning = {})
+{
+    QStringList notes;
+    try {
+        MergeCommand(request, tuning, notes);
+    } catch (const TError& error) {
+        state.SkipWithError(qPrintable(error.Description()));
+    }
+}
+
+void BM_MergeFiles(benchmark::State& state)
 {
     const TInput& input = Pair(state.range(0));
-    const QString path = TempDir().filePath(QStringLiteral("at-once.srt"));
-    for (auto _ : state) {
-        if (!MergeFilesAtOnce(input.enPath, input.ruPath, true, path, TMergeOrder::Srt1Srt2, {}))
-            state.SkipWithError("not merged at once");
-    }
+    const TMergeRequest request = FilesMerge(input.enPath, input.ruPath, TempDir().filePath(QStringLiteral("m.srt")));
+    for (auto _ : state)
+        MergeFiles(state, request);
     state.SetItemsProcessed(state.iterations() * (input.en.TextLength() + input.ru.TextLength()));
 }
-BENCHMARK(BM_MergeFilesAtOnce)->Apply(SizeArgs)->UseRealTime();  // the work is on several threads
+BENCHMARK(BM_MergeFiles)->Apply(SizeArgs)->UseRealTime();  // the work is on several threads
 
-// What each thread of the command line's merge buys: the merge of the
-// generated pair's files with every thread, then each time with one kind
-// of thread fewer, then with none at all.
-enum TThreadsLeft {
-    kAllThreads,     // the merge at once as the command line runs it
-    kOneDecoder,     // one thread decodes chunks instead of up to four
-    kNoEncoders,     // the merge's thread encodes and writes the merged lines
-    kNoRunningSync,  // the data is synced once, at the end
-    kUsualWay,       // no merge at once: both files read at once, then renumbered and merged into the file
-    kOneThread,      // the usual way on one thread, nothing on a second one
-};
+// What each thread of the command line's merge buys, on the 10M pair, side
+// by side: every thread, without the read-ahead of the inputs, without the
+// write-behind of the output, and on the caller's thread alone.
+enum TThreadsLeft { kAllThreads, kNoReadAhead, kNoWriteBehind, kOneThread };
 
 void BM_ThreadsOfTheMerge(benchmark::State& state)
 {
     const TInput& input = Pair(10'000'000);
     const auto left = TThreadsLeft(state.range(0));
-    const QString path = TempDir().filePath(QStringLiteral("threads.srt"));
-    TAtOnceSizes sizes;
-    if (left == kOneDecoder)
-        sizes.decoders = 1;
-    if (left == kNoEncoders)
-        sizes.save.encoders = 0;
-    if (left == kNoRunningSync)
-        sizes.save.runningSync = false;
-    for (auto _ : state) {
-        if (left < kUsualWay) {
-            if (!MergeFilesAtOnce(input.enPath, input.ruPath, true, path, TMergeOrder::Srt1Srt2, {},
-                                  TPaneLines::kDefaultCapacity, sizes))
-                state.SkipWithError("not merged at once");
-            continue;
-        }
-        TPaneLines panes[2];
-        const QString paths[2] = {input.enPath, input.ruPath};
-        TNoProgress progress;
-        const auto load = [&](int k) {
-            LoadSubtitleFile(paths[k], panes[k]);
-            RenumberBlocks(panes[k], kRenumberPrefix1, progress);
-        };
-        if (left == kOneThread) {
-            load(0);
-            load(1);
-            MergeIntoFile(path, TMergeOrder::Srt1Srt2, panes[0], panes[1], {}, true, TSaveThreads{0, false});
-        } else {
-            RunTasks(2, load);
-            MergeIntoFile(path, TMergeOrder::Srt1Srt2, panes[0], panes[1], {});
-        }
-    }
+    TMergeTuning tuning;
+    tuning.readAhead = left == kAllThreads || left == kNoWriteBehind;
+    tuning.writeBehind = left == kAllThreads || left == kNoReadAhead;
+    const TMergeRequest request = FilesMerge(input.enPath, input.ruPath, TempDir().filePath(QStringLiteral("t.srt")));
+    for (auto _ : state)
+        MergeFiles(state, request, tuning);
     state.SetItemsProcessed(state.iterations() * (input.en.TextLength() + input.ru.TextLength()));
 }
 BENCHMARK(BM_ThreadsOfTheMerge)->DenseRange(kAllThreads, kOneThread)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -361,34 +338,33 @@ BENCHMARK(BM_RenumberNumberedFrom5)->Apply(SizeArgs);
 BENCHMARK(BM_JoinNumberedFrom5)->Apply(SizeArgs);
 
 // The merge command on a pathological file against itself.
-void AtOnceBench(benchmark::State& state, TPathological kind)
+void FilesMergeBench(benchmark::State& state, TPathological kind)
 {
     const QString text = PathologicalText(kind, state.range(0));
     const QString in = TempDir().filePath(QStringLiteral("pathological.srt"));
     const QString out = TempDir().filePath(QStringLiteral("pathological-out.srt"));
     WriteUtf8(in, text);
-    for (auto _ : state) {
-        if (!MergeFilesAtOnce(in, in, true, out, TMergeOrder::Srt1Srt2, {}))
-            state.SkipWithError("not merged at once");
-    }
+    const TMergeRequest request = FilesMerge(in, in, out);
+    for (auto _ : state)
+        MergeFiles(state, request);
     state.SetItemsProcessed(state.iterations() * 2 * text.size());
 }
 
-void BM_MergeFilesAtOnceBlankLines(benchmark::State& state)
+void BM_MergeFilesBlankLines(benchmark::State& state)
 {
-    AtOnceBench(state, kBlankLines);
+    FilesMergeBench(state, kBlankLines);
 }
-void BM_MergeFilesAtOnceLongRun(benchmark::State& state)
+void BM_MergeFilesLongRun(benchmark::State& state)
 {
-    AtOnceBench(state, kLongRun);
+    FilesMergeBench(state, kLongRun);
 }
-void BM_MergeFilesAtOnceNoBlankLines(benchmark::State& state)
+void BM_MergeFilesNoBlankLines(benchmark::State& state)
 {
-    AtOnceBench(state, kNoBlankLines);
+    FilesMergeBench(state, kNoBlankLines);
 }
-BENCHMARK(BM_MergeFilesAtOnceBlankLines)->Apply(SizeArgs)->UseRealTime();
-BENCHMARK(BM_MergeFilesAtOnceLongRun)->Apply(SizeArgs)->UseRealTime();
-BENCHMARK(BM_MergeFilesAtOnceNoBlankLines)->Apply(SizeArgs)->UseRealTime();
+BENCHMARK(BM_MergeFilesBlankLines)->Apply(SizeArgs)->UseRealTime();
+BENCHMARK(BM_MergeFilesLongRun)->Apply(SizeArgs)->UseRealTime();
+BENCHMARK(BM_MergeFilesNoBlankLines)->Apply(SizeArgs)->UseRealTime();
 
 }  // namespace
 

@@ -6,15 +6,20 @@
 #include "Decoding.h"
 #include "Episodes.h"
 #include "Errors.h"
+#include "Failures.h"
+#include "Inputs.h"
+#include "LineBatches.h"
+#include "LineSink.h"
+#include "MergeWalk.h"
 #include "FileAccess.h"
 #include "FileName.h"
 #include "PairByTime.h"
-#include "MergeAtOnce.h"
-#include "StreamedSave.h"
 #include "SubtitleFile.h"
 #include "SubtitleSave.h"
 #include "TPaneLines.h"
 #include "Threads.h"
+#include "ReadAhead.h"
+#include "WriteBehind.h"
 #include "TimeSync.h"
 #include "VttWriter.h"
 
@@ -35,94 +40,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A failure and the file it concerns, with a hint where there is one.
-class TNamedError : public TError {
-public:
-    TNamedError(QString file, const TError& error, QString hint = {})
-        : TError(error.Description()), m_file(std::move(file)), m_hint(std::move(hint))
-    {
-    }
-    const QString& File() const { return m_file; }
-    const QString& Hint() const { return m_hint; }
-
-private:
-    QString m_file;
-    QString m_hint;
-};
-
-const QString kStandardOutputName = QStringLiteral("standard output");
-
-// Runs step, telling its failure as one of file.
-template <class TStep>
-void Named(const QString& file, TStep&& step)
-{
-    try {
-        step();
-    } catch (const TExistsError&) {
-        throw;
-    } catch (const TNamedError&) {
-        throw;
-    } catch (const TError& error) {
-        throw TNamedError(file, error);
-    }
-}
-
-// The input read into pane; a file that is not UTF-8, read as UTF-8,
-// gets the hint of the option that reads it otherwise.
-void LoadInput(const TInput& input, TPaneLines& pane)
-{
-    try {
-        if (input.path == kStandardStream) {
-            // A pipe cannot be sought: it is read through, to its end.
-            QByteArray bytes;
-            char buffer[1 << 16];
-            for (;;) {
-                const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    throw TFileError(SystemText(errno));
-                if (n == 0)
-                    break;
-                bytes.append(buffer, n);
-                // An endless input stops as soon as no pane could hold it.
-                if (bytes.size() > MostEncodedBytes(pane.Capacity()))
-                    throw TCapacityError();
-            }
-            LoadEncodedBytes(std::move(bytes), input.path, input.encoding, input.option, pane);
-        } else {
-            LoadEncodedFile(input.path, input.encoding, input.option, pane);
-        }
-    } catch (const TError& error) {
-        const bool notUtf8 = error.Description() == kDecodeFailure && input.encoding == kUtf8;
-        throw TNamedError(input.path, error,
-                          notUtf8 ? QStringLiteral("the file is not UTF-8; try %1 auto").arg(input.option) : QString());
-    }
-}
-
-// The pane's bytes, as SaveSubtitleFile writes them, on standard output.
-void WriteStandardOutput(const TPaneLines& pane, const TTextForm& form = kSubtitleForm)
-{
-    Named(kStandardOutputName, [&] {
-        QByteArray chunk = form.mark.toByteArray();
-        int next = 0;
-        for (;;) {
-            AppendPaneUtf8(chunk, pane, next, qsizetype(1) << 20, form.lineBreak);
-            for (const char* p = chunk.constData(); p < chunk.constData() + chunk.size();) {
-                const ssize_t n = ::write(STDOUT_FILENO, p, size_t(chunk.constData() + chunk.size() - p));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    throw TFileError(SystemText(errno));
-                p += n;
-            }
-            chunk.clear();
-            if (next >= pane.Count())
-                break;
-        }
-    });
-}
 
 // "1 subtitle" or "N subtitles", and so of any noun that takes an s.
 QString Counted(qint64 count, const char* noun)
@@ -209,27 +126,6 @@ void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<
     std::_Exit(status);
 }
 
-// Runs command; what ends it, told as lines without the program's name,
-// empty when it succeeded.
-QStringList Failure(const std::function<void()>& command)
-{
-    try {
-        command();
-        return {};
-    } catch (const TExistsError& error) {
-        return {error.Description()};
-    } catch (const std::bad_alloc&) {
-        return {QStringLiteral("out of memory")};
-    } catch (const TNamedError& error) {
-        QStringList lines{QStringLiteral("%1: %2").arg(error.File(), error.Description())};
-        if (!error.Hint().isEmpty())
-            lines << QStringLiteral("hint: ") + error.Hint();
-        return lines;
-    } catch (const TError& error) {
-        return {error.Description()};
-    }
-}
-
 // Runs command, telling whatever failure ends it.
 int Reported(const std::function<void()>& command)
 {
@@ -239,63 +135,101 @@ int Reported(const std::function<void()>& command)
     return failure.isEmpty() ? 0 : kExitFailure;
 }
 
+// Runs a step of writing the output out, telling its failure as one of it.
+template <class TStep>
+void Written(const QString& out, TStep&& step)
+{
+    Named(out == kStandardStream ? kStandardOutputName : out, step);
+}
+
+// Where the output goes: standard output, or a durable file that replaces
+// the old one once complete (an existing one only when force is given).
+std::unique_ptr<TLineSink> OpenSink(const QString& out, bool force, const TTextForm& form, bool writeBehind)
+{
+    std::unique_ptr<TEncodedSink> sink;
+    Written(out, [&] {
+        if (out == kStandardStream)
+            sink = std::make_unique<TStreamSink>(STDOUT_FILENO, form);
+        else
+            sink = std::make_unique<TFileSink>(out, force, form);
+    });
+    if (writeBehind)
+        return std::make_unique<TWriteBehind>(std::move(sink));
+    return sink;
+}
+
+// Both inputs of a merge through their steps, each read ahead on a thread
+// of its own where threads may run.
+struct TMergeInputs {
+    TMergeInputs(const TMergeRequest& request, bool whole, const TMergeTuning& tuning)
+        : steps{{request.inputs[0], Plan(request, 0, whole, tuning)},
+                {request.inputs[1], Plan(request, 1, whole, tuning)}}
+    {
+        for (int k = 0; k < 2 && tuning.readAhead; ++k)
+            ahead[k] = std::make_unique<TReadAhead>(steps[k]);
+    }
+    static TInputPlan Plan(const TMergeRequest& request, int k, bool whole, const TMergeTuning& tuning)
+    {
+        TInputPlan plan;
+        plan.capacity = tuning.capacity;
+        plan.chunkBytes = tuning.chunkBytes;
+        plan.renumber = request.renumber;
+        plan.timings = !request.quiet && !request.byTime;
+        plan.whole = whole;
+        plan.renumberPrefix = k == 0 ? kRenumberPrefix1 : kRenumberPrefix2;
+        return plan;
+    }
+    TBatchSource& Lines(int k) { return ahead[k] ? *ahead[k] : static_cast<TBatchSource&>(steps[k]); }
+    // Once a step failed, or the output could not be written: the rest of
+    // both inputs is read, so that the failure told is the first in the
+    // order the steps run one after another: reading SRT1, reading SRT2,
+    // renumbering SRT1, renumbering SRT2, writing.
+    void ThrowFirstFailure(const std::exception_ptr& writing = {})
+    {
+        for (int k = 0; k < 2; ++k) {
+            if (ahead[k]) {
+                while (ahead[k]->Next()) {
+                }
+                ahead[k].reset();  // its thread has left the steps
+            }
+        }
+        if (!writing && !steps[0].Failed() && !steps[1].Failed())
+            return;
+        steps[0].Drain();
+        steps[1].Drain();
+        for (const std::exception_ptr& failure :
+             {steps[0].Reading(), steps[1].Reading(), steps[0].Renumbering(), steps[1].Renumbering(), writing}) {
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+    }
+    TInputSteps steps[2];
+    std::unique_ptr<TReadAhead> ahead[2];  // after the steps: gone before them
+};
+
 struct TPrepared {
-    QStringList notes;  // of its reading
-    int clamped = 0;    // times a shift moved past the latest a timing line holds
-    std::exception_ptr reading;
-    std::exception_ptr renumbering;
+    int clamped = 0;               // times a shift moved past the latest a timing line holds
     TTimedBlocks blocks;           // for pairing by time
     std::vector<TTiming> timings;  // for the warnings of pairing by number
 };
 
-// An input's own steps before the merge: read, joined, renumbered, and
-// parsed for what the merge or its warnings need.
-TPrepared Prepare(const TMergeRequest& request, const TInput& input, TPaneLines& pane, QStringView prefix)
+// Both inputs read whole through their steps into panes, which obey the
+// panes' capacity as in the window, for a merge that needs every line at
+// once (pairing by time, the other formats) or that writes what nothing
+// can take back (standard output).
+void PrepareBoth(const TMergeRequest& request, TMergeInputs& inputs, TPaneLines (&panes)[2], TPrepared (&prepared)[2],
+                 QStringList& notes)
 {
-    TPrepared result;
-    try {
-        LoadInput(input, pane);
-        Named(input.path, [&] { ReadInputFormat(input.format, input.path, pane, result.notes); });
-        if (input.shift != 0)
-            Named(input.path, [&] { result.clamped = ShiftTimings(pane, input.shift); });
-        if (input.join)
-            JoinSplitSentences(pane);
-        Named(input.path, [&] { CleanText(pane, input.cleaning); });
-    } catch (...) {
-        result.reading = std::current_exception();
-        return result;
-    }
-    try {
-        Named(input.path, [&] {
-            if (request.renumber) {
-                TNullProgress quiet;
-                RenumberBlocks(pane, prefix, quiet);
-            }
-            if (request.byTime)
-                result.blocks = ParseTimedBlocks(pane);
-            else if (!request.quiet)
-                AppendTimings(pane, result.timings);
-        });
-    } catch (...) {
-        result.renumbering = std::current_exception();
-    }
-    return result;
-}
-
-// Both inputs read, joined, cleaned and renumbered into panes, which obey
-// the panes' capacity as in the window. The two do not depend on each
-// other: each is prepared on a thread of its own, and failures are told as
-// if it had all run one after another: reading and joining both panes
-// first, then renumbering the first and the second.
-void PrepareBoth(const TMergeRequest& request, TPaneLines (&panes)[2], TPrepared (&prepared)[2])
-{
-    RunTasks(2, [&](int k) {
-        prepared[k] = Prepare(request, request.inputs[k], panes[k], k == 0 ? kRenumberPrefix1 : kRenumberPrefix2);
-    });
-    for (const std::exception_ptr& failure :
-         {prepared[0].reading, prepared[1].reading, prepared[0].renumbering, prepared[1].renumbering}) {
-        if (failure)
-            std::rethrow_exception(failure);
+    for (int k = 0; k < 2; ++k)
+        panes[k].TakeLines(*Whole(inputs.Lines(k)));
+    inputs.ThrowFirstFailure();
+    for (int k = 0; k < 2; ++k) {
+        prepared[k].clamped = inputs.steps[k].Clamped();
+        prepared[k].timings = std::move(inputs.steps[k].Timings());
+        if (request.byTime)
+            prepared[k].blocks = ParseTimedBlocks(panes[k]);
+        if (!request.quiet)
+            notes << inputs.steps[k].Notes();
     }
 }
 
@@ -385,94 +319,85 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     if (untimed > 0 && !request.quiet)
         notes << QStringLiteral("warning: %1 without a readable timing line %2 not written")
                      .arg(Subtitles(untimed), Was(untimed));
-    const TTextForm& form = ass ? kSubtitleForm : kWebVttForm;
-    if (request.out == kStandardStream)
-        WriteStandardOutput(written, form);
-    else
-        Named(request.out, [&] { SaveSubtitleFile(request.out, written, request.force, kSaveChunkBytes, form); });
+    const std::unique_ptr<TLineSink> sink =
+        OpenSink(request.out, request.force, ass ? kSubtitleForm : kWebVttForm, false);
+    Written(request.out, [&] {
+        sink->Hand(written);
+        sink->Finish();
+    });
 }
 
-// The merge of two files; notes gets the warnings and the sync report.
-void Merge(const TMergeRequest& request, QStringList& notes)
+// The merge by number, written as it goes: each input's lines come through
+// its steps batch after batch (or whole, where a step needs that), so that
+// neither file is held whole; nothing is put in the output's place unless
+// every step succeeded.
+void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
 {
-    const TInput& input1 = request.inputs[0];
-    const TInput& input2 = request.inputs[1];
     const TColourSettings& colours = request.colours;
-    const bool srt1Leads = Srt1Leads(request.order, MergeFormOf(colours));
-    const QString leadName = srt1Leads ? QStringLiteral("SRT1") : QStringLiteral("SRT2");
-    const QString followName = srt1Leads ? QStringLiteral("SRT2") : QStringLiteral("SRT1");
-    const bool toFile = request.out != kStandardStream;
-
-    // Without joining, reading, renumbering, merging and writing go on at
-    // once; a file that does not go that way takes the way below, which
-    // tells what is wrong with it.
-    const bool atOnce = !request.byTime && toFile && !input1.join && !input2.join && input1.encoding == kUtf8 &&
-        input2.encoding == kUtf8 && input1.path != kStandardStream && input2.path != kStandardStream &&
-        input1.shift == 0 && input2.shift == 0 && !input1.cleaning.Any() && !input2.cleaning.Any() &&
-        request.format == TOutputFormat::Srt && ReadsAsSrt(input1.format, input1.path) &&
-        ReadsAsSrt(input2.format, input2.path);
-    TFileTimings timings;
-    bool merged = false;
-    if (atOnce) {
-        Named(request.out, [&] {
-            merged = bool(MergeFilesAtOnce(input1.path, input2.path, request.renumber, request.out, request.order,
-                                           colours, TPaneLines::kDefaultCapacity, qint64(256) << 10,
-                                           request.quiet ? nullptr : &timings, request.force));
-        });
+    const TMergeForm form = MergeFormOf(colours);
+    const bool srt1Leads = Srt1Leads(request.order, form);
+    const int lead = srt1Leads ? 0 : 1, follow = 1 - lead;
+    // Standard output cannot be taken back: both inputs are read whole
+    // first, so that a failure in them writes nothing.
+    const bool toStream = request.out == kStandardStream;
+    TMergeInputs inputs(request, toStream, tuning);
+    std::unique_ptr<TBatchSource> sources[2];
+    if (toStream) {
+        for (int k = 0; k < 2; ++k)
+            sources[k] = std::make_unique<TPaneBatch>(Whole(inputs.Lines(k)));
+        inputs.ThrowFirstFailure();
     }
-    if (merged) {
-        if (!request.quiet)
-            WarnAboutNumberPairing(timings.of[srt1Leads ? 0 : 1], timings.of[srt1Leads ? 1 : 0], leadName, followName,
-                                   notes);
+    TBatchSource& leadLines = toStream ? *sources[lead] : inputs.Lines(lead);
+    TBatchSource& followLines = toStream ? *sources[follow] : inputs.Lines(follow);
+
+    std::exception_ptr writing;
+    std::unique_ptr<TLineSink> sink;
+    try {
+        sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind);
+        TBatchReader leadReader(leadLines), followReader(followLines);
+        MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, lead == 0 ? colours.srt1 : colours.srt2,
+                    lead == 0 ? colours.srt2 : colours.srt1,
+                    [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); });
+    } catch (...) {
+        writing = std::current_exception();
+    }
+    inputs.ThrowFirstFailure(writing);
+    Written(request.out, [&] { sink->Finish(); });
+    if (!request.quiet) {
+        notes << inputs.steps[0].Notes() << inputs.steps[1].Notes();
+        WarnAboutNumberPairing(inputs.steps[lead].Timings(), inputs.steps[follow].Timings(),
+                               srt1Leads ? QStringLiteral("SRT1") : QStringLiteral("SRT2"),
+                               srt1Leads ? QStringLiteral("SRT2") : QStringLiteral("SRT1"), notes);
+    }
+}
+
+}  // namespace
+
+void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
+{
+    if (!request.byTime && request.format == TOutputFormat::Srt) {
+        MergeByNumber(request, tuning, notes);
         return;
     }
-
+    TMergeInputs inputs(request, true, tuning);
     TPaneLines panes[2];
     TPrepared prepared[2];
-    PrepareBoth(request, panes, prepared);
-    if (!request.quiet)
-        notes << prepared[0].notes << prepared[1].notes;
+    PrepareBoth(request, inputs, panes, prepared, notes);
     if (request.format != TOutputFormat::Srt) {
         MergeToOtherFormat(request, panes, prepared, notes);
         return;
     }
     // The merged text of two full panes is longer than one pane can hold; it
     // goes to a file, which has no such limit, so it is taken whole.
+    const TMergeForm form = MergeFormOf(request.colours);
+    const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind);
     TPaneLines output(TPaneLines::kUnlimited);
-    if (request.byTime) {
-        bool srt1Times = false;
-        if (toFile) {
-            // Written while it merges, as the merge by number is.
-            Named(request.out, [&] {
-                TStreamedSave save(request.out, request.force);
-                PairByTimeInto(
-                    request, panes, prepared, srt1Leads, MergeFormOf(colours), output,
-                    [&save](TPaneLines& lines) { save.Hand(lines); }, nullptr, srt1Times, notes);
-                save.Finish();
-            });
-        } else {
-            PairByTimeInto(request, panes, prepared, srt1Leads, MergeFormOf(colours), output, {}, nullptr, srt1Times,
-                           notes);
-            WriteStandardOutput(output);
-        }
-        return;
-    }
-    const int lead = srt1Leads ? 0 : 1, follow = 1 - lead;
-    // Renumbered already: the merge goes on from there.
-    if (toFile) {
-        Named(request.out,
-              [&] { MergeIntoFile(request.out, request.order, panes[0], panes[1], colours, request.force); });
-    } else {
-        TNullProgress quiet;
-        MergeBilingual(panes[lead], panes[follow], output, MergeFormOf(colours),
-                       lead == 0 ? colours.srt1 : colours.srt2, lead == 0 ? colours.srt2 : colours.srt1, quiet);
-        WriteStandardOutput(output);
-    }
-    if (!request.quiet)
-        WarnAboutNumberPairing(prepared[lead].timings, prepared[follow].timings, leadName, followName, notes);
+    bool srt1Times = false;
+    PairByTimeInto(
+        request, panes, prepared, Srt1Leads(request.order, form), form, output,
+        [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); }, nullptr, srt1Times, notes);
+    Written(request.out, [&] { sink->Finish(); });
 }
-
-}  // namespace
 
 QString Printable(const QString& text)
 {
@@ -513,7 +438,7 @@ int RunMerge(const TMergeRequest& request)
     // the user sees it on a terminal; warnings after.
     const int status = Reported([&] {
         QStringList notes;
-        Merge(request, notes);
+        MergeCommand(request, {}, notes);
         for (const QString& note : notes)
             PrintErr(QStringLiteral("srtpair-cli: ") + note);
     });
@@ -525,25 +450,26 @@ int RunMerge(const TMergeRequest& request)
 int RunRepair(const TRepairRequest& request)
 {
     return Reported([&] {
-        TPaneLines pane;
-        LoadInput(request.input, pane);
-        QStringList notes;
-        Named(request.input.path, [&] { ReadInputFormat(request.input.format, request.input.path, pane, notes); });
-        for (const QString& note : notes)
+        TInput input = request.input;
+        input.join = !request.renumber;
+        TInputPlan plan;
+        plan.renumber = request.renumber;
+        plan.whole = true;
+        plan.renumberPrefix = kRenumberPrefix1;
+        TInputSteps steps(input, plan);
+        const std::unique_ptr<TPaneLines> pane = Whole(steps);
+        steps.Drain();
+        if (steps.Reading())
+            std::rethrow_exception(steps.Reading());
+        for (const QString& note : steps.Notes())
             PrintErr(QStringLiteral("srtpair-cli: ") + note);
-        Named(request.input.path, [&] {
-            if (!request.renumber)
-                JoinSplitSentences(pane);
-            CleanText(pane, request.input.cleaning);
-            if (request.renumber) {
-                TNullProgress quiet;
-                RenumberBlocks(pane, kRenumberPrefix1, quiet);
-            }
+        if (steps.Renumbering())
+            std::rethrow_exception(steps.Renumbering());
+        const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, kSubtitleForm, false);
+        Written(request.out, [&] {
+            sink->Hand(*pane);
+            sink->Finish();
         });
-        if (request.out == kStandardStream)
-            WriteStandardOutput(pane);
-        else
-            Named(request.out, [&] { SaveSubtitleFile(request.out, pane, request.force); });
         ExitAfterSave();
     });
 }
@@ -661,7 +587,10 @@ int RunMergeDir(const TMergeDirRequest& request)
             const QStringList failure = Failure([&] {
                 if (!merge.force && PathExists(merge.out))
                     throw TExistsError(merge.out);
-                Merge(merge, notes);
+                // Several pairs at once: each runs on its worker's thread alone.
+                TMergeTuning alone;
+                alone.readAhead = alone.writeBehind = workers == 1;
+                MergeCommand(merge, alone, notes);
             });
             pair.failed = !failure.isEmpty();
             pair.told = pair.failed ? failure : notes;

@@ -4,6 +4,7 @@
 #include "AssWriter.h"
 #include "CleanText.h"
 #include "Formats.h"
+#include "Inputs.h"
 #include "Passes.h"
 
 #include <QString>
@@ -11,17 +12,6 @@
 // The command line's commands, once their arguments are checked. "-" as a
 // path is standard input or output. Each returns the exit status and tells
 // its failure on standard error, naming the file it concerns.
-
-// An input file and how it is read.
-struct TInput {
-    QString path;
-    QString encoding;  // utf-8, a code page or auto
-    QString option;    // the option that gives the encoding, for hints
-    bool join = false;
-    qint64 shift = 0;      // ms added to every time first
-    TCleaning cleaning;    // after joining
-    TFormatChoice format;  // how its decoded text is read: SRT, WebVTT or ASS
-};
 
 enum class TOutputFormat { Srt, Ass, Vtt };
 
@@ -40,6 +30,19 @@ struct TMergeRequest {
     TAssLook look;  // of ASS
 };
 int RunMerge(const TMergeRequest& request);
+
+// How a merge runs: the threads it may start (none within merge-dir, whose
+// pairs run at once on threads of their own), and for tests the panes'
+// capacity and the bytes read at a time.
+struct TMergeTuning {
+    bool readAhead = true;    // each input read ahead on a thread of its own
+    bool writeBehind = true;  // the output encoded and written on threads of their own
+    qsizetype capacity = TPaneLines::kDefaultCapacity;
+    qint64 chunkBytes = kLoadChunkBytes;
+};
+// The merge of RunMerge, without ending the process: a failure is thrown
+// (TError), and notes gets the warnings and the sync report.
+void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes);
 
 // renumber or join.
 struct TRepairRequest {

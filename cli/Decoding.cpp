@@ -2,8 +2,6 @@
 #include "Decoding.h"
 
 #include "Errors.h"
-#include "LoadInParts.h"
-#include "Threads.h"
 #include "SubtitleFile.h"
 
 #include <QByteArrayView>
@@ -87,12 +85,12 @@ QString Decode(const QByteArray& bytes, const QString& name)
             ? 4
             : 1;
         if (bytes.size() % unit != 0)
-            throw TFileError(kDecodeFailure);
+            throw TDecodeError();
     }
     // Some of ICU's decoders (CESU-8, UTF-7) yield unpaired surrogates for
     // faulty input rather than an error.
     if (decoder.hasError() || !text.isValidUtf16())
-        throw TFileError(kDecodeFailure);
+        throw TDecodeError();
     return text;
 }
 
@@ -180,17 +178,6 @@ QString EncodingName(const QString& name)
     return IsUtf8Name(name) ? kUtf8 : name;
 }
 
-void LoadEncodedFile(const QString& path, const QString& encoding, const QString& option, TPaneLines& pane)
-{
-    if (IsUtf8Name(encoding)) {
-        // Two inputs are often read at once: each takes half the processor.
-        TPartsLoad load;
-        load.parts = std::clamp(HardwareThreads() / 2, 1, load.parts);
-        LoadSubtitleFileInParts(path, pane, load);
-    } else
-        LoadEncodedBytes(ReadSubtitleFileBytes(path, MostEncodedBytes(pane.Capacity())), path, encoding, option, pane);
-}
-
 void LoadEncodedBytes(QByteArray bytes, const QString& path, const QString& encoding, const QString& option,
                       TPaneLines& pane)
 {
@@ -205,9 +192,7 @@ void LoadEncodedBytes(QByteArray bytes, const QString& path, const QString& enco
             try {
                 LoadSubtitleBytes(bytes, pane);
                 return;
-            } catch (const TFileError& error) {
-                if (error.Description() != kDecodeFailure)
-                    throw;
+            } catch (const TDecodeError&) {
             }
             name = DetectedEncoding(bytes);
         }

@@ -19,10 +19,9 @@ bool IsKnownEncoding(const QString& name);
 // is kUtf8, the strict reading.
 QString EncodingName(const QString& name);
 
-// Loads path into pane as LoadSubtitleFile does, decoded from encoding.
-// option names the option to give when auto finds nothing. Throws TError;
-// the pane is left as it was on any failure.
-void LoadEncodedFile(const QString& path, const QString& encoding, const QString& option, TPaneLines& pane);
-// The same for bytes read already; name is what messages call them.
+// Loads bytes as a file holds them into pane as LoadSubtitleBytes does,
+// decoded from encoding; name is what messages call them, option the option
+// to give when auto finds nothing. Throws TError; the pane is left as it was
+// on any failure.
 void LoadEncodedBytes(QByteArray bytes, const QString& name, const QString& encoding, const QString& option,
                       TPaneLines& pane);

@@ -32,6 +32,14 @@ public:
     using TFileError::TFileError;
 };
 
+// Bytes that are not text in the encoding read.
+inline const QString kDecodeFailure =
+    QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
+class TDecodeError : public TFileError {
+public:
+    TDecodeError() : TFileError(kDecodeFailure) {}
+};
+
 // A pane cannot take more text.
 class TCapacityError : public TError {
 public:

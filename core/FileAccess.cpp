@@ -127,6 +127,19 @@ void WriteAt(int fd, const char* data, qsizetype size, qint64 offset)
     }
 }
 
+void WriteAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw TFileError(SystemText(n < 0 ? errno : EIO));
+        data += n;
+        size -= n;
+    }
+}
+
 qint64 ChunkEnd(const QString& path, int fd, qint64 size, qint64 begin, qint64 chunkBytes,
                 std::vector<unsigned char>& buffer, qint64 mostBytes)
 {

@@ -45,6 +45,8 @@ TFd OpenForReading(const QString& path, qint64& size);
 qsizetype ReadSomeAt(const QString& path, int fd, unsigned char* to, qsizetype length, qint64 offset);
 // Writes all of [data, data + size) at offset, or throws.
 void WriteAt(int fd, const char* data, qsizetype size, qint64 offset);
+// Writes all of it where the descriptor stands (a pipe, a terminal), or throws.
+void WriteAll(int fd, const char* data, qsizetype size);
 
 // The end of the chunk of the file's first size bytes that begins at begin,
 // a line start: just past the first line feed at or after

@@ -17,7 +17,7 @@ char16_t* DecodeFileChunk(const unsigned char* p, qsizetype size, qint64 at, cha
     }
     char16_t* const end = DecodeUtf8Into(p, p + size, out);
     if (!end)
-        throw TFileError(kDecodeFailure);
+        throw TDecodeError();
     return end;
 }
 

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Errors.h"
 #include "TPaneLines.h"
 
 #include <QByteArray>
 #include <QString>
 
 // The loader: a file, or bytes as a file holds them, into a pane.
-
-inline const QString kDecodeFailure =
-    QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
 
 // How much of a file is read and decoded at a time (see FileAccess.h).
 inline constexpr qint64 kLoadChunkBytes = qint64(256) << 10;
@@ -48,7 +46,7 @@ void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane);
 // Decodes a chunk of a file, the bytes [p, p + size) found at offset at, to
 // out (room for one unit per byte): the byte-order mark a file may begin
 // with is skipped when at is 0 (only one: a second is text, U+FEFF). The end
-// of what was written; throws TFileError(kDecodeFailure) for ill-formed text.
+// of what was written; throws TDecodeError for ill-formed text.
 char16_t* DecodeFileChunk(const unsigned char* p, qsizetype size, qint64 at, char16_t* out);
 
 // Sets text typed into a pane, given in UTF-8, with the line rule of

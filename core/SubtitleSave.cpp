@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SubtitleSave.h"
 
-#include "AtomicFile.h"
+#include "LineSink.h"
 #include "FileAccess.h"
 #include "Utf8.h"
 
@@ -63,26 +63,10 @@ bool SyncData(int fd)
     return result == 0;
 }
 
-// The data is synced explicitly, and a failed sync fails the save: the
-// system tells a lost write to one sync only, and a rename over the old
-// file before the data is on disk could leave neither after a power cut.
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace, qsizetype chunkBytes,
                       const TTextForm& form)
 {
-    TAtomicFile file(path, replace);
-    QByteArray chunk = form.mark.toByteArray();
-    chunk.reserve(chunkBytes + 4096);
-    qint64 offset = 0;
-    int next = 0;
-    for (;;) {
-        AppendPaneUtf8(chunk, pane, next, chunkBytes, form.lineBreak);
-        WriteAt(file.Fd(), chunk.constData(), chunk.size(), offset);
-        offset += chunk.size();
-        if (next >= pane.Count())
-            break;
-        chunk.resize(0);  // keeps the reserved room
-    }
-    if (!SyncData(file.Fd()))
-        ThrowWriteFailed();
-    file.Commit();
+    TFileSink sink(path, replace, form, chunkBytes);
+    sink.Write(pane);
+    sink.Finish();
 }

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "../core/PaneHelpers.h"
-#include "StreamedSave.h"
+#include "Merge.h"
+#include "SubtitleSave.h"
 
-// The merge of the command line the usual way: both files read into panes,
-// renumbered, then merged into the file.
+// The merge as the window makes it: both files read into panes, renumbered,
+// merged into a pane (of no limit) and saved to the file.
 inline void MergeOfPanes(const QString& path1, const QString& path2, bool renumber, const QString& out,
                          TMergeOrder order, const TColourSettings& colours,
                          qsizetype capacity = TPaneLines::kDefaultCapacity)
@@ -18,5 +19,9 @@ inline void MergeOfPanes(const QString& path1, const QString& path2, bool renumb
         RenumberBlocks(richEdit1, kRenumberPrefix1, quiet);
         RenumberBlocks(richEdit2, kRenumberPrefix2, quiet);
     }
-    MergeIntoFile(out, order, richEdit1, richEdit2, colours);
+    const TMergeRoles roles = MergeRoles(order, richEdit1, richEdit2, colours);
+    TPaneLines merged(TPaneLines::kUnlimited);
+    TNullProgress quiet;
+    MergeBilingual(*roles.lead, *roles.follow, merged, roles.form, roles.leadColouring, roles.followColouring, quiet);
+    SaveSubtitleFile(out, merged);
 }

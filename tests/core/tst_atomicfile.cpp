@@ -5,8 +5,8 @@
 #include "AtomicFile.h"
 #include "Errors.h"
 #include "PaneHelpers.h"
-#include "MergeAtOnce.h"
-#include "StreamedSave.h"
+#include "FileSource.h"
+#include "LineSink.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -195,7 +195,7 @@ private slots:
         const mode_t type = TypeOf(node);
         const QString expected = QStringLiteral("Cannot create file \"%1\". Not a regular file").arg(node);
         QCOMPARE(Failure([&] { SaveSubtitleFile(node, m_pane); }), expected);
-        QCOMPARE(Failure([&] { TStreamedSave save(node); }), expected);
+        QCOMPARE(Failure([&] { TFileSink save(node, true); }), expected);
         QCOMPARE(TypeOf(node), type);
         QCOMPARE(Entries(folder).size(), kind == u"link" ? 2 : 1);
     }
@@ -258,7 +258,7 @@ private slots:
                  QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(path));
         QCOMPARE(ReadBytes(path), QByteArray("precious"));
         QCOMPARE(Entries(folder), QStringList{"race.srt"});
-        QCOMPARE(Failure([&] { TStreamedSave save(path, false); }),
+        QCOMPARE(Failure([&] { TFileSink save(path, false); }),
                  QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(path));
 
         g_beforeLink = [&] { WriteBytes(path, "precious"); };
@@ -338,15 +338,15 @@ private slots:
         QCOMPARE(Failure([&] { ReadSubtitleFileBytes(path, MostEncodedBytes(TPaneLines::kDefaultCapacity)); }),
                  expected);
 
-        // The merge at once leaves such a file to the usual way, which tells.
+        // Read in chunks, as the command line's merge reads, it fails alike.
         QVERIFY(WriteBytes(path, block.repeated(blocks)));
-        const QString out = Folder() + QStringLiteral("/out.srt");
         arm();
-        const TAtOnceResult result = MergeFilesAtOnce(path, DataFile("merge-example.srt2.srt"), true, out,
-                                                      TMergeOrder::Srt1Srt2, {}, TPaneLines::kDefaultCapacity, 4096);
-        QVERIFY(!result);
-        QCOMPARE(int(result.why), int(TAtOnce::Changed));
-        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(Failure([&] {
+                     TFileLines chunks(path, TFileLines::TMode::Chunks, TPaneLines::kDefaultCapacity, 4096);
+                     while (chunks.Next()) {
+                     }
+                 }),
+                 expected);
     }
 
     void signalsRemoveTheTemporaryFile_data()
@@ -374,7 +374,7 @@ private slots:
             g_noUnnamedFiles = !unnamed;
             g_beforeRename = [signal] { ::raise(signal); };
             try {
-                TStreamedSave save(path);
+                TFileSink save(path, true);
                 TPaneLines lines(TPaneLines::kUnlimited);
                 Fill(lines, QStringLiteral("new|lines"));
                 save.Hand(lines);

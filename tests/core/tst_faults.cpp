@@ -3,8 +3,7 @@
 
 #include "Errors.h"
 #include "PaneHelpers.h"
-#include "../cli/MergeHelpers.h"
-#include "MergeAtOnce.h"
+#include "LineSink.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -187,7 +186,7 @@ private slots:
                 SaveSubtitleFile(path, filled(way == 0 ? 20'000 : 60'000));
                 return;
             }
-            TStreamedSave save(path);  // Finish() at the latest tells the failure
+            TFileSink save(path, true);  // Finish() at the latest tells the failure
             for (int k = 0; k < 20; ++k) {
                 TPaneLines piece = filled(2'000);
                 save.Hand(piece);
@@ -204,35 +203,32 @@ private slots:
                                            "1\r\n"));
     }
 
-    void syncFailsWhileWriting_data()
+    void syncFails_data()
     {
-        QTest::addColumn<bool>("streamed");
-        QTest::newRow("a long pane, synced once at its end") << false;
+        QTest::addColumn<bool>("handed");
+        QTest::newRow("a long pane") << false;
         QTest::newRow("lines handed on while made") << true;
     }
-    void syncFailsWhileWriting()
+    void syncFails()
     {
-        // Lines handed on are synced on a thread while they are written; the
-        // disk reports the lost write to that sync alone, not to the commit's
-        // that follows. A pane is saved on the caller's thread and synced
-        // once, at its end: that sync's failure fails the save.
-        QFETCH(bool, streamed);
+        // The disk reports the lost write to one sync alone: the one at the
+        // end of the save, whose failure fails it.
+        QFETCH(bool, handed);
         const QString folder = Folder("failing-disk");
         const QString path = folder + QStringLiteral("/old.srt");
         QVERIFY(WriteBytes(path, "old content"));
-        // Long enough that the writing goes on well after the syncing thread starts.
         TPaneLines pane(TPaneLines::kUnlimited);
-        for (int i = 0; pane.TextLength() < (qsizetype(24) << 20); ++i)
+        for (int i = 0; pane.TextLength() < (qsizetype(4) << 20); ++i)
             pane.Add(QStringLiteral("Subtitle line %1 with some text").arg(i));
-        g_syncFailureSpares = streamed ? std::this_thread::get_id() : std::thread::id();
+        g_syncFailureSpares = std::thread::id();
         g_syncFailureArmed = true;
         const auto disarm = qScopeGuard([] { g_syncFailureArmed = false; });
         const QString failure = Failure([&] {
-            if (!streamed) {
+            if (!handed) {
                 SaveSubtitleFile(path, pane);
                 return;
             }
-            TStreamedSave save(path);
+            TFileSink save(path, true);
             TPaneLines piece;
             for (int i = 0; i < pane.Count(); ++i) {
                 piece.Add(pane.Get(i));
@@ -240,73 +236,12 @@ private slots:
                     save.Hand(piece);
             }
             save.Hand(piece);
-            // Finish() stops the syncing thread: it is given the time to
-            // have synced (and met the failure) first.
-            for (QDeadlineTimer deadline(30'000); g_syncFailureArmed && !deadline.hasExpired();)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             save.Finish();
         });
-        QVERIFY2(!g_syncFailureArmed, "no sync was asked for while writing");
+        QVERIFY2(!g_syncFailureArmed, "no sync was asked for");
         QCOMPARE(failure, QStringLiteral("Failed to Save Stream"));
         QCOMPARE(ReadBytes(path), QByteArray("old content"));
         QCOMPARE(Entries(folder), QStringList{QStringLiteral("old.srt")});
-    }
-
-    void noThreadToBeHad()
-    {
-        // With no thread left to start, long files are read and saved, and
-        // lines handed on are written, on the caller's thread, to the same
-        // bytes; a merge of files needs threads and leaves it to the usual way.
-        if (::geteuid() != 0)
-            QSKIP("limiting threads without harming the test process needs a user of its own (root)");
-        const QString folder = Folder("threadless");
-        QVERIFY(SetMode(folder, 0777));
-        TPaneLines pane;
-        for (int i = 0; pane.TextLength() < (qsizetype(5) << 20); ++i)
-            pane.Add(i % 4 == 3 ? QString() : QStringLiteral("\u0421\u0442\u0440\u043E\u043A\u0430 %1").arg(i));
-        const QByteArray expected = SubtitleBytes(pane);
-        const QString whole = folder + QStringLiteral("/whole.srt");
-        const QString streamed = folder + QStringLiteral("/streamed.srt");
-        const int result = AsUserWithoutRights([&] {
-            const rlimit one{1, 1};  // this process alone
-            if (::setrlimit(RLIMIT_NPROC, &one) != 0)
-                return 10;
-            try {
-                std::thread([] {}).join();
-                return 11;  // threads can still be had: nothing would be shown
-            } catch (const std::system_error&) {
-            }
-            try {
-                SaveSubtitleFile(whole, pane);
-                TPaneLines loaded;
-                LoadSubtitleFile(whole, loaded);
-                if (SubtitleBytes(loaded) != expected)
-                    return 1;
-                TStreamedSave save(streamed);
-                const int half = loaded.Count() / 2;
-                TPaneLines piece;
-                for (int i = 0; i < loaded.Count(); ++i) {
-                    piece.Add(loaded.Get(i));
-                    if (i == half)
-                        save.Hand(piece);
-                }
-                save.Hand(piece);
-                save.Finish();
-                // The merge of files read at once needs its threads: it
-                // declines, leaving nothing, and the usual way merges.
-                const QString merged = folder + QStringLiteral("/merged.srt");
-                if (MergeFilesAtOnce(whole, whole, true, merged, TMergeOrder::Srt1Srt2, {}) ||
-                    QFileInfo::exists(merged))
-                    return 4;
-                MergeOfPanes(whole, whole, true, merged, TMergeOrder::Srt1Srt2, {});
-                if (!QFileInfo::exists(merged))
-                    return 5;
-            } catch (const TError&) {
-                return 2;
-            }
-            return ReadBytes(whole) == expected && ReadBytes(streamed) == expected ? 0 : 3;
-        });
-        QCOMPARE(result, 0);
     }
 
     void saveThroughLinkReplacesTarget()

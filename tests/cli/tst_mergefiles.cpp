@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The command line's merge by number of two files, read in chunks of every
+// size, with its threads and without: it writes what the window's way writes
+// (both read into panes, renumbered, merged), and fails where that fails,
+// with the same text, leaving the old file.
 #include "../core/PaneHelpers.h"
 #include "MergeHelpers.h"
+#include "Commands.h"
 #include "Errors.h"
-#include "MergeAtOnce.h"
-#include "PairByTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,19 +60,48 @@ QByteArray RandomSrtBytes(QRandomGenerator& random)
     return bytes;
 }
 
+// The command line's merge of the two files into out; the failure's text, or empty.
+QString MergeFiles(const QString& path1, const QString& path2, bool renumber, const QString& out, TMergeOrder order,
+                   const TColourSettings& colours, qsizetype capacity = TPaneLines::kDefaultCapacity,
+                   qint64 chunk = kLoadChunkBytes, bool threads = true)
+{
+    TMergeRequest request;
+    request.inputs[0].path = path1;
+    request.inputs[1].path = path2;
+    for (TInput& input : request.inputs)
+        input.encoding = QStringLiteral("utf-8");
+    request.out = out;
+    request.force = true;
+    request.quiet = true;
+    request.renumber = renumber;
+    request.order = order;
+    request.colours = colours;
+    TMergeTuning tuning;
+    tuning.capacity = capacity;
+    tuning.chunkBytes = chunk;
+    tuning.readAhead = tuning.writeBehind = threads;
+    try {
+        QStringList notes;
+        MergeCommand(request, tuning, notes);
+    } catch (const TError& error) {
+        return error.Description();
+    }
+    return QString();
+}
+
 }  // namespace
 
-class TestMergeAtOnce : public QObject {
+class TestMergeFiles : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
-    void mergeAtOnceMatchesMergeOfPanes()
+    void matchesMergeOfPanes()
     {
-        // Read, renumbered and merged all at once, in pieces of every size
-        // down to a line's: the file is the one the usual way writes.
+        // Read, renumbered and merged as it reads, in pieces of every size
+        // down to a line's: the file is the one the window's way writes.
         QRandomGenerator random(4);
         const QString path1 = Path(QStringLiteral("once1.srt"));
         const QString path2 = Path(QStringLiteral("once2.srt"));
@@ -84,30 +116,16 @@ private slots:
             const TMergeOrder order = round % 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
             const TColourSettings& colours = round % 3 == 0 ? coloured : plain;
             MergeOfPanes(path1, path2, renumber, expected, order, colours);
-            // The timings found on the way are those of the files' panes.
-            std::vector<TTiming> paneTimings[2];
-            for (int f = 0; f < 2; ++f) {
-                TPaneLines pane;
-                LoadSubtitleFile(f == 0 ? path1 : path2, pane);
-                for (const TTimedBlock& block : ParseTimedBlocks(pane).blocks)
-                    paneTimings[f].push_back({block.start, block.end});
-            }
             for (const qint64 piece : {1, 2, 5, 33, 4096}) {
-                TFileTimings timings;
-                QVERIFY(MergeFilesAtOnce(path1, path2, renumber, out, order, colours, TPaneLines::kDefaultCapacity,
-                                         piece, &timings));
+                QCOMPARE(MergeFiles(path1, path2, renumber, out, order, colours, TPaneLines::kDefaultCapacity, piece,
+                                    piece % 2 == 1),
+                         QString());
                 QCOMPARE(ReadBytes(out), ReadBytes(expected));
-                for (int f = 0; f < 2; ++f) {
-                    QCOMPARE(timings.of[f].size(), paneTimings[f].size());
-                    for (size_t i = 0; i < paneTimings[f].size(); ++i)
-                        QVERIFY(timings.of[f][i].start == paneTimings[f][i].start &&
-                                timings.of[f][i].end == paneTimings[f][i].end);
-                }
             }
         }
     }
 
-    void mergeAtOnceRenumbersLikeThePane_data()
+    void renumbersLikeThePane_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         const QByteArray t = "00:00:01,000 --> 00:00:02,000\n";
@@ -120,10 +138,10 @@ private slots:
         QTest::newRow("second byte-order mark") << "\xEF\xBB\xBF\xEF\xBB\xBF" + t + "a\n";
         QTest::newRow("timing line last, no line break") << "1\n" + t + "a\n\n" + t.chopped(1);
     }
-    void mergeAtOnceRenumbersLikeThePane()
+    void renumbersLikeThePane()
     {
         // Renumbered in pieces down to a byte's, the lines kept back between
-        // pieces included, the merge at once writes what the panes' way does.
+        // pieces included, the merge writes what the panes' way does.
         QFETCH(QByteArray, bytes);
         const QString path1 = Path(QStringLiteral("renumber1.srt"));
         const QString path2 = Path(QStringLiteral("renumber2.srt"));
@@ -134,51 +152,43 @@ private slots:
         for (const TMergeOrder order : {TMergeOrder::Srt1Srt2, TMergeOrder::Srt2Srt1}) {
             MergeOfPanes(path1, path2, true, expected, order, {});
             for (const qint64 piece : {1, 2, 3, 7, 4096}) {
-                QVERIFY(MergeFilesAtOnce(path1, path2, true, out, order, {}, TPaneLines::kDefaultCapacity, piece));
+                QCOMPARE(MergeFiles(path1, path2, true, out, order, {}, TPaneLines::kDefaultCapacity, piece),
+                         QString());
                 QCOMPARE(ReadBytes(out), ReadBytes(expected));
             }
         }
     }
 
-    void mergeAtOnceLeavesFailuresToTheUsualWay_data()
+    void failsAsThePanesFail_data()
     {
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<qsizetype>("capacity");
         QTest::addColumn<bool>("merges");
-        QTest::addColumn<int>("why");                                         // why the merge at once declined
         const QByteArray block = "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n";  // 36 characters
         const QByteArray blocks = block.repeated(20);
-        QTest::newRow("ill-formed byte in the last piece")
-            << blocks << blocks + "\xC3" << qsizetype(10000) << false << int(TAtOnce::IllFormed);
-        QTest::newRow("ill-formed byte in the first piece")
-            << "\xFF" + blocks << blocks << qsizetype(10000) << false << int(TAtOnce::IllFormed);
-        QTest::newRow("longer than the capacity")
-            << blocks << blocks << qsizetype(36 * 20 - 1) << false << int(TAtOnce::OverCapacity);
+        QTest::newRow("ill-formed byte in the last piece") << blocks << blocks + "\xC3" << qsizetype(10000) << false;
+        QTest::newRow("ill-formed byte in the first piece") << "\xFF" + blocks << blocks << qsizetype(10000) << false;
+        QTest::newRow("longer than the capacity") << blocks << blocks << qsizetype(36 * 20 - 1) << false;
         // Renumbered, the last blocks' numbers grow from 1 to 10 ... 20,
         // which renumbering may do past the capacity.
-        QTest::newRow("as long as the capacity")
-            << blocks << blocks << qsizetype(36 * 20) << true << int(TAtOnce::Merged);
-        QTest::newRow("no second file") << blocks << QByteArray() << qsizetype(10000) << false
-                                        << int(TAtOnce::CannotOpen);
+        QTest::newRow("as long as the capacity") << blocks << blocks << qsizetype(36 * 20) << true;
+        QTest::newRow("no second file") << blocks << QByteArray() << qsizetype(10000) << false;
         // Without numbers, renumbering inserts 20 lines of 2 or 3 characters
         // with their line breaks: 51 more than the file.
         const QByteArray unnumbered = QByteArray("00:00:01,000 --> 00:00:02,000\nHi\n\n").repeated(20);  // 34 each
-        QTest::newRow("numbers inserted past the capacity")
-            << unnumbered << blocks << qsizetype(34 * 20 + 50) << false << int(TAtOnce::OverCapacity);
-        QTest::newRow("numbers inserted up to the capacity")
-            << unnumbered << blocks << qsizetype(34 * 20 + 51) << true << int(TAtOnce::Merged);
+        QTest::newRow("numbers inserted past the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 50) << false;
+        QTest::newRow("numbers inserted up to the capacity") << unnumbered << blocks << qsizetype(34 * 20 + 51) << true;
     }
 
-    void mergeAtOnceLeavesFailuresToTheUsualWay()
+    void failsAsThePanesFail()
     {
-        // Whatever the usual way refuses is not merged at once: the old file
-        // stays, nothing else is left, and the usual way then tells why.
+        // Whatever the panes' way refuses, the merge refuses with the same
+        // text: the old file stays, and nothing else is left.
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, second);
         QFETCH(qsizetype, capacity);
         QFETCH(bool, merges);
-        QFETCH(int, why);
         QDir dir(m_dir.filePath(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(dir.mkpath(QStringLiteral(".")));
         const QString path1 = dir.filePath(QStringLiteral("a.srt"));
@@ -197,9 +207,10 @@ private slots:
             usualError = error.Description();
         }
         QCOMPARE(usualError.isEmpty(), merges);
-        const TAtOnceResult result = MergeFilesAtOnce(path1, path2, true, out, TMergeOrder::Srt1Srt2, {}, capacity, 64);
-        QCOMPARE(bool(result), merges);
-        QCOMPARE(int(result.why), why);
+        for (const bool threads : {false, true}) {
+            const QString error = MergeFiles(path1, path2, true, out, TMergeOrder::Srt1Srt2, {}, capacity, 64, threads);
+            QCOMPARE(error, usualError);
+        }
         if (merges) {
             QCOMPARE(ReadBytes(out), ReadBytes(dir.filePath(QStringLiteral("usual.srt"))));
             return;
@@ -211,28 +222,23 @@ private slots:
                  second.isEmpty() ? QStringList({"a.srt", "out.srt"}) : QStringList({"a.srt", "b.srt", "out.srt"}));
     }
 
-    void mergeAtOnceTellsAFailureToWrite()
+    void tellsAFailureToWrite()
     {
         // The inputs are good: a file that cannot be written is told as the
-        // usual way tells it.
+        // panes' way tells it.
         const QString path = Path(QStringLiteral("good.srt"));
         WriteBytes(path, "1\n00:00:01,000 --> 00:00:02,000\nHi\n");
         const QString out = Path(QStringLiteral("no-such-folder/out.srt"));
-        QString usual, atOnce;
+        QString usual;
         try {
             MergeOfPanes(path, path, true, out, TMergeOrder::Srt1Srt2, {});
         } catch (const TFileError& error) {
             usual = error.Description();
         }
-        try {
-            MergeFilesAtOnce(path, path, true, out, TMergeOrder::Srt1Srt2, {});
-        } catch (const TFileError& error) {
-            atOnce = error.Description();
-        }
         QVERIFY(!usual.isEmpty());
-        QCOMPARE(atOnce, usual);
+        QCOMPARE(MergeFiles(path, path, true, out, TMergeOrder::Srt1Srt2, {}), usual);
     }
 };
 
-QTEST_GUILESS_MAIN(TestMergeAtOnce)
-#include "tst_mergeatonce.moc"
+QTEST_GUILESS_MAIN(TestMergeFiles)
+#include "tst_mergefiles.moc"

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Failures.h"
+
+#include "AtomicFile.h"
+
+#include <new>
+
+QStringList Failure(const std::function<void()>& command)
+{
+    try {
+        command();
+        return {};
+    } catch (const TExistsError& error) {
+        return {error.Description()};
+    } catch (const std::bad_alloc&) {
+        return {QStringLiteral("out of memory")};
+    } catch (const TNamedError& error) {
+        QStringList lines{QStringLiteral("%1: %2").arg(error.File(), error.Description())};
+        if (!error.Hint().isEmpty())
+            lines << QStringLiteral("hint: ") + error.Hint();
+        return lines;
+    } catch (const TError& error) {
+        return {error.Description()};
+    }
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "AtomicFile.h"
+#include "Errors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// How the commands tell a failure: the file it concerns, a hint where there
+// is one, and the lines written on standard error.
+
+// A failure and the file it concerns, with a hint where there is one.
+class TNamedError : public TError {
+public:
+    TNamedError(QString file, const TError& error, QString hint = {})
+        : TError(error.Description()), m_file(std::move(file)), m_hint(std::move(hint))
+    {
+    }
+    const QString& File() const { return m_file; }
+    const QString& Hint() const { return m_hint; }
+
+private:
+    QString m_file;
+    QString m_hint;
+};
+
+inline const QString kStandardOutputName = QStringLiteral("standard output");
+
+// Runs step, telling its failure as one of file.
+template <class TStep>
+void Named(const QString& file, TStep&& step)
+{
+    try {
+        step();
+    } catch (const TExistsError&) {
+        throw;  // it names its file itself
+    } catch (const TNamedError&) {
+        throw;
+    } catch (const TError& error) {
+        throw TNamedError(file, error);
+    }
+}
+
+// Runs command; what ends it, told as lines without the program's name,
+// empty when it succeeded.
+QStringList Failure(const std::function<void()>& command);

@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Inputs.h"
+
+#include "Commands.h"
+#include "Decoding.h"
+#include "Failures.h"
+#include "FileSource.h"
+#include "InputFormat.h"
+#include "PairByTime.h"
+#include "SubtitleFile.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// Standard input, read through to its end (a pipe cannot be sought), then
+// decoded whole.
+class TStandardInput : public TBatchSource {
+public:
+    TStandardInput(const TInput& input, qsizetype capacity) : m_input(input), m_capacity(capacity) {}
+    std::unique_ptr<TPaneLines> Next() override
+    {
+        if (m_done)
+            return nullptr;
+        m_done = true;
+        auto pane = std::make_unique<TPaneLines>(m_capacity);
+        QByteArray bytes;
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw TFileError(SystemText(errno));
+            if (n == 0)
+                break;
+            bytes.append(buffer, n);
+            // An endless input stops as soon as no pane could hold it.
+            if (bytes.size() > MostEncodedBytes(pane->Capacity()))
+                throw TCapacityError();
+        }
+        LoadEncodedBytes(std::move(bytes), m_input.path, m_input.encoding, m_input.option, *pane);
+        return pane;
+    }
+
+private:
+    const TInput& m_input;
+    qsizetype m_capacity;
+    bool m_done = false;
+};
+
+// A file in a code page, or in one auto finds: read whole, then decoded.
+class TEncodedFile : public TBatchSource {
+public:
+    TEncodedFile(const TInput& input, qsizetype capacity) : m_input(input), m_capacity(capacity) {}
+    std::unique_ptr<TPaneLines> Next() override
+    {
+        if (m_done)
+            return nullptr;
+        m_done = true;
+        auto pane = std::make_unique<TPaneLines>(m_capacity);
+        LoadEncodedBytes(ReadSubtitleFileBytes(m_input.path, MostEncodedBytes(pane->Capacity())), m_input.path,
+                         m_input.encoding, m_input.option, *pane);
+        return pane;
+    }
+
+private:
+    const TInput& m_input;
+    qsizetype m_capacity;
+    bool m_done = false;
+};
+
+std::unique_ptr<TBatchSource> OpenSource(const TInput& input, const TInputPlan& plan)
+{
+    if (input.path == kStandardStream)
+        return std::make_unique<TStandardInput>(input, plan.capacity);
+    if (input.encoding != kUtf8)
+        return std::make_unique<TEncodedFile>(input, plan.capacity);
+    return std::make_unique<TFileLines>(input.path, plan.whole ? TFileLines::TMode::Whole : TFileLines::TMode::Chunks,
+                                        plan.capacity, plan.chunkBytes);
+}
+
+// The first line of the batch with more than white space and marks.
+bool FirstTextLine(const TPaneLines& batch, QStringView& line)
+{
+    for (int i = 0; i < batch.Count(); ++i) {
+        QStringView view = batch.Get(i);
+        while (!view.isEmpty() && view.front() == QChar(0xFEFF))
+            view = view.sliced(1);
+        if (!view.trimmed().isEmpty()) {
+            line = view;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TInputSteps::TInputSteps(const TInput& input, const TInputPlan& plan) : m_input(input), m_plan(plan)
+{
+    // Standard input and code pages are decoded whole; joining and cleaning
+    // work on the whole text.
+    m_plan.whole =
+        plan.whole || input.join || input.cleaning.Any() || input.path == kStandardStream || input.encoding != kUtf8;
+    try {
+        m_source = OpenSource(m_input, m_plan);
+    } catch (...) {
+        m_sourceEnded = true;
+        FailReading(std::current_exception());
+    }
+}
+
+TInputSteps::~TInputSteps() = default;
+
+void TInputSteps::FailReading(const std::exception_ptr& failure)
+{
+    if (m_reading && !m_readingIsRoom)
+        return;  // the first failure stands, unless it was the lack of room
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TDecodeError& error) {
+        const bool notUtf8 = m_input.encoding == kUtf8;
+        m_reading = std::make_exception_ptr(TNamedError(
+            m_input.path, error,
+            notUtf8 ? QStringLiteral("the file is not UTF-8; try %1 auto").arg(m_input.option) : QString()));
+        m_readingIsRoom = false;
+    } catch (const TCapacityError& error) {
+        if (m_reading)
+            return;
+        m_reading = std::make_exception_ptr(TNamedError(m_input.path, error));
+        m_readingIsRoom = true;
+    } catch (const TNamedError&) {
+        m_reading = std::current_exception();
+        m_readingIsRoom = false;
+    } catch (const TError& error) {
+        m_reading = std::make_exception_ptr(TNamedError(m_input.path, error));
+        m_readingIsRoom = false;
+    } catch (...) {
+        m_reading = std::current_exception();
+        m_readingIsRoom = false;
+    }
+}
+
+void TInputSteps::FailRenumbering(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TNamedError&) {
+        m_renumbering = std::current_exception();
+    } catch (const TError& error) {
+        m_renumbering = std::make_exception_ptr(TNamedError(m_input.path, error));
+    } catch (...) {
+        m_renumbering = std::current_exception();
+    }
+}
+
+std::unique_ptr<TPaneLines> TInputSteps::Pull()
+{
+    if (m_sourceEnded)
+        return nullptr;
+    try {
+        std::unique_ptr<TPaneLines> batch = m_source->Next();
+        m_sourceEnded = !batch;
+        return batch;
+    } catch (...) {
+        m_sourceEnded = true;
+        FailReading(std::current_exception());
+        return nullptr;
+    }
+}
+
+void TInputSteps::ReadWhole(TPaneLines& pane)
+{
+    ReadInputFormat(m_input.format, m_input.path, pane, m_notes);
+    if (m_input.shift != 0)
+        m_clamped += ShiftTimings(pane, m_input.shift);
+    if (m_input.join)
+        JoinSplitSentences(pane);
+    CleanText(pane, m_input.cleaning);
+}
+
+// The batches from first on, with those kept undecided before it, joined
+// into one pane: for reading WebVTT or ASS, which takes the whole text.
+std::unique_ptr<TPaneLines> TInputSteps::Gathered(std::unique_ptr<TPaneLines> first)
+{
+    TPaneLines all(TPaneLines::kUnlimited);
+    const auto take = [&all](const TPaneLines& batch) {
+        for (int i = 0; i < batch.Count(); ++i)
+            all.AddShared(batch, batch.Get(i));
+    };
+    for (const auto& batch : m_undecided)
+        take(*batch);
+    m_undecided.clear();
+    for (std::unique_ptr<TPaneLines> batch = std::move(first); batch; batch = Pull())
+        take(*batch);
+    if (Failed())
+        return nullptr;
+    auto pane = std::make_unique<TPaneLines>(m_plan.capacity);
+    if (all.TextLength() > pane->Capacity()) {
+        FailReading(std::make_exception_ptr(TCapacityError()));
+        return nullptr;
+    }
+    pane->TakeLines(all);
+    ReadWhole(*pane);
+    return pane;
+}
+
+// The next batch through every step before renumbering; none at the end or
+// once a step failed.
+std::unique_ptr<TPaneLines> TInputSteps::Read()
+{
+    if (Failed())
+        return nullptr;
+    try {
+        if (m_plan.whole) {
+            std::unique_ptr<TPaneLines> pane = Pull();
+            if (pane)
+                ReadWhole(*pane);
+            return pane;
+        }
+        // The first line with text tells the format; blank batches before
+        // it wait.
+        while (!m_formatKnown) {
+            std::unique_ptr<TPaneLines> next = Pull();
+            QStringView line;
+            const QString& forced = m_input.format.format;
+            if (!next) {
+                m_formatKnown = true;  // blank to the end: SRT, as the reading of a pane finds
+                break;
+            }
+            if (!forced.isEmpty() || FirstTextLine(*next, line)) {
+                m_formatKnown = true;
+                const bool srt = forced.isEmpty() ? DetectInputFormat(line) == TInputFormat::Srt : forced == u"srt";
+                if (!srt)
+                    return Gathered(std::move(next));
+            }
+            m_undecided.push_back(std::move(next));
+        }
+        std::unique_ptr<TPaneLines> batch;
+        if (!m_undecided.empty()) {
+            batch = std::move(m_undecided.front());
+            m_undecided.erase(m_undecided.begin());
+        } else {
+            batch = Pull();
+        }
+        if (!batch)
+            return nullptr;
+        // The pane these lines make must hold them, as read and as shifted.
+        const qsizetype capacity = m_plan.capacity;
+        m_length += batch->TextLength();
+        if (m_length > capacity)
+            throw TCapacityError();
+        if (m_input.shift != 0) {
+            const qsizetype before = batch->TextLength();
+            m_clamped += ShiftTimings(*batch, m_input.shift);
+            m_length += batch->TextLength() - before;
+            if (m_length > capacity)
+                throw TCapacityError();
+        }
+        return batch;
+    } catch (...) {
+        FailReading(std::current_exception());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TPaneLines> TInputSteps::Next()
+{
+    while (!m_ended) {
+        std::unique_ptr<TPaneLines> batch = Read();
+        try {
+            if (!batch) {
+                m_ended = true;
+                if (Failed() || !m_plan.renumber || m_plan.whole || m_walkFinished)
+                    return nullptr;
+                // The lines the walk kept back, renumbered as the text's end.
+                m_walkFinished = true;
+                batch = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+                m_walk.Finish(*batch);
+            } else if (m_plan.renumber && m_plan.whole) {
+                TNullProgress quiet;
+                RenumberBlocks(*batch, m_plan.renumberPrefix, quiet);
+            } else if (m_plan.renumber) {
+                m_walk.Walk(*batch);
+            }
+            // Every line the renumbering adds must fit too, as the pane's
+            // own insertions would tell.
+            if (m_plan.renumber && !m_plan.whole && m_length + m_walk.Growth() > m_plan.capacity)
+                throw TCapacityError();
+        } catch (...) {
+            FailRenumbering(std::current_exception());
+            m_ended = true;
+            return nullptr;
+        }
+        if (m_plan.timings)
+            AppendTimings(*batch, m_timings);
+        return batch;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<TPaneLines> Whole(TBatchSource& source)
+{
+    std::unique_ptr<TPaneLines> pane = source.Next();
+    if (!pane)
+        return std::make_unique<TPaneLines>();
+    // A text gathered for its format may come with the renumbering's last lines.
+    while (std::unique_ptr<TPaneLines> more = source.Next()) {
+        for (int i = 0; i < more->Count(); ++i)
+            pane->Add(more->Get(i));
+    }
+    return pane;
+}
+
+void TInputSteps::Drain()
+{
+    if (m_reading && !m_readingIsRoom)
+        return;
+    while (Pull()) {
+    }
+}

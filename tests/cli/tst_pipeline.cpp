@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line's one path: its threads (the read-ahead of an input, the
+// write-behind of the output) give what the caller's thread alone gives,
+// and a file that changes while a merge reads it fails the merge.
+
+#include "Commands.h"
+#include "Errors.h"
+#include "LineSink.h"
+#include "../core/PaneHelpers.h"
+#include "ReadAhead.h"
+#include "WriteBehind.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A file that another program cuts to half its length once this process has
+// read from it a given number of times.
+namespace {
+std::atomic<int> g_readsBeforeCut{-1};
+std::atomic<ino_t> g_cutFile{0};
+QByteArray g_cutPath;
+}  // namespace
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset)
+{
+    using TRead = ssize_t (*)(int, void*, size_t, off_t);
+    static const auto system = reinterpret_cast<TRead>(::dlsym(RTLD_NEXT, "pread64"));
+    struct stat info {};
+    if (g_readsBeforeCut >= 0 && ::fstat(fd, &info) == 0 && info.st_ino == g_cutFile && g_readsBeforeCut-- == 0)
+        (void)!::truncate(g_cutPath.constData(), info.st_size / 2);
+    return system(fd, buffer, count, offset);
+}
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
+{
+    return pread64(fd, buffer, count, offset);
+}
+
+namespace {
+
+// Batches of n lines each, failing after the given number of batches (never when negative).
+class TCountedSource : public TBatchSource {
+public:
+    TCountedSource(int batches, int lines, int failAfter = -1) : m_left(batches), m_lines(lines), m_failAfter(failAfter)
+    {
+    }
+    std::unique_ptr<TPaneLines> Next() override
+    {
+        if (m_given == m_failAfter)
+            throw TFileError(QStringLiteral("broken at %1").arg(m_given));
+        if (m_left-- <= 0)
+            return nullptr;
+        auto batch = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+        for (int i = 0; i < m_lines; ++i)
+            batch->Add(QStringLiteral("line %1 of batch %2").arg(i).arg(m_given));
+        ++m_given;
+        return batch;
+    }
+
+private:
+    int m_left;
+    int m_lines;
+    int m_failAfter;
+    int m_given = 0;
+};
+
+QStringList Drained(TBatchSource& source, QString* failure = nullptr)
+{
+    QStringList lines;
+    try {
+        while (std::unique_ptr<TPaneLines> batch = source.Next())
+            lines << Lines(*batch);
+    } catch (const TError& error) {
+        if (failure)
+            *failure = error.Description();
+    }
+    return lines;
+}
+
+// A sink that fails at its k-th batch.
+class TFailingSink : public TEncodedSink {
+public:
+    explicit TFailingSink(int failAt) : TEncodedSink(kSubtitleForm), m_failAt(failAt) {}
+    QByteArray written;
+
+private:
+    void WriteBytes(const char* data, qsizetype size) override
+    {
+        if (m_writes++ == m_failAt)
+            throw TFileError(QStringLiteral("Failed to Save Stream"));
+        written.append(data, size);
+    }
+    void Complete() override {}
+    int m_failAt;
+    int m_writes = 0;
+};
+
+QByteArray Film(int blocks, const QString& text)
+{
+    QByteArray bytes;
+    for (int k = 0; k < blocks; ++k)
+        bytes += QStringLiteral("%1\n00:%2:%3,000 --> 00:%2:%3,900\n%4 %1\n\n")
+                     .arg(k + 1)
+                     .arg(k / 60 % 60, 2, 10, QChar(u'0'))
+                     .arg(k % 60, 2, 10, QChar(u'0'))
+                     .arg(text)
+                     .toUtf8();
+    return bytes;
+}
+
+}  // namespace
+
+class TestPipeline : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readAheadGivesTheSourceAsItIs_data()
+    {
+        QTest::addColumn<int>("ahead");
+        QTest::addColumn<int>("failAfter");
+        QTest::newRow("one waiting") << 1 << -1;
+        QTest::newRow("four waiting") << 4 << -1;
+        QTest::newRow("failing at the start") << 1 << 0;
+        QTest::newRow("failing in the middle") << 2 << 7;
+    }
+    void readAheadGivesTheSourceAsItIs()
+    {
+        QFETCH(int, ahead);
+        QFETCH(int, failAfter);
+        TCountedSource direct(20, 50, failAfter), read(20, 50, failAfter);
+        TReadAhead readAhead(read, ahead);
+        QString directFailure, aheadFailure;
+        QCOMPARE(Drained(readAhead, &aheadFailure), Drained(direct, &directFailure));
+        QCOMPARE(aheadFailure, directFailure);
+        QVERIFY(readAhead.Next() == nullptr);  // and stays at its end
+    }
+
+    void readAheadLeftEarlyEnds()
+    {
+        // The reader waits for room when the caller goes: it must not hang.
+        TCountedSource source(1000, 10);
+        {
+            TReadAhead readAhead(source, 1);
+            QVERIFY(readAhead.Next() != nullptr);
+        }
+        QVERIFY(true);
+    }
+
+    void writeBehindWritesWhatTheSinkWrites()
+    {
+        QTemporaryDir dir;
+        const QString direct = dir.filePath(QStringLiteral("direct.srt"));
+        const QString behind = dir.filePath(QStringLiteral("behind.srt"));
+        TFileSink directSink(direct, true);
+        TWriteBehind behindSink(std::make_unique<TFileSink>(behind, true), 1);
+        TCountedSource a(200, 100), b(200, 100);
+        while (std::unique_ptr<TPaneLines> batch = a.Next())
+            directSink.Hand(*batch);
+        while (std::unique_ptr<TPaneLines> batch = b.Next()) {
+            behindSink.Hand(*batch);
+            QCOMPARE(batch->Count(), 0);  // taken
+        }
+        directSink.Finish();
+        behindSink.Finish();
+        QCOMPARE(ReadBytes(behind), ReadBytes(direct));
+        QVERIFY(ReadBytes(behind).startsWith("\xEF\xBB\xBF"
+                                             "line 0 of batch 0\r\n"));
+    }
+
+    void writeBehindTellsAFailure()
+    {
+        // A later Hand or Finish throws; nothing after the failure is written.
+        auto failing = std::make_unique<TFailingSink>(3);
+        TFailingSink* sink = failing.get();
+        TWriteBehind behind(std::move(failing), 1);
+        QString told;
+        try {
+            TCountedSource source(100, 10);
+            while (std::unique_ptr<TPaneLines> batch = source.Next())
+                behind.Hand(*batch);
+            behind.Finish();
+        } catch (const TError& error) {
+            told = error.Description();
+        }
+        QCOMPARE(told, QStringLiteral("Failed to Save Stream"));
+        QVERIFY(!sink->written.contains("batch 3\r\n"));
+    }
+
+    void writeBehindLeftBeforeFinishKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.srt"));
+        QVERIFY(WriteBytes(path, "old"));
+        {
+            TWriteBehind behind(std::make_unique<TFileSink>(path, true), 1);
+            TCountedSource source(50, 10);
+            while (std::unique_ptr<TPaneLines> batch = source.Next())
+                behind.Hand(*batch);
+        }
+        QCOMPARE(ReadBytes(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.srt")});
+    }
+
+    void fileCutWhileMergedFailsTheMerge_data()
+    {
+        QTest::addColumn<bool>("threads");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("threads, cut early") << true << 2;
+        QTest::newRow("threads, cut late") << true << 40;
+        QTest::newRow("one thread, cut early") << false << 2;
+        QTest::newRow("one thread, cut late") << false << 40;
+    }
+    void fileCutWhileMergedFailsTheMerge()
+    {
+        // Another program cuts SRT1 while the merge reads it: the merge
+        // fails with the changed file's text and leaves the old output.
+        QFETCH(bool, threads);
+        QFETCH(int, reads);
+        QTemporaryDir dir;
+        TMergeRequest request;
+        request.inputs[0].path = dir.filePath(QStringLiteral("live.srt"));
+        request.inputs[1].path = dir.filePath(QStringLiteral("other.srt"));
+        for (TInput& input : request.inputs)
+            input.encoding = QStringLiteral("utf-8");
+        request.out = dir.filePath(QStringLiteral("out.srt"));
+        request.force = true;
+        request.quiet = true;
+        QVERIFY(WriteBytes(request.inputs[0].path, Film(6000, QStringLiteral("Hello"))));
+        QVERIFY(WriteBytes(request.inputs[1].path, Film(6000, QStringLiteral("Привет"))));
+        QVERIFY(WriteBytes(request.out, "old"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(request.inputs[0].path).constData(), &info), 0);
+        g_cutPath = QFile::encodeName(request.inputs[0].path);
+        g_cutFile = info.st_ino;
+        g_readsBeforeCut = reads;
+        TMergeTuning tuning;
+        tuning.readAhead = tuning.writeBehind = threads;
+        tuning.chunkBytes = 4096;
+        QString told;
+        try {
+            QStringList notes;
+            MergeCommand(request, tuning, notes);
+        } catch (const TError& error) {
+            told = error.Description();
+        }
+        g_readsBeforeCut = -1;
+        QCOMPARE(told, QStringLiteral("The file \"%1\" changed while it was read").arg(request.inputs[0].path));
+        QCOMPARE(ReadBytes(request.out), QByteArray("old"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPipeline)
+#include "tst_pipeline.moc"
