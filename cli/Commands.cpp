@@ -144,7 +144,8 @@ void Written(const QString& out, TStep&& step)
 
 // Where the output goes: standard output, or a durable file that replaces
 // the old one once complete (an existing one only when force is given).
-std::unique_ptr<TLineSink> OpenSink(const QString& out, bool force, const TTextForm& form, bool writeBehind)
+std::unique_ptr<TLineSink> OpenSink(const QString& out, bool force, const TTextForm& form, bool writeBehind,
+                                    bool writeApart = true)
 {
     std::unique_ptr<TEncodedSink> sink;
     Written(out, [&] {
@@ -154,7 +155,7 @@ std::unique_ptr<TLineSink> OpenSink(const QString& out, bool force, const TTextF
             sink = std::make_unique<TFileSink>(out, force, form);
     });
     if (writeBehind)
-        return std::make_unique<TWriteBehind>(std::move(sink));
+        return std::make_unique<TWriteBehind>(std::move(sink), writeApart);
     return sink;
 }
 
@@ -173,6 +174,7 @@ struct TMergeInputs {
         TInputPlan plan;
         plan.capacity = tuning.capacity;
         plan.chunkBytes = tuning.chunkBytes;
+        plan.decoders = tuning.decoders;
         plan.renumber = request.renumber;
         plan.timings = !request.quiet && !request.byTime;
         plan.whole = whole;
@@ -353,7 +355,7 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
     std::exception_ptr writing;
     std::unique_ptr<TLineSink> sink;
     try {
-        sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind);
+        sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind, tuning.writeApart);
         TBatchReader leadReader(leadLines), followReader(followLines);
         MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, lead == 0 ? colours.srt1 : colours.srt2,
                     lead == 0 ? colours.srt2 : colours.srt1,
@@ -590,6 +592,7 @@ int RunMergeDir(const TMergeDirRequest& request)
                 // Several pairs at once: each runs on its worker's thread alone.
                 TMergeTuning alone;
                 alone.readAhead = alone.writeBehind = workers == 1;
+                alone.decoders = workers == 1 ? alone.decoders : 1;
                 MergeCommand(merge, alone, notes);
             });
             pair.failed = !failure.isEmpty();

@@ -37,6 +37,8 @@ int RunMerge(const TMergeRequest& request);
 struct TMergeTuning {
     bool readAhead = true;    // each input read ahead on a thread of its own
     bool writeBehind = true;  // the output encoded and written on threads of their own
+    bool writeApart = true;   // with writeBehind, the writing on a thread apart from the encoding
+    int decoders = 2;         // threads that decode a large input in parts at once (1: none)
     qsizetype capacity = TPaneLines::kDefaultCapacity;
     qint64 chunkBytes = kLoadChunkBytes;
 };

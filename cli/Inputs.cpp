@@ -7,6 +7,7 @@
 #include "FileSource.h"
 #include "InputFormat.h"
 #include "PairByTime.h"
+#include "PartsReader.h"
 #include "SubtitleFile.h"
 
 #include <cerrno>
@@ -77,6 +78,8 @@ std::unique_ptr<TBatchSource> OpenSource(const TInput& input, const TInputPlan& 
         return std::make_unique<TStandardInput>(input, plan.capacity);
     if (input.encoding != kUtf8)
         return std::make_unique<TEncodedFile>(input, plan.capacity);
+    if (!plan.whole && plan.decoders > 1)
+        return std::make_unique<TPartsReader>(input.path, plan.decoders, plan.chunkBytes);
     return std::make_unique<TFileLines>(input.path, plan.whole ? TFileLines::TMode::Whole : TFileLines::TMode::Chunks,
                                         plan.capacity, plan.chunkBytes);
 }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WriteBehind.h"
 
-TWriteBehind::TWriteBehind(std::unique_ptr<TEncodedSink> sink, int ahead)
-    : m_sink(std::move(sink)), m_lines(size_t(ahead)), m_bytes(size_t(ahead))
+TWriteBehind::TWriteBehind(std::unique_ptr<TEncodedSink> sink, bool writeApart, int ahead)
+    : m_sink(std::move(sink)), m_lines(size_t(ahead)), m_bytes(size_t(ahead)), m_writeApart(writeApart)
 {
+    if (!m_writeApart) {
+        m_threaded = m_threads.Start([this] { Encode(); });
+        return;
+    }
     // Both or neither: the encoding thread waits for the writing one.
     if (m_threads.Start([this] { Write(); })) {
         if (m_threads.Start([this] { Encode(); }))
@@ -39,8 +43,16 @@ void TWriteBehind::Encode()
             break;
         }
         lines->reset();  // freed here, off the caller's thread
-        if (!m_bytes.Push(std::move(bytes)))
+        if (!m_writeApart) {
+            try {
+                m_sink->WriteEncoded(bytes);
+            } catch (...) {
+                Fail();
+                break;
+            }
+        } else if (!m_bytes.Push(std::move(bytes))) {
             break;
+        }
     }
     m_bytes.Close();
 }

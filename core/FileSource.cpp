@@ -25,15 +25,20 @@ std::unique_ptr<TPaneLines> TFileLines::Next()
         return nullptr;
     }
     const qint64 begin = m_begin;
-    const qint64 end = ChunkEnd(m_path, m_file.fd, m_size, begin, m_chunkBytes, m_buffer);
-    ReadRange(m_path, m_file.fd, begin, end, m_buffer);
-    m_begin = end;
+    m_begin = ChunkEnd(m_path, m_file.fd, m_size, begin, m_chunkBytes, m_buffer);
+    return DecodeChunkLines(m_path, m_file.fd, begin, m_begin, m_buffer);
+}
+
+std::unique_ptr<TPaneLines> DecodeChunkLines(const QString& path, int fd, qint64 begin, qint64 end,
+                                             std::vector<unsigned char>& buffer)
+{
+    ReadRange(path, fd, begin, end, buffer);
     auto lines = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
     // Room beyond the chunk's text for the lines the renumbering puts in
     // front, kept back from the batch before: without it the store would
     // double, and from a megabyte on be mapped anew and copied.
     constexpr qsizetype kKeptRoom = 4096;
     char16_t* const room = lines->BeginFill(qsizetype(end - begin) + kKeptRoom);
-    lines->EndFill(DecodeFileChunk(m_buffer.data(), qsizetype(end - begin), begin, room) - room);
+    lines->EndFill(DecodeFileChunk(buffer.data(), qsizetype(end - begin), begin, room) - room);
     return lines;
 }

@@ -9,6 +9,12 @@
 
 #include <vector>
 
+// The lines of the bytes [begin, end) of an open UTF-8 file, a chunk that
+// begins at a line start and ends after a line feed (or at the file's end),
+// decoded as the loader decodes them; buffer is scratch.
+std::unique_ptr<TPaneLines> DecodeChunkLines(const QString& path, int fd, qint64 begin, qint64 end,
+                                             std::vector<unsigned char>& buffer);
+
 // A UTF-8 file as a source of lines, opened once: its lines come in chunks
 // that end at a line feed, each decoded as the loader decodes (one leading
 // byte-order mark skipped, NUL dropped), or, for a step that needs them all,

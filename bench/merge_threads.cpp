@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// srtpair-merge-threads WHICH SRT1 SRT2 OUT: the command line's merge by
+// number, as srtpair-cli merge SRT1 SRT2 -o OUT -f -q runs it, in a process
+// of its own, with some of its threads left out, so that a benchmark shows
+// what each buys where the first touch of memory counts. WHICH: all,
+// no-parts, no-read-ahead, no-write-behind, one-writer (the output encoded
+// and written on one thread) or one-thread.
+
+#include "Commands.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr,
+                     "usage: srtpair-merge-threads all|no-parts|no-read-ahead|no-write-behind|one-writer|one-thread "
+                     "SRT1 SRT2 OUT\n");
+        return 2;
+    }
+    // As srtpair-cli sets its allocator.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+    const QByteArray which = argv[1];
+    TMergeTuning tuning;
+    tuning.decoders = which == "all" || which == "no-write-behind" ? tuning.decoders : 1;
+    tuning.readAhead = which != "no-read-ahead" && which != "one-thread";
+    tuning.writeBehind = which != "no-write-behind" && which != "one-thread";
+    tuning.writeApart = which != "one-writer";
+    TMergeRequest request;
+    for (int k = 0; k < 2; ++k) {
+        request.inputs[k].path = QString::fromLocal8Bit(argv[2 + k]);
+        request.inputs[k].encoding = QStringLiteral("utf-8");
+    }
+    request.out = QString::fromLocal8Bit(argv[4]);
+    request.force = true;
+    request.quiet = true;
+    try {
+        QStringList notes;
+        MergeCommand(request, tuning, notes);
+    } catch (const TError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
