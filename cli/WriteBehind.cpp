@@ -26,8 +26,12 @@ TWriteBehind::~TWriteBehind()
 // Once either thread fails, neither takes more.
 void TWriteBehind::Fail()
 {
-    if (!m_failed.exchange(true))
-        m_failure = std::current_exception();
+    {
+        const std::lock_guard lock(m_failureMutex);
+        if (!m_failure)
+            m_failure = std::current_exception();
+    }
+    m_failed = true;  // after the failure is there to be thrown
     m_lines.Stop();
     m_bytes.Stop();
 }
@@ -71,8 +75,10 @@ void TWriteBehind::Write()
 
 void TWriteBehind::ThrowFailure()
 {
-    if (m_failed)
+    if (m_failed) {
+        const std::lock_guard lock(m_failureMutex);
         std::rethrow_exception(m_failure);
+    }
 }
 
 void TWriteBehind::Hand(TPaneLines& lines)

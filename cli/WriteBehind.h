@@ -10,6 +10,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 // A sink written behind, on two threads of its own: lines handed are
 // encoded on one while the bytes of those before are written on the other
@@ -32,7 +33,8 @@ private:
     std::unique_ptr<TEncodedSink> m_sink;
     TBoundedQueue<std::unique_ptr<TPaneLines>> m_lines;  // to the encoding thread
     TBoundedQueue<QByteArray> m_bytes;                   // to the writing thread
-    std::exception_ptr m_failure;                        // set before m_failed
+    std::mutex m_failureMutex;     // guards m_failure, which either thread may set
+    std::exception_ptr m_failure;  // the first failure, set before m_failed
     std::atomic<bool> m_failed{false};
     bool m_writeApart;
     bool m_threaded = false;

@@ -2,15 +2,11 @@
 // srtpair-cli: the merge, renumber and join commands of the window, from a shell.
 
 #include "AtomicFile.h"
-#include "ColorText.h"
 #include "Commands.h"
-#include "Decoding.h"
+#include "Options.h"
 #include "FileName.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -25,250 +21,12 @@
 
 namespace {
 
-const char* const kMergeUsage =
-    "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
-    "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
-    "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
-    "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
-    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2] [--strip-fonts]\n"
-    "                         [--no-sdh] [--format srt|ass|vtt] [--font NAME] [--size1 N] [--size2 N]\n"
-    "                         [--format1 srt|vtt|ass] [--format2 srt|vtt|ass] [--styles1 NAMES]\n"
-    "                         [--styles2 NAMES]\n";
-const char* const kRenumberUsage =
-    "Usage: srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
-    "                            [--format-in srt|vtt|ass] [--styles NAMES]\n";
-const char* const kJoinUsage =
-    "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
-    "                        [--format-in srt|vtt|ass] [--styles NAMES]\n";
-// One usage block, with one line that begins "Usage:".
-const char* const kUsage =
-    "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
-    "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
-    "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
-    "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
-    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2] [--strip-fonts]\n"
-    "                         [--no-sdh] [--format srt|ass|vtt] [--font NAME] [--size1 N] [--size2 N]\n"
-    "                         [--format1 srt|vtt|ass] [--format2 srt|vtt|ass] [--styles1 NAMES]\n"
-    "                         [--styles2 NAMES]\n"
-    "       srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [--lang1 LANG --lang2 LANG]\n"
-    "                             [every option of merge]\n"
-    "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
-    "                            [--format-in srt|vtt|ass] [--styles NAMES]\n"
-    "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
-    "                        [--format-in srt|vtt|ass] [--styles NAMES]\n";
-const char* const kMergeDirUsage = "Usage: srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [--lang1 LANG --lang2 LANG]\n"
-                                   "                             [every option of merge]\n";
-
-const char* const kMergeExamples =
-    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt\n"
-    "  srtpair-cli merge film.en.srt film.es.srt -o film.en-es.srt --pair time\n"
-    "      (when the two files were cut from different timings)\n"
-    "  srtpair-cli merge film.en.srt film.es.srt -o film.en-es.srt --pair time --sync\n"
-    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --encoding2 windows-1251\n"
-    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt -q\n"
-    "  cat film.ru.srt | srtpair-cli merge film.en.srt - -o - > film.en-ru.srt\n"
-    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --inline --rgb2 80FFFF\n"
-    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --color1 --color2 --top2\n"
-    "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt --pair time --shift2 -2.5\n";
-const char* const kMergeDirExamples =
-    "  srtpair-cli merge-dir season1/en season1/ru -o season1/en-ru\n"
-    "      (Show.S01E02.en.srt pairs with Show.s1e2.ru.srt and Show.1x02.ru.srt alike)\n"
-    "  srtpair-cli merge-dir season1 season1 -o season1/en-zh --lang1 en --lang2 zh\n"
-    "      (Show.S01E01.en.srt and Show.S01E01.zh.srt give Show.S01E01.en-zh.srt)\n";
-const char* const kRepairExamples = "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
-                                    "  srtpair-cli join film.en.srt -o film.en.joined.srt\n";
-
-// The usage, what the program does, the options given and examples.
-void PrintHelp(const char* usage, const QList<const QCommandLineOption*>& options, const QString& examples)
-{
-    QTextStream out(stdout);
-    out << usage
-        << "\nBuilds one bilingual SRT file out of two SRT files of the same film. "
-           "A path of \"-\" is standard input\nor output.\n\nOptions:\n";
-    QStringList names;
-    int widest = 0;
-    for (const QCommandLineOption* option : options) {
-        QStringList forms;
-        for (const QString& name : option->names())
-            forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        QString text = forms.join(QStringLiteral(", "));
-        if (!option->valueName().isEmpty())
-            text += QStringLiteral(" <%1>").arg(option->valueName());
-        widest = std::max(widest, int(text.size()));
-        names << text;
-    }
-    // Descriptions wrap at 100 columns, under their own start.
-    const int indent = widest + 4;
-    for (qsizetype k = 0; k < names.size(); ++k) {
-        out << "  " << names[k].leftJustified(widest + 2);
-        int column = indent;
-        bool first = true;
-        for (const QString& word : options[k]->description().split(u' ')) {
-            if (!first && column + 1 + word.size() > 100) {
-                out << "\n" << QString(indent, u' ');
-                column = indent;
-            } else if (!first) {
-                out << ' ';
-                ++column;
-            }
-            out << word;
-            column += int(word.size());
-            first = false;
-        }
-        out << "\n";
-    }
-    out << "\nExamples:\n" << examples;
-}
-
-// "A,B" as the names of styles.
-QStringList Styles(const QString& names)
-{
-    QStringList styles;
-    for (const QString& name : names.split(u',', Qt::SkipEmptyParts))
-        styles << name.trimmed();
-    return styles;
-}
-
 int UsageError(const QString& problem)
 {
     PrintErr(QStringLiteral("srtpair-cli: ") + problem);
     std::fputs(kUsage, stderr);
     return kExitUsage;
 }
-
-// Seconds such as "-2.5" or "+0.300" in milliseconds.
-std::optional<qint64> ParseSeconds(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^([+-]?)(\\d{1,7})(?:\\.(\\d{1,3}))?$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const qint64 ms = match.captured(2).toLongLong() * 1000 + match.captured(3).leftJustified(3, u'0').toLongLong();
-    return match.captured(1) == u"-" ? -ms : ms;
-}
-
-// RRGGBB (red, green, blue), with or without "#", either case.
-std::optional<TColorValue> ParseRgb(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^#?([0-9A-Fa-f]{6})$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const uint rgb = match.captured(1).toUInt(nullptr, 16);
-    const TColorValue red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-    return red | (green << 8) | (blue << 16);
-}
-
-// The path made absolute as text alone: QFileInfo would take it through the
-// system's encoding and lose bytes that are not UTF-8.
-QString FullPath(const QString& path)
-{
-    if (path == kStandardStream)
-        return path;
-    if (path.isEmpty() || path.startsWith(u'/'))
-        return path.isEmpty() ? path : QDir::cleanPath(path);
-    char folder[PATH_MAX];
-    if (!::getcwd(folder, sizeof folder))
-        return path;
-    return QDir::cleanPath(DecodeFileName(QByteArrayView(folder)) + u'/' + path);
-}
-
-// The options of the output's form, for ChooseOutputForm.
-struct TFormOptions {
-    const QCommandLineOption& format;
-    const QCommandLineOption& out;
-    const QCommandLineOption& color1;
-    const QCommandLineOption& color2;
-    const QCommandLineOption& inlineForm;
-    const QCommandLineOption& top1;
-    const QCommandLineOption& top2;
-    const QCommandLineOption& font;
-    const QCommandLineOption& size1;
-    const QCommandLineOption& size2;
-};
-
-// The output format and the look of ASS as the options ask; the problem
-// with them when they ask for what cannot be, else empty.
-QString ChooseOutputForm(const QCommandLineParser& parser, const TFormOptions& o, bool isMergeDir,
-                         TOutputFormat& format, TAssLook& look)
-{
-    // Named, or told by OUT's extension.
-    format = TOutputFormat::Srt;
-    if (parser.isSet(o.format)) {
-        const QString name = parser.value(o.format);
-        if (name != u"srt" && name != u"ass" && name != u"vtt")
-            return QStringLiteral("--format takes srt, ass or vtt, not \"%1\"").arg(name);
-        format = name == u"ass" ? TOutputFormat::Ass : name == u"vtt" ? TOutputFormat::Vtt : TOutputFormat::Srt;
-    } else if (!isMergeDir) {
-        const QString out = parser.value(o.out);
-        format = out.endsWith(QLatin1String(".ass"), Qt::CaseInsensitive) ? TOutputFormat::Ass
-            : out.endsWith(QLatin1String(".vtt"), Qt::CaseInsensitive)    ? TOutputFormat::Vtt
-                                                                          : TOutputFormat::Srt;
-    }
-    const bool colourForm = parser.isSet(o.color1) || parser.isSet(o.color2);
-    if (format != TOutputFormat::Srt) {
-        // Both languages always carry their own colour there.
-        for (const QCommandLineOption* option : {&o.color1, &o.color2, &o.inlineForm}) {
-            if (parser.isSet(*option))
-                return QStringLiteral("--%1 is for SRT output: ASS and WebVTT colour both languages "
-                                      "(--rgb1, --rgb2)")
-                    .arg(option->names().first());
-        }
-        if (parser.isSet(o.top1) && parser.isSet(o.top2))
-            return QStringLiteral("--top1 and --top2 together leave no language at the bottom");
-    } else {
-        if (parser.isSet(o.inlineForm) && colourForm)
-            return QStringLiteral("--inline is a form of its own: not with --color1 or --color2");
-        for (const QCommandLineOption* option : {&o.top1, &o.top2}) {
-            if (parser.isSet(*option) && !colourForm)
-                return QStringLiteral("--%1 goes with colour form (--color1 or --color2), or ASS or WebVTT output")
-                    .arg(option->names().first());
-        }
-    }
-    for (const QCommandLineOption* option : {&o.font, &o.size1, &o.size2}) {
-        if (parser.isSet(*option) && format != TOutputFormat::Ass)
-            return QStringLiteral("--%1 goes with ASS output").arg(option->names().first());
-    }
-    if (parser.isSet(o.font)) {
-        look.font = parser.value(o.font);
-        if (look.font.isEmpty() || look.font.contains(u',') || look.font.contains(u'\n'))
-            return QStringLiteral("--font takes a font name without commas");
-    }
-    for (int f = 0; f < 2; ++f) {
-        const QCommandLineOption& option = f == 0 ? o.size1 : o.size2;
-        if (!parser.isSet(option))
-            continue;
-        bool ok = false;
-        look.sizes[f] = parser.value(option).toInt(&ok);
-        if (!ok || look.sizes[f] < 1 || look.sizes[f] > 1000)
-            return QStringLiteral("--%1 takes a size from 1 to 1000").arg(option.names().first());
-    }
-    return {};
-}
-
-int Run(int argc, char* argv[]);
-
-}  // namespace
-
-// Whatever runs out of memory, the program ends with a message and writes
-// nothing: the file being written has no name until it is complete.
-int main(int argc, char* argv[])
-{
-    // A closed standard stream would be the next file opened, one of Qt's or
-    // ours: reading "-" would read it, or a message would go into it.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
-            ::open("/dev/null", O_RDWR);
-    }
-    try {
-        return Run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs("srtpair-cli: out of memory\n", stderr);
-        return kExitFailure;
-    }
-}
-
-namespace {
 
 int Run(int argc, char* argv[])
 {
@@ -290,391 +48,50 @@ int Run(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("srtpair-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SRTPAIR_VERSION));
 
-    QCommandLineParser parser;
-    // Our own help: Qt's would add a usage line of its own and offer
-    // --help-all, which lists options of Qt's that this program has not.
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("Show this help, or with a command its options, and exit."));
-    parser.addOption(helpOption);
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption outOption({QStringLiteral("o"), QStringLiteral("output")},
-                                       QStringLiteral("Write the result to <OUT>."), QStringLiteral("OUT"));
-    const QCommandLineOption forceOption({QStringLiteral("f"), QStringLiteral("force")},
-                                         QStringLiteral("Overwrite OUT when it exists."));
-    const QCommandLineOption orderOption(QStringLiteral("order"),
-                                         QStringLiteral("merge: \"1/2\" (SRT 1 / SRT 2, the default) or \"2/1\"."),
-                                         QStringLiteral("ORDER"), QStringLiteral("1/2"));
-    const QCommandLineOption noRenumberOption(QStringLiteral("no-renumber"),
-                                              QStringLiteral("merge: do not renumber the blocks first."));
-    const QCommandLineOption join1Option(QStringLiteral("join1"),
-                                         QStringLiteral("merge: join split sentence lines of SRT1 first."));
-    const QCommandLineOption join2Option(QStringLiteral("join2"),
-                                         QStringLiteral("merge: join split sentence lines of SRT2 first."));
-    const QCommandLineOption color1Option(QStringLiteral("color1"),
-                                          QStringLiteral("merge: colour form, SRT1 text coloured."));
-    const QCommandLineOption color2Option(QStringLiteral("color2"),
-                                          QStringLiteral("merge: colour form, SRT2 text coloured."));
-    const QCommandLineOption rgb1Option(
-        QStringLiteral("rgb1"), QStringLiteral("merge: colour of SRT1 (default FFFF80)."), QStringLiteral("RRGGBB"));
-    const QCommandLineOption rgb2Option(
-        QStringLiteral("rgb2"), QStringLiteral("merge: colour of SRT2 (default FFFFFF)."), QStringLiteral("RRGGBB"));
-    const QCommandLineOption pairOption(QStringLiteral("pair"),
-                                        QStringLiteral("merge: pair the subtitles by \"number\" (the default) or by "
-                                                       "\"time\", for files cut from different timings."),
-                                        QStringLiteral("HOW"), QStringLiteral("number"));
-    const QCommandLineOption syncOption(QStringLiteral("sync"),
-                                        QStringLiteral("merge --pair time: find and apply the offset and frame-rate "
-                                                       "ratio of the second file's timing."));
-    const QCommandLineOption timingOption(QStringLiteral("timing"),
-                                          QStringLiteral("merge --pair time: the file whose timing matches the video, "
-                                                         "\"1\" or \"2\"; the other is paired (and synced) onto it."),
-                                          QStringLiteral("N"));
-    const QCommandLineOption encoding1Option(QStringLiteral("encoding1"),
-                                             QStringLiteral("merge: encoding of SRT1 (utf-8, the default; a code page "
-                                                            "such as windows-1251; or auto)."),
-                                             QStringLiteral("NAME"), kUtf8);
-    const QCommandLineOption encoding2Option(QStringLiteral("encoding2"), QStringLiteral("merge: encoding of SRT2."),
-                                             QStringLiteral("NAME"), kUtf8);
-    const QCommandLineOption encodingOption(
-        QStringLiteral("encoding"), QStringLiteral("renumber, join: encoding of IN."), QStringLiteral("NAME"), kUtf8);
-    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                                         QStringLiteral("merge: no warnings and no sync report."));
-    const QCommandLineOption inlineOption(
-        QStringLiteral("inline"),
-        QStringLiteral("merge: both languages in one subtitle, each in its own colour (--rgb1, --rgb2): the "
-                       "coloured form that TVs and players showing one subtitle at a time show well."));
-    const QCommandLineOption top1Option(QStringLiteral("top1"),
-                                        QStringLiteral("merge, colour form: show SRT1 at the top of the screen."));
-    const QCommandLineOption top2Option(QStringLiteral("top2"),
-                                        QStringLiteral("merge, colour form: show SRT2 at the top of the screen."));
-    const QCommandLineOption shift1Option(
-        QStringLiteral("shift1"),
-        QStringLiteral("merge: move every time of SRT1 by SECONDS (e.g. -2.5, +0.300) "
-                       "first."),
-        QStringLiteral("SECONDS"));
-    const QCommandLineOption shift2Option(QStringLiteral("shift2"),
-                                          QStringLiteral("merge: move every time of SRT2 by SECONDS first."),
-                                          QStringLiteral("SECONDS"));
-    const QCommandLineOption stripFontsOption(
-        QStringLiteral("strip-fonts"),
-        QStringLiteral("Remove the files' own <font> tags (sizes, colours) from the text first."));
-    const QCommandLineOption noSdhOption(QStringLiteral("no-sdh"),
-                                         QStringLiteral("Remove hearing-impaired text first: [music], (LAUGHS), "
-                                                        "speaker labels such as JOHN:, lines of only notes."));
-    const QCommandLineOption lang1Option(
-        QStringLiteral("lang1"),
-        QStringLiteral("merge-dir: take the files whose name ends in .LANG.srt (en, pt-BR, ...) from DIR1."),
-        QStringLiteral("LANG"));
-    const QCommandLineOption lang2Option(
-        QStringLiteral("lang2"), QStringLiteral("merge-dir: take the files whose name ends in .LANG.srt from DIR2."),
-        QStringLiteral("LANG"));
-    const QCommandLineOption formatOption(
-        QStringLiteral("format"),
-        QStringLiteral("merge: write \"srt\", \"ass\" (a style per language) or \"vtt\" (WebVTT); without it the "
-                       "extension of OUT decides (.ass, .vtt, else SRT)."),
-        QStringLiteral("FORMAT"));
-    const QCommandLineOption fontOption(QStringLiteral("font"),
-                                        QStringLiteral("merge, ASS: the font of both languages (default Arial)."),
-                                        QStringLiteral("NAME"));
-    const QCommandLineOption size1Option(
-        QStringLiteral("size1"), QStringLiteral("merge, ASS: the font size of SRT1 at 1080 lines (default 64)."),
-        QStringLiteral("N"));
-    const QCommandLineOption size2Option(QStringLiteral("size2"),
-                                         QStringLiteral("merge, ASS: the font size of SRT2 (default 56)."),
-                                         QStringLiteral("N"));
-    const QCommandLineOption format1Option(QStringLiteral("format1"),
-                                           QStringLiteral("merge: read SRT1 as \"srt\", \"vtt\" (WebVTT) or \"ass\" "
-                                                          "(ASS/SSA); without it its text decides."),
-                                           QStringLiteral("FORMAT"));
-    const QCommandLineOption format2Option(QStringLiteral("format2"), QStringLiteral("merge: read SRT2 so."),
-                                           QStringLiteral("FORMAT"));
-    const QCommandLineOption formatInOption(QStringLiteral("format-in"),
-                                            QStringLiteral("renumber, join: read IN as srt, vtt or ass."),
-                                            QStringLiteral("FORMAT"));
-    const QCommandLineOption styles1Option(
-        QStringLiteral("styles1"),
-        QStringLiteral("merge: of an ASS SRT1, keep only the events of these styles (NAME,NAME...)."),
-        QStringLiteral("NAMES"));
-    const QCommandLineOption styles2Option(QStringLiteral("styles2"),
-                                           QStringLiteral("merge: of an ASS SRT2, keep only these styles."),
-                                           QStringLiteral("NAMES"));
-    const QCommandLineOption stylesOption(QStringLiteral("styles"),
-                                          QStringLiteral("renumber, join: of an ASS IN, keep only these styles."),
-                                          QStringLiteral("NAMES"));
-    parser.addOptions({stripFontsOption, noSdhOption, lang1Option, lang2Option, formatOption, fontOption, size1Option,
-                       size2Option, format1Option, format2Option, formatInOption, styles1Option, styles2Option,
-                       stylesOption});
-    parser.addOptions({outOption,    forceOption,     orderOption,     noRenumberOption, join1Option, join2Option,
-                       color1Option, color2Option,    rgb1Option,      rgb2Option,       pairOption,  syncOption,
-                       timingOption, encoding1Option, encoding2Option, encodingOption,   quietOption, inlineOption,
-                       top1Option,   top2Option,      shift1Option,    shift2Option});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, merge-dir, renumber or join"));
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
-
     // The arguments as the system gave them: a file name that is not UTF-8
     // must still name its file.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << DecodeFileName(QByteArrayView(argv[i]));
-    if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return UsageError(
-                QStringLiteral("unknown option '%1%2'")
-                    .arg(unknown.first().size() > 1 ? QStringLiteral("--") : QStringLiteral("-"), unknown.first()));
-        QString problem = parser.errorText();
-        if (!problem.isEmpty())
-            problem[0] = problem[0].toLower();
-        if (problem.endsWith(u'.'))
-            problem.chop(1);
-        return UsageError(problem);
-    }
-    const QList<const QCommandLineOption*> everyOption{
-        &helpOption,       &versionOption, &outOption,     &forceOption,     &orderOption,     &noRenumberOption,
-        &join1Option,      &join2Option,   &color1Option,  &color2Option,    &rgb1Option,      &rgb2Option,
-        &pairOption,       &syncOption,    &timingOption,  &encoding1Option, &encoding2Option, &encodingOption,
-        &quietOption,      &inlineOption,  &top1Option,    &top2Option,      &shift1Option,    &shift2Option,
-        &stripFontsOption, &noSdhOption,   &lang1Option,   &lang2Option,     &formatOption,    &fontOption,
-        &size1Option,      &size2Option,   &format1Option, &format2Option,   &formatInOption,  &styles1Option,
-        &styles2Option,    &stylesOption};
-    const auto IsOptionName = [&everyOption](const QString& name) {
-        return std::any_of(everyOption.begin(), everyOption.end(),
-                           [&](const QCommandLineOption* option) { return option->names().contains(name); });
-    };
-    // "-o -o" means a forgotten value, not a file named "-o".
-    for (const QCommandLineOption& option :
-         {outOption,       orderOption,     rgb1Option,     rgb2Option,    pairOption,   timingOption,
-          encoding1Option, encoding2Option, encodingOption, shift1Option,  shift2Option, lang1Option,
-          lang2Option,     formatOption,    fontOption,     size1Option,   size2Option,  format1Option,
-          format2Option,   formatInOption,  styles1Option,  styles2Option, stylesOption}) {
-        if (!parser.isSet(option))
-            continue;
-        const QString value = parser.value(option);
-        if (value.startsWith(u'-') && value != kStandardStream) {
-            const QString name = value.mid(value.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0);
-            if (IsOptionName(name))
-                return UsageError(
-                    QStringLiteral("--%1 takes a value, not the option \"%2\"").arg(option.names().last(), value));
-        }
-    }
-    const QList<const QCommandLineOption*> common{&outOption,     &forceOption,      &helpOption,
-                                                  &versionOption, &stripFontsOption, &noSdhOption};
-    const QList<const QCommandLineOption*> mergeOnly{
-        &orderOption,     &noRenumberOption, &join1Option,  &join2Option, &color1Option, &color2Option,
-        &rgb1Option,      &rgb2Option,       &pairOption,   &syncOption,  &timingOption, &encoding1Option,
-        &encoding2Option, &quietOption,      &inlineOption, &top1Option,  &top2Option,   &shift1Option,
-        &shift2Option,    &formatOption,     &fontOption,   &size1Option, &size2Option,  &format1Option,
-        &format2Option,   &styles1Option,    &styles2Option};
-    const QList<const QCommandLineOption*> repairOnly{&encodingOption, &formatInOption, &stylesOption};
-    const QList<const QCommandLineOption*> mergeDirOnly{&lang1Option, &lang2Option};
-    if (parser.isSet(helpOption)) {
-        const QString asked = parser.positionalArguments().value(0);
-        if (asked == u"merge")
-            PrintHelp(kMergeUsage, common + mergeOnly, kMergeExamples);
-        else if (asked == u"merge-dir")
-            PrintHelp(kMergeDirUsage, common + mergeOnly + mergeDirOnly, kMergeDirExamples);
-        else if (asked == u"renumber" || asked == u"join")
-            PrintHelp(asked == u"join" ? kJoinUsage : kRenumberUsage, common + repairOnly, kRepairExamples);
-        else
-            PrintHelp(kUsage, common + mergeOnly + mergeDirOnly + repairOnly,
-                      QString::fromUtf8(kMergeExamples) + kMergeDirExamples + kRepairExamples);
+    const TCommandLine line = ParseCommandLine(arguments);
+    switch (line.kind) {
+    case TCommandLine::TKind::Usage: return UsageError(line.text);
+    case TCommandLine::TKind::Help: PrintHelp(line.text); return 0;
+    case TCommandLine::TKind::Version:
+        QTextStream(stdout) << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
+                            << Qt::endl;
         return 0;
+    case TCommandLine::TKind::MergeDir: return RunMergeDir(line.mergeDir);
+    case TCommandLine::TKind::Merge:
+    case TCommandLine::TKind::Repair: break;
     }
-    if (parser.isSet(versionOption)) {
-        parser.showVersion();
-    }
-
-    const QStringList args = parser.positionalArguments();
-    if (args.isEmpty())
-        return UsageError(QStringLiteral("missing command"));
-    const QString command = args.first();
-    const QStringList files = args.mid(1);
-
-    const bool isMergeDir = command == QLatin1String("merge-dir");
-    // merge-dir takes every option of merge.
-    const bool isMerge = command == QLatin1String("merge") || isMergeDir;
-    if (!isMerge && command != QLatin1String("renumber") && command != QLatin1String("join"))
-        return UsageError(QStringLiteral("unknown command \"%1\"").arg(command));
-    const qsizetype wantedFiles = isMerge ? 2 : 1;
-    if (files.size() < wantedFiles)
-        return UsageError(QStringLiteral("missing input file"));
-    if (files.size() > wantedFiles)
-        return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(files.at(wantedFiles)));
-    if (!parser.isSet(outOption) || parser.value(outOption).isEmpty())
-        return UsageError(QStringLiteral("missing -o OUT"));
-    if (!isMerge) {
-        for (const QCommandLineOption* option : mergeOnly) {
-            if (parser.isSet(*option))
-                return UsageError(QStringLiteral("--%1 belongs to merge only").arg(option->names().last()));
-        }
-    } else {
-        for (const QCommandLineOption* option : repairOnly) {
-            if (parser.isSet(*option))
-                return UsageError(QStringLiteral("--%1 belongs to renumber and join; merge takes --%2")
-                                      .arg(option->names().first(),
-                                           option == &encodingOption     ? QStringLiteral("encoding1 and --encoding2")
-                                               : option == &stylesOption ? QStringLiteral("styles1 and --styles2")
-                                                                         : QStringLiteral("format1 and --format2")));
-        }
-    }
-    for (const QCommandLineOption* option : {&format1Option, &format2Option, &formatInOption}) {
-        const QString value = parser.value(*option);
-        if (parser.isSet(*option) && value != u"srt" && value != u"vtt" && value != u"ass")
-            return UsageError(
-                QStringLiteral("--%1 takes srt, vtt or ass, not \"%2\"").arg(option->names().first(), value));
-    }
-    const QString pair = parser.value(pairOption);
-    if (pair != QLatin1String("number") && pair != QLatin1String("time"))
-        return UsageError(QStringLiteral("--pair takes number or time, not \"%1\"").arg(pair));
-    const bool byTime = pair == QLatin1String("time");
-    if (parser.isSet(syncOption) && !byTime)
-        return UsageError(QStringLiteral("--sync goes with --pair time"));
-    int timing = 0;
-    if (parser.isSet(timingOption)) {
-        if (!byTime)
-            return UsageError(QStringLiteral("--timing goes with --pair time"));
-        const QString value = parser.value(timingOption);
-        if (value != u"1" && value != u"2")
-            return UsageError(QStringLiteral("--timing takes 1 or 2, not \"%1\"").arg(value));
-        timing = value.toInt();
-    }
-    for (const QCommandLineOption* option : {&encoding1Option, &encoding2Option, &encodingOption}) {
-        if (!IsKnownEncoding(parser.value(*option)))
-            return UsageError(
-                QStringLiteral("--%1: unknown encoding \"%2\"").arg(option->names().last(), parser.value(*option)));
-    }
-    const bool quiet = parser.isSet(quietOption);
-
-    const QString order = parser.value(orderOption);
-    if (order != QLatin1String("1/2") && order != QLatin1String("2/1"))
-        return UsageError(QStringLiteral("--order takes 1/2 or 2/1, not \"%1\"").arg(order));
-    TColorValue color1 = kShape1StartColor;
-    TColorValue color2 = kShape2StartColor;
-    if (parser.isSet(rgb1Option)) {
-        const auto value = ParseRgb(parser.value(rgb1Option));
-        if (!value)
-            return UsageError(QStringLiteral("--rgb1 takes six hexadecimal digits RRGGBB"));
-        color1 = *value;
-    }
-    if (parser.isSet(rgb2Option)) {
-        const auto value = ParseRgb(parser.value(rgb2Option));
-        if (!value)
-            return UsageError(QStringLiteral("--rgb2 takes six hexadecimal digits RRGGBB"));
-        color2 = *value;
-    }
-
-    if (isMerge && files.at(0) == kStandardStream && files.at(1) == kStandardStream)
-        return UsageError(QStringLiteral("only one input may be standard input (-)"));
-    if (isMergeDir && (files.contains(kStandardStream) || parser.value(outOption) == kStandardStream))
-        return UsageError(QStringLiteral("merge-dir takes folders, not standard input or output"));
-    for (const QCommandLineOption* option : mergeDirOnly) {
-        if (!isMergeDir && parser.isSet(*option))
-            return UsageError(QStringLiteral("--%1 belongs to merge-dir only").arg(option->names().first()));
-    }
-    if (parser.isSet(lang1Option) != parser.isSet(lang2Option))
-        return UsageError(QStringLiteral("--lang1 and --lang2 go together"));
-    for (const QCommandLineOption* option : mergeDirOnly) {
-        static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})*$"));
-        if (parser.isSet(*option) && !tag.match(parser.value(*option)).hasMatch())
-            return UsageError(QStringLiteral("--%1 takes a language tag such as en or pt-BR, not \"%2\"")
-                                  .arg(option->names().first(), parser.value(*option)));
-    }
-    // Writing into an input folder would merge a language with an earlier
-    // output on the next run, or write over an input.
-    if (isMergeDir &&
-        (SameFolder(parser.value(outOption), files.at(0)) || SameFolder(parser.value(outOption), files.at(1))))
-        return UsageError(QStringLiteral("OUTDIR is DIR1 or DIR2; give a folder of its own"));
-    if (isMergeDir && !parser.isSet(lang1Option) && SameFolder(files.at(0), files.at(1)))
-        return UsageError(QStringLiteral("DIR1 and DIR2 are the same folder; give --lang1 and --lang2"));
-    TOutputFormat format = TOutputFormat::Srt;
-    TAssLook look;
-    const QString formProblem = ChooseOutputForm(parser,
-                                                 {formatOption, outOption, color1Option, color2Option, inlineOption,
-                                                  top1Option, top2Option, fontOption, size1Option, size2Option},
-                                                 isMergeDir, format, look);
-    if (!formProblem.isEmpty())
-        return UsageError(formProblem);
-    qint64 shifts[2] = {0, 0};
-    for (int f = 0; f < 2; ++f) {
-        const QCommandLineOption& option = f == 0 ? shift1Option : shift2Option;
-        if (!parser.isSet(option))
-            continue;
-        const auto ms = ParseSeconds(parser.value(option));
-        if (!ms)
-            return UsageError(QStringLiteral("--%1 takes seconds such as -2.5 or +0.300, not \"%2\"")
-                                  .arg(option.names().first(), parser.value(option)));
-        shifts[f] = *ms;
-    }
-
-    const QString outPath = FullPath(parser.value(outOption));
-    const bool force = parser.isSet(forceOption);
     // A link whose target is missing counts: writing through it would
     // create a file the user did not name.
-    if (!force && !isMergeDir && outPath != kStandardStream && PathExists(outPath)) {
-        PrintErr(QStringLiteral("srtpair-cli: ") + TExistsError(outPath).Description());
+    const bool merge = line.kind == TCommandLine::TKind::Merge;
+    const QString& out = merge ? line.merge.out : line.repair.out;
+    if (!(merge ? line.merge.force : line.repair.force) && out != kStandardStream && PathExists(out)) {
+        PrintErr(QStringLiteral("srtpair-cli: ") + TExistsError(out).Description());
         return kExitFailure;
     }
-
-    if (isMerge) {
-        TMergeRequest request;
-        request.inputs[0] = {FullPath(files.at(0)),
-                             EncodingName(parser.value(encoding1Option)),
-                             QStringLiteral("--encoding1"),
-                             parser.isSet(join1Option),
-                             shifts[0],
-                             {},
-                             {parser.value(format1Option), Styles(parser.value(styles1Option)), QStringLiteral("SRT1"),
-                              QStringLiteral("--styles1")}};
-        request.inputs[1] = {FullPath(files.at(1)),
-                             EncodingName(parser.value(encoding2Option)),
-                             QStringLiteral("--encoding2"),
-                             parser.isSet(join2Option),
-                             shifts[1],
-                             {},
-                             {parser.value(format2Option), Styles(parser.value(styles2Option)), QStringLiteral("SRT2"),
-                              QStringLiteral("--styles2")}};
-        for (TInput& input : request.inputs)
-            input.cleaning = {parser.isSet(stripFontsOption), parser.isSet(noSdhOption)};
-        request.out = outPath;
-        request.force = force;
-        // Pairing by time reads the blocks by their timing lines, not their numbers.
-        request.renumber = !parser.isSet(noRenumberOption) && !byTime;
-        request.byTime = byTime;
-        request.sync = parser.isSet(syncOption);
-        request.timing = timing;
-        request.format = format;
-        request.look = look;
-        request.quiet = quiet;
-        request.order = order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1;
-        const bool inlineForm = parser.isSet(inlineOption);
-        request.colours = {{parser.isSet(color1Option) || inlineForm, ColorTagText(color1), parser.isSet(top1Option)},
-                           {parser.isSet(color2Option) || inlineForm, ColorTagText(color2), parser.isSet(top2Option)},
-                           inlineForm};
-        if (!isMergeDir)
-            return RunMerge(request);
-        TMergeDirRequest folders;
-        folders.folders[0] = request.inputs[0].path;
-        folders.folders[1] = request.inputs[1].path;
-        folders.langs[0] = parser.value(lang1Option);
-        folders.langs[1] = parser.value(lang2Option);
-        folders.out = outPath;
-        folders.merge = request;
-        return RunMergeDir(folders);
-    }
-    TRepairRequest request;
-    request.input = {FullPath(files.at(0)),
-                     EncodingName(parser.value(encodingOption)),
-                     QStringLiteral("--encoding"),
-                     false,
-                     0,
-                     {},
-                     {parser.value(formatInOption), Styles(parser.value(stylesOption)), QStringLiteral("IN"),
-                      QStringLiteral("--styles")}};
-    request.input.cleaning = {parser.isSet(stripFontsOption), parser.isSet(noSdhOption)};
-    request.out = outPath;
-    request.force = force;
-    request.renumber = command == QLatin1String("renumber");
-    return RunRepair(request);
+    return merge ? RunMerge(line.merge) : RunRepair(line.repair);
 }
 
 }  // namespace
+
+// Whatever runs out of memory, the program ends with a message and writes
+// nothing: the file being written has no name until it is complete.
+int main(int argc, char* argv[])
+{
+    // A closed standard stream would be the next file opened, one of Qt's or
+    // ours: reading "-" would read it, or a message would go into it.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            ::open("/dev/null", O_RDWR);
+    }
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("srtpair-cli: out of memory\n", stderr);
+        return kExitFailure;
+    }
+}
