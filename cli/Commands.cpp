@@ -118,14 +118,6 @@ void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<
                           extra == 1 ? QStringLiteral("it stands alone") : QStringLiteral("they stand alone"));
 }
 
-// The output is committed: end without taking apart every line of the
-// panes one by one, which the system does at once when the process ends.
-[[noreturn]] void ExitAfterSave(int status = 0)
-{
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
 // Runs command, telling whatever failure ends it.
 int Reported(const std::function<void()>& command)
 {
@@ -177,6 +169,7 @@ struct TMergeInputs {
         plan.decoders = tuning.decoders;
         plan.renumber = request.renumber;
         plan.timings = !request.quiet && !request.byTime;
+        plan.timedBlocks = request.byTime;
         plan.whole = whole;
         plan.renumberPrefix = k == 0 ? kRenumberPrefix1 : kRenumberPrefix2;
         return plan;
@@ -228,8 +221,7 @@ void PrepareBoth(const TMergeRequest& request, TMergeInputs& inputs, TPaneLines 
     for (int k = 0; k < 2; ++k) {
         prepared[k].clamped = inputs.steps[k].Clamped();
         prepared[k].timings = std::move(inputs.steps[k].Timings());
-        if (request.byTime)
-            prepared[k].blocks = ParseTimedBlocks(panes[k]);
+        prepared[k].blocks = std::move(inputs.steps[k].TimedBlocks());
         if (!request.quiet)
             notes << inputs.steps[k].Notes();
     }
@@ -444,8 +436,6 @@ int RunMerge(const TMergeRequest& request)
         for (const QString& note : notes)
             PrintErr(QStringLiteral("srtpair-cli: ") + note);
     });
-    if (status == 0)
-        ExitAfterSave();
     return status;
 }
 
@@ -472,7 +462,6 @@ int RunRepair(const TRepairRequest& request)
             sink->Hand(*pane);
             sink->Finish();
         });
-        ExitAfterSave();
     });
 }
 
@@ -627,5 +616,5 @@ int RunMergeDir(const TMergeDirRequest& request)
     for (const QString& file : alone)
         out << Printable(QStringLiteral("no partner: ") + file) << "\n";
     out.flush();
-    ExitAfterSave(allMerged ? 0 : kExitFailure);
+    return allMerged ? 0 : kExitFailure;
 }

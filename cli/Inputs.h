@@ -4,6 +4,7 @@
 #include "CleanText.h"
 #include "Formats.h"
 #include "LineBatches.h"
+#include "PairByTime.h"
 #include "Passes.h"
 #include "SubtitleFile.h"
 #include "TextRules.h"
@@ -33,9 +34,10 @@ struct TInput {
 // What the steps of an input do besides reading it.
 struct TInputPlan {
     bool renumber = true;
-    bool timings = false;    // collect the timing lines' timings (for the warnings of the merge by number)
-    bool whole = false;      // the step after needs every line at once: one batch
-    QString renumberPrefix;  // of the progress texts
+    bool timings = false;      // collect the timing lines' timings (for the warnings of the merge by number)
+    bool timedBlocks = false;  // with whole, find the blocks pairing by time reads
+    bool whole = false;        // the step after needs every line at once: one batch
+    QString renumberPrefix;    // of the progress texts
     qsizetype capacity = TPaneLines::kDefaultCapacity;  // of the pane the text must fit
     qint64 chunkBytes = kLoadChunkBytes;                // read and decoded at a time
     int decoders = 1;  // threads that decode a large UTF-8 file's chunks at once (1: none of its own)
@@ -69,6 +71,7 @@ public:
     const QStringList& Notes() const { return m_notes; }
     int Clamped() const { return m_clamped; }  // times a shift moved past the latest a timing line holds
     std::vector<TTiming>& Timings() { return m_timings; }
+    TTimedBlocks& TimedBlocks() { return m_blocks; }
 
 private:
     std::unique_ptr<TPaneLines> Pull();
@@ -94,4 +97,5 @@ private:
     QStringList m_notes;
     int m_clamped = 0;
     std::vector<TTiming> m_timings;
+    TTimedBlocks m_blocks;
 };

@@ -33,8 +33,8 @@ private:
     std::unique_ptr<TEncodedSink> m_sink;
     TBoundedQueue<std::unique_ptr<TPaneLines>> m_lines;  // to the encoding thread
     TBoundedQueue<QByteArray> m_bytes;                   // to the writing thread
-    std::mutex m_failureMutex;     // guards m_failure, which either thread may set
-    std::exception_ptr m_failure;  // the first failure, set before m_failed
+    std::mutex m_failureMutex;                           // guards m_failure, which either thread may set
+    std::exception_ptr m_failure;                        // the first failure, set before m_failed
     std::atomic<bool> m_failed{false};
     bool m_writeApart;
     bool m_threaded = false;

@@ -89,7 +89,9 @@ int main(int argc, char* argv[])
             ::open("/dev/null", O_RDWR);
     }
     try {
-        return Run(argc, argv);
+        const int status = Run(argc, argv);
+        std::fflush(nullptr);
+        std::_Exit(status);
     } catch (const std::bad_alloc&) {
         std::fputs("srtpair-cli: out of memory\n", stderr);
         return kExitFailure;
