@@ -155,12 +155,13 @@ std::unique_ptr<TLineSink> OpenSink(const QString& out, bool force, const TTextF
 // of its own where threads may run.
 struct TMergeInputs {
     TMergeInputs(const TMergeRequest& request, bool whole, const TMergeTuning& tuning)
-        : steps{{request.inputs[0], Plan(request, 0, whole, tuning)},
-                {request.inputs[1], Plan(request, 1, whole, tuning)}}
+        : threadsFrom(tuning.threadsFrom), steps{{request.inputs[0], Plan(request, 0, whole, tuning)},
+                                                 {request.inputs[1], Plan(request, 1, whole, tuning)}}
     {
-        for (int k = 0; k < 2 && tuning.readAhead; ++k)
+        for (int k = 0; k < 2 && tuning.readAhead && Large(); ++k)
             ahead[k] = std::make_unique<TReadAhead>(steps[k]);
     }
+    bool Large() const { return steps[0].Bytes() + steps[1].Bytes() >= threadsFrom; }
     static TInputPlan Plan(const TMergeRequest& request, int k, bool whole, const TMergeTuning& tuning)
     {
         TInputPlan plan;
@@ -198,6 +199,7 @@ struct TMergeInputs {
                 std::rethrow_exception(failure);
         }
     }
+    qint64 threadsFrom;
     TInputSteps steps[2];
     std::unique_ptr<TReadAhead> ahead[2];  // after the steps: gone before them
 };
@@ -347,7 +349,8 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
     std::exception_ptr writing;
     std::unique_ptr<TLineSink> sink;
     try {
-        sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind, tuning.writeApart);
+        sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind && inputs.Large(),
+                        tuning.writeApart);
         TBatchReader leadReader(leadLines), followReader(followLines);
         MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, lead == 0 ? colours.srt1 : colours.srt2,
                     lead == 0 ? colours.srt2 : colours.srt1,
@@ -384,7 +387,8 @@ void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStr
     // The merged text of two full panes is longer than one pane can hold; it
     // goes to a file, which has no such limit, so it is taken whole.
     const TMergeForm form = MergeFormOf(request.colours);
-    const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind);
+    const std::unique_ptr<TLineSink> sink =
+        OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind && inputs.Large());
     TPaneLines output(TPaneLines::kUnlimited);
     bool srt1Times = false;
     PairByTimeInto(

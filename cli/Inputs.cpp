@@ -89,6 +89,7 @@ public:
         LoadOpenedFileInParts(m_path, m_file.fd, m_size, *pane, 2 * m_plan.decoders, m_plan.chunkBytes);
         return pane;
     }
+    qint64 Bytes() const override { return m_size; }
 
 private:
     QString m_path;

@@ -59,6 +59,7 @@ public:
     ~TInputSteps() override;
 
     std::unique_ptr<TPaneLines> Next() override;
+    qint64 Bytes() const override { return m_source ? m_source->Bytes() : 0; }
     // Reads the rest of the input (and nothing more once it has ended),
     // so that a failure further on in it is found even when a step failed
     // before: a decoding failure is told before a pane's lack of room, as

@@ -26,6 +26,7 @@ public:
     TPartsReader(const QString& path, int parts, qint64 chunkBytes);
     ~TPartsReader() override;
     std::unique_ptr<TPaneLines> Next() override;
+    qint64 Bytes() const override { return m_size; }
 
 private:
     struct TItem {

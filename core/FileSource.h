@@ -28,6 +28,7 @@ public:
     TFileLines(const QString& path, TMode mode, qsizetype capacity = TPaneLines::kDefaultCapacity,
                qint64 chunkBytes = kLoadChunkBytes);
     std::unique_ptr<TPaneLines> Next() override;
+    qint64 Bytes() const override { return m_size; }
 
 private:
     QString m_path;

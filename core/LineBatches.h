@@ -17,6 +17,8 @@ public:
     virtual ~TBatchSource() = default;
     // The next batch; nullptr once there are no more. Throws TError.
     virtual std::unique_ptr<TPaneLines> Next() = 0;
+    // The bytes of the file it reads, where it knows them; else 0.
+    virtual qint64 Bytes() const { return 0; }
 };
 
 // A whole pane as the one batch of a source.

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tuning.capacity = 2000;  // small enough for inputs to pass it
     tuning.chunkBytes = 1 + (options >> 5) * 5;
     tuning.readAhead = tuning.writeBehind = (options & 16) != 0;
+    tuning.threadsFrom = 0;
 
     const QString expected = dir.filePath(QStringLiteral("expected.srt"));
     QFile::remove(expected);

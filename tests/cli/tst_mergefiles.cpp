@@ -80,6 +80,7 @@ QString MergeFiles(const QString& path1, const QString& path2, bool renumber, co
     tuning.capacity = capacity;
     tuning.chunkBytes = chunk;
     tuning.readAhead = tuning.writeBehind = threads;
+    tuning.threadsFrom = 0;
     try {
         QStringList notes;
         MergeCommand(request, tuning, notes);

@@ -277,6 +277,7 @@ private slots:
         g_readsBeforeCut = reads;
         TMergeTuning tuning;
         tuning.readAhead = tuning.writeBehind = threads;
+        tuning.threadsFrom = 0;
         tuning.chunkBytes = 4096;
         QString told;
         try {
