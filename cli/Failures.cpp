@@ -5,13 +5,18 @@
 
 #include <new>
 
+QString ExistsText(const TExistsError& error)
+{
+    return QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(error.Path());
+}
+
 QStringList Failure(const std::function<void()>& command)
 {
     try {
         command();
         return {};
     } catch (const TExistsError& error) {
-        return {error.Description()};
+        return {ExistsText(error)};
     } catch (const std::bad_alloc&) {
         return {QStringLiteral("out of memory")};
     } catch (const TNamedError& error) {

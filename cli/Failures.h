@@ -44,6 +44,9 @@ void Named(const QString& file, TStep&& step)
     }
 }
 
+// The refusal to write over an existing output, as the command line tells it.
+QString ExistsText(const TExistsError& error);
+
 // Runs command; what ends it, told as lines without the program's name,
 // empty when it succeeded.
 QStringList Failure(const std::function<void()>& command);

@@ -3,7 +3,9 @@
 
 #include "AtomicFile.h"
 #include "Commands.h"
+#include "Failures.h"
 #include "Options.h"
+#include "SignalCleanup.h"
 #include "FileName.h"
 
 #include <QCoreApplication>
@@ -70,7 +72,7 @@ int Run(int argc, char* argv[])
     const bool merge = line.kind == TCommandLine::TKind::Merge;
     const QString& out = merge ? line.merge.out : line.repair.out;
     if (!(merge ? line.merge.force : line.repair.force) && out != kStandardStream && PathExists(out)) {
-        PrintErr(QStringLiteral("srtpair-cli: ") + TExistsError(out).Description());
+        PrintErr(QStringLiteral("srtpair-cli: ") + ExistsText(TExistsError(out)));
         return kExitFailure;
     }
     return merge ? RunMerge(line.merge) : RunRepair(line.repair);

@@ -9,7 +9,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -28,44 +27,18 @@ namespace {
     throw TFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
 }
 
-// The temporary files with a name that a signal must remove: few saves run
-// at once, and the handler may only read what is set up before.
-struct TPending {
-    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 to remove
-    int folder = -1;
-    char name[32] = {};
-};
-std::array<TPending, 16> g_pending;
+TTemporaryWatch g_watch;
 
-TPending* Remember(int folder, const QByteArray& name)
+void Remember(int folder, const QByteArray& name)
 {
-    for (TPending& slot : g_pending) {
-        int expected = 0;
-        if (slot.state.compare_exchange_strong(expected, 1)) {
-            slot.folder = folder;
-            std::memcpy(slot.name, name.constData(), size_t(std::min<qsizetype>(name.size(), 31)));
-            slot.name[std::min<qsizetype>(name.size(), 31)] = '\0';
-            slot.state = 2;
-            return &slot;
-        }
-    }
-    return nullptr;  // more saves at once than slots: the name is still short and plain
+    if (g_watch.made)
+        g_watch.made(folder, name);
 }
 
 void Forget(const QByteArray& name)
 {
-    for (TPending& slot : g_pending)
-        if (slot.state == 2 && name == slot.name)
-            slot.state = 0;
-}
-
-void RemoveAndReraise(int signal)
-{
-    for (TPending& slot : g_pending)
-        if (slot.state == 2)
-            ::unlinkat(slot.folder, slot.name, 0);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
+    if (g_watch.gone)
+        g_watch.gone(name);
 }
 
 // A short name of its own in the folder, so that any name that can be
@@ -156,15 +129,9 @@ bool PathExists(const QString& path)
     return ::lstat(EncodeFileName(path).constData(), &info) == 0;
 }
 
-void RemoveTemporaryFilesOnSignals()
+void WatchTemporaryFiles(TTemporaryWatch watch)
 {
-    struct sigaction action {};
-    action.sa_handler = RemoveAndReraise;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&action.sa_mask, signal);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    g_watch = watch;
 }
 
 TAtomicFile::TAtomicFile(const QString& path, bool replace) : m_path(path), m_replace(replace)

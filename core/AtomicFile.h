@@ -6,13 +6,15 @@
 #include <QByteArray>
 #include <QString>
 
-// The output exists and may not be replaced.
+// The output exists and may not be replaced. The caller, which knows how
+// the user allows it, tells it in its own words.
 class TExistsError : public TFileError {
 public:
-    explicit TExistsError(const QString& path)
-        : TFileError(QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(path))
-    {
-    }
+    explicit TExistsError(const QString& path) : TFileError(QStringLiteral("\"%1\" exists").arg(path)), m_path(path) {}
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_path;
 };
 
 // A file written beside its target and put in its place only once complete,
@@ -20,8 +22,8 @@ public:
 //
 // The new file has no name until it is complete (O_TMPFILE), or, where the
 // file system has no such files, a short one of its own in the target's
-// folder, which a signal that ends the program removes (see
-// RemoveTemporaryFilesOnSignals). A link to a file is followed: the file it
+// folder, which a program may remove when a signal ends it (see
+// WatchTemporaryFiles). A link to a file is followed: the file it
 // points to is replaced and the link stays. The replacement gets the old
 // file's mode, owner and group (where the process may set them) and its
 // extended attributes, ACLs included (where it can).
@@ -60,7 +62,12 @@ private:
 // whose target is missing.
 bool PathExists(const QString& path);
 
-// Installs handlers of SIGINT, SIGTERM and SIGHUP that remove the
-// temporary files of saves under way and then end the program by that
-// signal, as it would have ended without them.
-void RemoveTemporaryFilesOnSignals();
+// What a program that removes the named temporary files of saves under
+// way (when a signal ends it) is told: made with the folder's descriptor
+// and the name, gone with the name. The calls must not throw; none is made
+// until a watch is set.
+struct TTemporaryWatch {
+    void (*made)(int folder, const QByteArray& name) = nullptr;
+    void (*gone)(const QByteArray& name) = nullptr;
+};
+void WatchTemporaryFiles(TTemporaryWatch watch);

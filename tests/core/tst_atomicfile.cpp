@@ -254,12 +254,10 @@ private slots:
         const QString folder = Folder();
         const QString path = folder + QStringLiteral("/race.srt");
         g_beforeLink = [&] { WriteBytes(path, "precious"); };
-        QCOMPARE(Failure([&] { SaveSubtitleFile(path, m_pane, false); }),
-                 QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(path));
+        QCOMPARE(Failure([&] { SaveSubtitleFile(path, m_pane, false); }), QStringLiteral("\"%1\" exists").arg(path));
         QCOMPARE(ReadBytes(path), QByteArray("precious"));
         QCOMPARE(Entries(folder), QStringList{"race.srt"});
-        QCOMPARE(Failure([&] { TFileSink save(path, false); }),
-                 QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(path));
+        QCOMPARE(Failure([&] { TFileSink save(path, false); }), QStringLiteral("\"%1\" exists").arg(path));
 
         g_beforeLink = [&] { WriteBytes(path, "precious"); };
         SaveSubtitleFile(path, m_pane, true);
@@ -347,50 +345,6 @@ private slots:
                      }
                  }),
                  expected);
-    }
-
-    void signalsRemoveTheTemporaryFile_data()
-    {
-        QTest::addColumn<int>("signal");
-        QTest::addColumn<bool>("unnamed");
-        QTest::newRow("SIGINT, named file") << int(SIGINT) << false;
-        QTest::newRow("SIGTERM, named file") << int(SIGTERM) << false;
-        QTest::newRow("SIGHUP, named file") << int(SIGHUP) << false;
-        QTest::newRow("SIGTERM between the link and the rename of an unnamed file") << int(SIGTERM) << true;
-    }
-    void signalsRemoveTheTemporaryFile()
-    {
-        // The program ends by the signal, the old file stays, and nothing
-        // else is left in the folder.
-        QFETCH(int, signal);
-        QFETCH(bool, unnamed);
-        const QString folder = Folder();
-        const QString path = folder + QStringLiteral("/old.srt");
-        QVERIFY(WriteBytes(path, "old content"));
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            RemoveTemporaryFilesOnSignals();
-            g_noUnnamedFiles = !unnamed;
-            g_beforeRename = [signal] { ::raise(signal); };
-            try {
-                TFileSink save(path, true);
-                TPaneLines lines(TPaneLines::kUnlimited);
-                Fill(lines, QStringLiteral("new|lines"));
-                save.Hand(lines);
-                if (!unnamed)
-                    ::raise(signal);
-                save.Finish();
-            } catch (...) {
-            }
-            ::_exit(0);  // not reached: the signal ends the child
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(WTERMSIG(status), signal);
-        QCOMPARE(ReadBytes(path), QByteArray("old content"));
-        QCOMPARE(Entries(folder), QStringList{"old.srt"});
     }
 };
 
