@@ -46,14 +46,6 @@ void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetyp
     AppendLinesUtf8(out, pane, next, pane.Count(), limit, lineBreak);
 }
 
-QByteArray SubtitleBytes(const TPaneLines& pane)
-{
-    QByteArray bytes = kByteOrderMark.toByteArray();
-    int next = 0;
-    AppendPaneUtf8(bytes, pane, next, std::numeric_limits<qsizetype>::max(), kFileLineBreak);
-    return bytes;
-}
-
 bool SyncData(int fd)
 {
     int result;

@@ -26,9 +26,6 @@ inline constexpr TTextForm kWebVttForm{"", "\n"};
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace = true,
                       qsizetype chunkBytes = kSaveChunkBytes, const TTextForm& form = kSubtitleForm);
 
-// The bytes SaveSubtitleFile writes for the pane.
-QByteArray SubtitleBytes(const TPaneLines& pane);
-
 // Appends lines next, next + 1, ... in UTF-8, each followed by lineBreak (the
 // last one only when the pane ends with a line break), until out holds at
 // least limit bytes or the pane is done; moves next on. An unpaired

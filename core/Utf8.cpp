@@ -259,18 +259,6 @@ char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* const end,
     return out;
 }
 
-std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    QString text(size, Qt::Uninitialized);  // UTF-16 never needs more units than UTF-8 bytes
-    char16_t* const start = reinterpret_cast<char16_t*>(text.data());
-    char16_t* const stop = DecodeUtf8Into(p, p + size, start);
-    if (!stop)
-        return std::nullopt;
-    text.truncate(stop - start);
-    return text;
-}
-
 // Writes the UTF-8 form of text at o, at most three bytes per unit; returns
 // the end of what was written. An unpaired surrogate becomes U+FFFD.
 char* EncodeUtf8Into(char* o, QStringView text)

@@ -15,9 +15,6 @@
 // one unit per byte.
 char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* end, char16_t* out);
 
-// The same into a string of its own; nothing for ill-formed input.
-std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size);
-
 // Writes the UTF-8 form of text at o, which must have room for three bytes
 // per unit; returns the end of what was written.
 char* EncodeUtf8Into(char* o, QStringView text);

@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "FuzzChecks.h"
+#include "PaneHelpers.h"
 #include "SubtitleFile.h"
 #include "SubtitleSave.h"
 #include "Utf8.h"

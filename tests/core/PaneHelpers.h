@@ -2,13 +2,41 @@
 #pragma once
 
 #include "Errors.h"
+#include "FileAccess.h"
 #include "Passes.h"
 #include "SubtitleFile.h"
 #include "SubtitleSave.h"
 #include "TPaneLines.h"
+#include "Utf8.h"
 
 #include <QFile>
 #include <QStringList>
+
+#include <limits>
+#include <optional>
+
+// The bytes SaveSubtitleFile writes for the pane.
+inline QByteArray SubtitleBytes(const TPaneLines& pane)
+{
+    QByteArray bytes = kByteOrderMark.toByteArray();
+    int next = 0;
+    AppendPaneUtf8(bytes, pane, next, std::numeric_limits<qsizetype>::max(), kFileLineBreak);
+    return bytes;
+}
+
+// Strict UTF-8 into a string of its own, every NUL dropped; nothing for
+// ill-formed input.
+inline std::optional<QString> DecodeUtf8DroppingNul(const char* bytes, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    QString text(size, Qt::Uninitialized);  // UTF-16 never needs more units than UTF-8 bytes
+    char16_t* const start = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const stop = DecodeUtf8Into(p, p + size, start);
+    if (!stop)
+        return std::nullopt;
+    text.truncate(stop - start);
+    return text;
+}
 
 inline QStringList Lines(const TPaneLines& pane)
 {
