@@ -240,12 +240,12 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
                            bool& srt1Times, QStringList& notes)
 {
     srt1Times = request.timing == 0 ? srt1First : request.timing == 1;
-    const int lead = srt1Times ? 0 : 1, follow = 1 - lead;
+    const TSides sides = TSides::Leading(srt1Times);
+    const int lead = sides.lead, follow = sides.follow;
     const TTimedBlocks& leadBlocks = prepared[lead].blocks;
     const TTimedBlocks& followBlocks = prepared[follow].blocks;
-    const TColouring* const colourings[2] = {&request.colours.srt1, &request.colours.srt2};
-    const QString timedName = QStringLiteral("SRT%1").arg(lead + 1);
-    const QString movedName = QStringLiteral("SRT%1").arg(follow + 1);
+    const QString timedName = sides.LeadName();
+    const QString movedName = sides.FollowName();
     if (!request.quiet) {
         WarnAboutTimedBlocks(prepared[0].blocks, QStringLiteral("SRT1"), notes);
         WarnAboutTimedBlocks(prepared[1].blocks, QStringLiteral("SRT2"), notes);
@@ -261,9 +261,9 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
                           : map.IsIdentity() ? QStringLiteral("sync: none")
                                              : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
     }
-    const TTimeMerged merged =
-        MergeByTime(panes[lead], leadBlocks, panes[follow], followBlocks, map, form, *colourings[lead],
-                    *colourings[follow], output, hand, srt1Times != srt1First, shapes);
+    const TTimeMerged merged = MergeByTime(panes[lead], leadBlocks, panes[follow], followBlocks, map, form,
+                                           sides.LeadColouring(request.colours), sides.FollowColouring(request.colours),
+                                           output, hand, srt1Times != srt1First, shapes);
     if (request.quiet)
         return merged;
     const qint64 follows = qint64(followBlocks.blocks.size());
@@ -296,12 +296,11 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
         PairByTimeInto(request, panes, prepared, srt1First, TMergeForm::Plain, merged, {}, &shapes, srt1Leads, notes);
     } else {
         TNullProgress quiet;
-        MergeBilingual(panes[srt1First ? 0 : 1], panes[srt1First ? 1 : 0], merged, TMergeForm::Plain, {}, {}, quiet,
-                       &shapes);
+        const TSides sides = TSides::Leading(srt1First);
+        MergeBilingual(sides.Lead(panes), sides.Follow(panes), merged, TMergeForm::Plain, {}, {}, quiet, &shapes);
         if (!request.quiet)
-            WarnAboutNumberPairing(prepared[srt1First ? 0 : 1].timings, prepared[srt1First ? 1 : 0].timings,
-                                   srt1First ? QStringLiteral("SRT1") : QStringLiteral("SRT2"),
-                                   srt1First ? QStringLiteral("SRT2") : QStringLiteral("SRT1"), notes);
+            WarnAboutNumberPairing(sides.Lead(prepared).timings, sides.Follow(prepared).timings, sides.LeadName(),
+                                   sides.FollowName(), notes);
     }
     TBilingualLayout layout;
     layout.first = srt1First ? 0 : 1;
@@ -331,8 +330,8 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
 {
     const TColourSettings& colours = request.colours;
     const TMergeForm form = MergeFormOf(colours);
-    const bool srt1Leads = Srt1Leads(request.order, form);
-    const int lead = srt1Leads ? 0 : 1, follow = 1 - lead;
+    const TSides sides = TSides::Leading(Srt1Leads(request.order, form));
+    const int lead = sides.lead, follow = sides.follow;
     // Standard output cannot be taken back: both inputs are read whole
     // first, so that a failure in them writes nothing.
     const bool toStream = request.out == kStandardStream;
@@ -352,8 +351,8 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind && inputs.Large(),
                         tuning.writeApart);
         TBatchReader leadReader(leadLines), followReader(followLines);
-        MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, lead == 0 ? colours.srt1 : colours.srt2,
-                    lead == 0 ? colours.srt2 : colours.srt1,
+        MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, sides.LeadColouring(colours),
+                    sides.FollowColouring(colours),
                     [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); });
     } catch (...) {
         writing = std::current_exception();
@@ -362,9 +361,8 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
     Written(request.out, [&] { sink->Finish(); });
     if (!request.quiet) {
         notes << inputs.steps[0].Notes() << inputs.steps[1].Notes();
-        WarnAboutNumberPairing(inputs.steps[lead].Timings(), inputs.steps[follow].Timings(),
-                               srt1Leads ? QStringLiteral("SRT1") : QStringLiteral("SRT2"),
-                               srt1Leads ? QStringLiteral("SRT2") : QStringLiteral("SRT1"), notes);
+        WarnAboutNumberPairing(inputs.steps[lead].Timings(), inputs.steps[follow].Timings(), sides.LeadName(),
+                               sides.FollowName(), notes);
     }
 }
 

@@ -36,6 +36,7 @@ TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPa
                        const TColourSettings& colours)
 {
     const TMergeForm form = MergeFormOf(colours);
-    return Srt1Leads(order, form) ? TMergeRoles{&richEdit1, &richEdit2, form, colours.srt1, colours.srt2}
-                                  : TMergeRoles{&richEdit2, &richEdit1, form, colours.srt2, colours.srt1};
+    const TSides sides = TSides::Leading(Srt1Leads(order, form));
+    const TPaneLines* const panes[2] = {&richEdit1, &richEdit2};
+    return {sides.Lead(panes), sides.Follow(panes), form, sides.LeadColouring(colours), sides.FollowColouring(colours)};
 }

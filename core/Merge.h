@@ -69,3 +69,26 @@ TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPa
 
 TMergeForm MergeFormOf(const TColourSettings& colours);
 bool Srt1Leads(TMergeOrder order, TMergeForm form);
+
+// Which of two inputs, SRT1 (0) and SRT2 (1), leads a merge (its blocks
+// and timing give the output's) and which follows: what is chosen for the
+// lead is chosen here, once, for every pair of things the two inputs have.
+struct TSides {
+    int lead = 0;
+    int follow = 1;
+    static TSides Leading(bool srt1Leads) { return srt1Leads ? TSides{0, 1} : TSides{1, 0}; }
+    template <class T>
+    T& Lead(T (&pair)[2]) const
+    {
+        return pair[lead];
+    }
+    template <class T>
+    T& Follow(T (&pair)[2]) const
+    {
+        return pair[follow];
+    }
+    const TColouring& LeadColouring(const TColourSettings& c) const { return lead == 0 ? c.srt1 : c.srt2; }
+    const TColouring& FollowColouring(const TColourSettings& c) const { return follow == 0 ? c.srt1 : c.srt2; }
+    QString LeadName() const { return QStringLiteral("SRT%1").arg(lead + 1); }
+    QString FollowName() const { return QStringLiteral("SRT%1").arg(follow + 1); }
+};
