@@ -3,8 +3,9 @@
 // number, as srtpair-cli merge SRT1 SRT2 -o OUT -f -q runs it, in a process
 // of its own, with some of its threads left out, so that a benchmark shows
 // what each buys where the first touch of memory counts. WHICH: all,
-// no-parts, no-read-ahead, no-write-behind, one-writer (the output encoded
-// and written on one thread) or one-thread.
+// no-parts, no-read-ahead, no-write-behind, one-encoder (the output encoded
+// on one thread, written on another), one-writer (encoded and written on
+// one thread) or one-thread.
 
 #include "Commands.h"
 
@@ -20,7 +21,8 @@ int main(int argc, char** argv)
 {
     if (argc != 5) {
         std::fprintf(stderr,
-                     "usage: srtpair-merge-threads all|no-parts|no-read-ahead|no-write-behind|one-writer|one-thread "
+                     "usage: srtpair-merge-threads all|no-parts|no-read-ahead|no-write-behind|one-encoder|one-writer|"
+                     "one-thread "
                      "SRT1 SRT2 OUT\n");
         return 2;
     }
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
     tuning.readAhead = which != "no-read-ahead" && which != "one-thread";
     tuning.writeBehind = which != "no-write-behind" && which != "one-thread";
     tuning.writeApart = which != "one-writer";
+    tuning.encoders = which == "one-encoder" ? 1 : tuning.encoders;
     TMergeRequest request;
     for (int k = 0; k < 2; ++k) {
         request.inputs[k].path = QString::fromLocal8Bit(argv[2 + k]);

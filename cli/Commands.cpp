@@ -137,7 +137,7 @@ void Written(const QString& out, TStep&& step)
 // Where the output goes: standard output, or a durable file that replaces
 // the old one once complete (an existing one only when force is given).
 std::unique_ptr<TLineSink> OpenSink(const QString& out, bool force, const TTextForm& form, bool writeBehind,
-                                    bool writeApart = true)
+                                    int encoders = 2, bool writeApart = true)
 {
     std::unique_ptr<TEncodedSink> sink;
     Written(out, [&] {
@@ -147,7 +147,7 @@ std::unique_ptr<TLineSink> OpenSink(const QString& out, bool force, const TTextF
             sink = std::make_unique<TFileSink>(out, force, form);
     });
     if (writeBehind)
-        return std::make_unique<TWriteBehind>(std::move(sink), writeApart);
+        return std::make_unique<TWriteBehind>(std::move(sink), encoders, writeApart);
     return sink;
 }
 
@@ -349,7 +349,7 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
     std::unique_ptr<TLineSink> sink;
     try {
         sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind && inputs.Large(),
-                        tuning.writeApart);
+                        tuning.encoders, tuning.writeApart);
         TBatchReader leadReader(leadLines), followReader(followLines);
         MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, sides.LeadColouring(colours),
                     sides.FollowColouring(colours),
@@ -386,7 +386,7 @@ void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStr
     // goes to a file, which has no such limit, so it is taken whole.
     const TMergeForm form = MergeFormOf(request.colours);
     const std::unique_ptr<TLineSink> sink =
-        OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind && inputs.Large());
+        OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind && inputs.Large(), tuning.encoders);
     TPaneLines output(TPaneLines::kUnlimited);
     bool srt1Times = false;
     PairByTimeInto(

@@ -1,29 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WriteBehind.h"
 
-TWriteBehind::TWriteBehind(std::unique_ptr<TEncodedSink> sink, bool writeApart, int ahead)
-    : m_sink(std::move(sink)), m_lines(size_t(ahead)), m_bytes(size_t(ahead)), m_writeApart(writeApart)
+#include <algorithm>
+
+TWriteBehind::TWriteBehind(std::unique_ptr<TEncodedSink> sink, int encoders, bool writeApart, int ahead)
+    : m_sink(std::move(sink)), m_writeApart(writeApart)
 {
-    if (!m_writeApart) {
-        m_threaded = m_threads.Start([this] { Encode(); });
-        return;
+    const int count = writeApart ? std::max(1, encoders) : 1;
+    for (int k = 0; k < count; ++k) {
+        m_lines.push_back(std::make_unique<TBoundedQueue<TLines>>(size_t(ahead)));
+        m_bytes.push_back(std::make_unique<TBoundedQueue<QByteArray>>(size_t(ahead)));
     }
-    // Both or neither: the encoding thread waits for the writing one.
-    if (m_threads.Start([this] { Write(); })) {
-        if (m_threads.Start([this] { Encode(); }))
-            m_threaded = true;
-        else
-            m_bytes.Close();
+    // All or none: the writing thread waits for every encoding one in turn.
+    bool started = !writeApart || m_threads.Start([this] { Write(); });
+    for (int k = 0; k < count && started; ++k)
+        started = m_threads.Start([this, k] { Encode(k); });
+    m_threaded = started;
+    if (!m_threaded) {
+        CloseLines();  // the threads started end
+        m_threads.Join();
     }
 }
 
 TWriteBehind::~TWriteBehind()
 {
     // What waits is still written, to a file that is never put in place.
-    m_lines.Close();
+    CloseLines();
 }
 
-// Once either thread fails, neither takes more.
+void TWriteBehind::CloseLines()
+{
+    for (auto& lines : m_lines)
+        lines->Close();
+}
+
+// Once any thread fails, none takes more.
 void TWriteBehind::Fail()
 {
     {
@@ -32,38 +43,43 @@ void TWriteBehind::Fail()
             m_failure = std::current_exception();
     }
     m_failed = true;  // after the failure is there to be thrown
-    m_lines.Stop();
-    m_bytes.Stop();
+    for (auto& lines : m_lines)
+        lines->Stop();
+    for (auto& bytes : m_bytes)
+        bytes->Stop();
 }
 
-void TWriteBehind::Encode()
+void TWriteBehind::Encode(int encoder)
 {
-    while (std::optional<std::unique_ptr<TPaneLines>> lines = m_lines.Pop()) {
+    TBoundedQueue<TLines>& in = *m_lines[size_t(encoder)];
+    TBoundedQueue<QByteArray>& out = *m_bytes[size_t(encoder)];
+    while (std::optional<TLines> lines = in.Pop()) {
         QByteArray bytes;
         try {
             m_sink->Encode(**lines, bytes);
+            lines->reset();  // freed here, off the caller's thread
+            if (!m_writeApart)
+                m_sink->WriteEncoded(bytes);
         } catch (...) {
             Fail();
             break;
         }
-        lines->reset();  // freed here, off the caller's thread
-        if (!m_writeApart) {
-            try {
-                m_sink->WriteEncoded(bytes);
-            } catch (...) {
-                Fail();
-                break;
-            }
-        } else if (!m_bytes.Push(std::move(bytes))) {
+        if (m_writeApart && !out.Push(std::move(bytes)))
             break;
-        }
     }
-    m_bytes.Close();
+    out.Close();
 }
 
 void TWriteBehind::Write()
 {
-    while (std::optional<QByteArray> bytes = m_bytes.Pop()) {
+    // Batch k was handed to encoder k % count: taken in that order, the
+    // bytes are written in the order handed, and the first queue that ends
+    // is the end of all.
+    const size_t count = m_bytes.size();
+    for (size_t k = 0;; ++k) {
+        std::optional<QByteArray> bytes = m_bytes[k % count]->Pop();
+        if (!bytes)
+            return;
         try {
             m_sink->WriteEncoded(*bytes);
         } catch (...) {
@@ -90,14 +106,14 @@ void TWriteBehind::Hand(TPaneLines& lines)
     ThrowFailure();
     auto taken = std::make_unique<TPaneLines>(lines.Capacity());
     taken->TakeLines(lines);
-    if (!m_lines.Push(std::move(taken)))
+    if (!m_lines[size_t(m_handed++ % qint64(m_lines.size()))]->Push(std::move(taken)))
         ThrowFailure();
 }
 
 void TWriteBehind::Finish()
 {
     if (m_threaded) {
-        m_lines.Close();
+        CloseLines();
         m_threads.Join();
         ThrowFailure();
     }

@@ -30,15 +30,17 @@ void TEncodedSink::Write(const TPaneLines& lines)
         m_bytes = QByteArray();  // one long line is not kept for the next batches
 }
 
-void TEncodedSink::Encode(const TPaneLines& lines, QByteArray& bytes)
+void TEncodedSink::Encode(const TPaneLines& lines, QByteArray& bytes) const
 {
     bytes.resize(0);
-    if (!m_marked) {
-        m_marked = true;
-        bytes.append(m_form.mark);
-    }
     int next = 0;
     AppendPaneUtf8(bytes, lines, next, std::numeric_limits<qsizetype>::max(), m_form.lineBreak);
+}
+
+void TEncodedSink::WriteEncoded(const QByteArray& bytes)
+{
+    Mark();
+    WriteBytes(bytes.constData(), bytes.size());
 }
 
 void TEncodedSink::Hand(TPaneLines& lines)

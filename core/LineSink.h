@@ -39,10 +39,11 @@ public:
     void Finish() override;
 
     // Write in two halves, for a caller that encodes some lines while the
-    // bytes of the ones before are written: the bytes of the lines (after
-    // the mark, for the first ones), and their writing.
-    void Encode(const TPaneLines& lines, QByteArray& bytes);
-    void WriteEncoded(const QByteArray& bytes) { WriteBytes(bytes.constData(), bytes.size()); }
+    // bytes of the ones before are written: the bytes of the lines, which
+    // touches nothing of the sink (several threads may encode at once), and
+    // their writing, after the mark for the first ones.
+    void Encode(const TPaneLines& lines, QByteArray& bytes) const;
+    void WriteEncoded(const QByteArray& bytes);
 
 protected:
     virtual void WriteBytes(const char* data, qsizetype size) = 0;

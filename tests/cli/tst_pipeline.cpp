@@ -159,7 +159,7 @@ private slots:
         const QString direct = dir.filePath(QStringLiteral("direct.srt"));
         const QString behind = dir.filePath(QStringLiteral("behind.srt"));
         TFileSink directSink(direct, true);
-        TWriteBehind behindSink(std::make_unique<TFileSink>(behind, true), 1);
+        TWriteBehind behindSink(std::make_unique<TFileSink>(behind, true), 2, true, 1);
         TCountedSource a(200, 100), b(200, 100);
         while (std::unique_ptr<TPaneLines> batch = a.Next())
             directSink.Hand(*batch);
@@ -179,7 +179,7 @@ private slots:
         // A later Hand or Finish throws; nothing after the failure is written.
         auto failing = std::make_unique<TFailingSink>(3);
         TFailingSink* sink = failing.get();
-        TWriteBehind behind(std::move(failing), 1);
+        TWriteBehind behind(std::move(failing), 2, true, 1);
         QString told;
         try {
             TCountedSource source(100, 10);
@@ -199,7 +199,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("old.srt"));
         QVERIFY(WriteBytes(path, "old"));
         {
-            TWriteBehind behind(std::make_unique<TFileSink>(path, true), 1);
+            TWriteBehind behind(std::make_unique<TFileSink>(path, true), 2, true, 1);
             TCountedSource source(50, 10);
             while (std::unique_ptr<TPaneLines> batch = source.Next())
                 behind.Hand(*batch);
