@@ -255,19 +255,17 @@ void BM_MergeFiles(benchmark::State& state)
 BENCHMARK(BM_MergeFiles)->Apply(SizeArgs)->UseRealTime();  // the work is on several threads
 
 // What each thread of the command line's merge buys, on the 10M pair, side
-// by side: every thread, without decoding in parts, without the read-ahead
-// of the inputs (and so without their parts), without the write-behind of
-// the output, and on the caller's thread alone.
-enum TThreadsLeft { kAllThreads, kNoParts, kNoReadAhead, kNoWriteBehind, kOneThread };
+// by side: every thread, without the read-ahead of the inputs, without the
+// write-behind of the output, and on the caller's thread alone.
+enum TThreadsLeft { kAllThreads, kNoReadAhead, kNoWriteBehind, kOneThread };
 
 void BM_ThreadsOfTheMerge(benchmark::State& state)
 {
     const TInput& input = Pair(10'000'000);
     const auto left = TThreadsLeft(state.range(0));
     TMergeTuning tuning;
-    tuning.readAhead = left == kAllThreads || left == kNoParts || left == kNoWriteBehind;
-    tuning.writeBehind = left != kNoWriteBehind && left != kOneThread;
-    tuning.decoders = left == kAllThreads || left == kNoWriteBehind ? tuning.decoders : 1;
+    tuning.readAhead = left == kAllThreads || left == kNoWriteBehind;
+    tuning.writeBehind = left == kAllThreads || left == kNoReadAhead;
     const TMergeRequest request = FilesMerge(input.enPath, input.ruPath, TempDir().filePath(QStringLiteral("t.srt")));
     for (auto _ : state)
         MergeFiles(state, request, tuning);

@@ -3,7 +3,7 @@
 // number, as srtpair-cli merge SRT1 SRT2 -o OUT -f -q runs it, in a process
 // of its own, with some of its threads left out, so that a benchmark shows
 // what each buys where the first touch of memory counts. WHICH: all,
-// no-parts, no-read-ahead, no-write-behind, one-encoder (the output encoded
+// no-read-ahead, no-write-behind, one-encoder (the output encoded
 // on one thread, written on another), one-writer (encoded and written on
 // one thread) or one-thread.
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
 {
     if (argc != 5) {
         std::fprintf(stderr,
-                     "usage: srtpair-merge-threads all|no-parts|no-read-ahead|no-write-behind|one-encoder|one-writer|"
+                     "usage: srtpair-merge-threads all|no-read-ahead|no-write-behind|one-encoder|one-writer|"
                      "one-thread "
                      "SRT1 SRT2 OUT\n");
         return 2;
@@ -32,7 +32,6 @@ int main(int argc, char** argv)
     mallopt(M_TOP_PAD, 64 << 20);
     const QByteArray which = argv[1];
     TMergeTuning tuning;
-    tuning.decoders = which == "all" || which == "no-write-behind" ? tuning.decoders : 1;
     tuning.readAhead = which != "no-read-ahead" && which != "one-thread";
     tuning.writeBehind = which != "no-write-behind" && which != "one-thread";
     tuning.writeApart = which != "one-writer";

@@ -167,7 +167,6 @@ struct TMergeInputs {
         TInputPlan plan;
         plan.capacity = tuning.capacity;
         plan.chunkBytes = tuning.chunkBytes;
-        plan.decoders = tuning.decoders;
         plan.renumber = request.renumber;
         plan.timings = !request.quiet && !request.byTime;
         plan.timedBlocks = request.byTime;
@@ -583,7 +582,6 @@ int RunMergeDir(const TMergeDirRequest& request)
                 // Several pairs at once: each runs on its worker's thread alone.
                 TMergeTuning alone;
                 alone.readAhead = alone.writeBehind = workers == 1;
-                alone.decoders = workers == 1 ? alone.decoders : 1;
                 MergeCommand(merge, alone, notes);
             });
             pair.failed = !failure.isEmpty();

@@ -39,7 +39,6 @@ struct TMergeTuning {
     bool writeBehind = true;  // the output encoded and written on threads of their own
     bool writeApart = true;   // with writeBehind, the writing on a thread apart from the encoding
     int encoders = 2;         // with writeApart, threads that encode the output at once
-    int decoders = 2;         // threads that decode a large input in parts at once (1: none)
     // Threads pay from a few megabytes of input on; below, handing the lines
     // from one to another costs more than they save (a film's pair of 100 KB
     // files took 18 ms with them, 10.5 without).

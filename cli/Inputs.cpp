@@ -7,8 +7,6 @@
 #include "FileSource.h"
 #include "InputFormat.h"
 #include "PairByTime.h"
-#include "PartsReader.h"
-#include "WholeInParts.h"
 #include "SubtitleFile.h"
 
 #include <cerrno>
@@ -73,42 +71,12 @@ private:
     bool m_done = false;
 };
 
-// A UTF-8 file read whole, a large one decoded in parts at once.
-class TWholeInParts : public TBatchSource {
-public:
-    TWholeInParts(const QString& path, const TInputPlan& plan)
-        : m_path(path), m_file(OpenForReading(path, m_size)), m_plan(plan)
-    {
-    }
-    std::unique_ptr<TPaneLines> Next() override
-    {
-        if (m_done)
-            return nullptr;
-        m_done = true;
-        auto pane = std::make_unique<TPaneLines>(m_plan.capacity);
-        LoadOpenedFileInParts(m_path, m_file.fd, m_size, *pane, 2 * m_plan.decoders, m_plan.chunkBytes);
-        return pane;
-    }
-    qint64 Bytes() const override { return m_size; }
-
-private:
-    QString m_path;
-    qint64 m_size = 0;  // set by the opening, before m_file
-    TFd m_file;
-    TInputPlan m_plan;
-    bool m_done = false;
-};
-
 std::unique_ptr<TBatchSource> OpenSource(const TInput& input, const TInputPlan& plan)
 {
     if (input.path == kStandardStream)
         return std::make_unique<TStandardInput>(input, plan.capacity);
     if (input.encoding != kUtf8)
         return std::make_unique<TEncodedFile>(input, plan.capacity);
-    if (plan.decoders > 1 && plan.whole)
-        return std::make_unique<TWholeInParts>(input.path, plan);
-    if (plan.decoders > 1)
-        return std::make_unique<TPartsReader>(input.path, plan.decoders, plan.chunkBytes);
     return std::make_unique<TFileLines>(input.path, plan.whole ? TFileLines::TMode::Whole : TFileLines::TMode::Chunks,
                                         plan.capacity, plan.chunkBytes);
 }

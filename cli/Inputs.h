@@ -40,7 +40,6 @@ struct TInputPlan {
     QString renumberPrefix;    // of the progress texts
     qsizetype capacity = TPaneLines::kDefaultCapacity;  // of the pane the text must fit
     qint64 chunkBytes = kLoadChunkBytes;                // read and decoded at a time
-    int decoders = 1;  // threads that decode a large UTF-8 file's chunks at once (1: none of its own)
 };
 
 // One input of a command through its steps, in order: read (opened once,

@@ -7,7 +7,6 @@
 #include "Errors.h"
 #include "FileSource.h"
 #include "LineSink.h"
-#include "PartsReader.h"
 #include "../core/PaneHelpers.h"
 #include "ReadAhead.h"
 #include "WriteBehind.h"
@@ -206,41 +205,6 @@ private slots:
         }
         QCOMPARE(ReadBytes(path), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.srt")});
-    }
-
-    void partsGiveTheLinesOfTheFile_data()
-    {
-        QTest::addColumn<int>("parts");
-        QTest::addColumn<bool>("broken");
-        QTest::addColumn<qint64>("chunk");
-        QTest::newRow("two parts") << 2 << false << qint64(4096);
-        QTest::newRow("three parts, short chunks") << 3 << false << qint64(257);
-        QTest::newRow("two parts, an ill-formed byte near the end") << 2 << true << qint64(4096);
-    }
-    void partsGiveTheLinesOfTheFile()
-    {
-        // A file past the size where it is decoded in parts at once: the
-        // same lines as one reader gives, and the same failure (the lines
-        // before it, which the merge drops, are cut at other places).
-        QFETCH(int, parts);
-        QFETCH(bool, broken);
-        QFETCH(qint64, chunk);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("large.srt"));
-        QByteArray bytes = "\xEF\xBB\xBF" + Film(int(TPartsReader::kPartsFrom / 40) + 1000, QStringLiteral("Ну да"));
-        QVERIFY(bytes.size() > TPartsReader::kPartsFrom);
-        if (broken)
-            bytes.insert(bytes.size() - 100, "\xC3");
-        QVERIFY(WriteBytes(path, bytes));
-        TFileLines one(path, TFileLines::TMode::Chunks, TPaneLines::kUnlimited, chunk);
-        TPartsReader inParts(path, parts, chunk);
-        QString oneFailure, partsFailure;
-        const QStringList expected = Drained(one, &oneFailure);
-        const QStringList given = Drained(inParts, &partsFailure);
-        if (!broken)
-            QCOMPARE(given, expected);
-        QCOMPARE(partsFailure, oneFailure);
-        QCOMPARE(oneFailure.isEmpty(), !broken);
     }
 
     void fileCutWhileMergedFailsTheMerge_data()
