@@ -14,54 +14,41 @@
 
 namespace {
 
-// Standard input, read through to its end (a pipe cannot be sought), then
-// decoded whole.
-class TStandardInput : public TBatchSource {
-public:
-    TStandardInput(const TInput& input, qsizetype capacity) : m_input(input), m_capacity(capacity) {}
-    std::unique_ptr<TPaneLines> Next() override
-    {
-        if (m_done)
-            return nullptr;
-        m_done = true;
-        auto pane = std::make_unique<TPaneLines>(m_capacity);
-        QByteArray bytes;
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw TFileError(SystemText(errno));
-            if (n == 0)
-                break;
-            bytes.append(buffer, n);
-            // An endless input stops as soon as no pane could hold it.
-            if (bytes.size() > MostEncodedBytes(pane->Capacity()))
-                throw TCapacityError();
-        }
-        LoadEncodedBytes(std::move(bytes), m_input.path, m_input.encoding, m_input.option, *pane);
-        return pane;
+// Standard input read through to its end (a pipe cannot be sought); an
+// endless one stops as soon as no pane could hold it.
+QByteArray StandardInputBytes(qint64 mostBytes)
+{
+    QByteArray bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw TFileError(SystemText(errno));
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, n);
+        if (bytes.size() > mostBytes)
+            throw TCapacityError();
     }
+}
 
-private:
-    const TInput& m_input;
-    qsizetype m_capacity;
-    bool m_done = false;
-};
-
-// A file in a code page, or in one auto finds: read whole, then decoded.
-class TEncodedFile : public TBatchSource {
+// Standard input, or a file in a code page or in one auto finds: its bytes
+// read whole, then decoded.
+class TDecodedWhole : public TBatchSource {
 public:
-    TEncodedFile(const TInput& input, qsizetype capacity) : m_input(input), m_capacity(capacity) {}
+    TDecodedWhole(const TInput& input, qsizetype capacity) : m_input(input), m_capacity(capacity) {}
     std::unique_ptr<TPaneLines> Next() override
     {
         if (m_done)
             return nullptr;
         m_done = true;
         auto pane = std::make_unique<TPaneLines>(m_capacity);
-        LoadEncodedBytes(ReadSubtitleFileBytes(m_input.path, MostEncodedBytes(pane->Capacity())), m_input.path,
-                         m_input.encoding, m_input.option, *pane);
+        const qint64 most = MostEncodedBytes(pane->Capacity());
+        QByteArray bytes =
+            m_input.path == kStandardStream ? StandardInputBytes(most) : ReadSubtitleFileBytes(m_input.path, most);
+        LoadEncodedBytes(std::move(bytes), m_input.path, m_input.encoding, m_input.option, *pane);
         return pane;
     }
 
@@ -73,10 +60,8 @@ private:
 
 std::unique_ptr<TBatchSource> OpenSource(const TInput& input, const TInputPlan& plan)
 {
-    if (input.path == kStandardStream)
-        return std::make_unique<TStandardInput>(input, plan.capacity);
-    if (input.encoding != kUtf8)
-        return std::make_unique<TEncodedFile>(input, plan.capacity);
+    if (input.path == kStandardStream || input.encoding != kUtf8)
+        return std::make_unique<TDecodedWhole>(input, plan.capacity);
     return std::make_unique<TFileLines>(input.path, plan.whole ? TFileLines::TMode::Whole : TFileLines::TMode::Chunks,
                                         plan.capacity, plan.chunkBytes);
 }
