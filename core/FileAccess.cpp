@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileAccess.h"
 
+#include "Utf8.h"
+
 #include "FileName.h"
 
 #include <QFileInfo>
@@ -168,7 +170,7 @@ qint64 ChunkEnd(const QString& path, int fd, qint64 size, qint64 begin, qint64 c
     if (n != cut + 1 - from)
         ThrowChanged(path);
     qint64 end = cut;
-    while (end > from && (around[end - from] & 0xC0) == 0x80)
+    while (end > from && IsContinuationByte(around[end - from]))
         --end;
     return end;
 }

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool IsContinuation(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
 #ifdef __SSE2__
 // Text of ASCII and two-byte sequences (Latin, Cyrillic, Greek) sixteen bytes
 // or eight units at a time, with SSSE3's byte shuffle where the processor has
@@ -243,7 +238,7 @@ char16_t* DecodeUtf8Into(const unsigned char* p, const unsigned char* const end,
             return nullptr;
         cp = (cp << 6) | (p[1] & 0x3F);
         for (int i = 2; i <= extra; ++i) {
-            if (!IsContinuation(p[i]))
+            if (!IsContinuationByte(p[i]))
                 return nullptr;
             cp = (cp << 6) | (p[i] & 0x3F);
         }
@@ -329,4 +324,63 @@ char* EncodeUtf8Into(char* o, QStringView text)
         *o++ = char(0x80 | (c & 0x3F));
     }
     return o;
+}
+
+int WellFormedSequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char b = *p;
+    if (b < 0x80)
+        return 1;
+    int length = 0;
+    char32_t least = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    char32_t c = b & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        if (!IsContinuationByte(p[k]))
+            return 0;
+        c = (c << 6) | (p[k] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+qsizetype Utf16Units(const char* text, qsizetype length)
+{
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        units += !IsContinuationByte(b);
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
+qsizetype PrefixWithinUnits(const char* text, qsizetype length, qsizetype maxUnits)
+{
+    qsizetype units = 0;
+    qsizetype i = 0;
+    while (i < length) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const int size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const int need = size == 4 ? 2 : 1;
+        if (units + need > maxUnits || i + size > length)
+            break;
+        units += need;
+        i += size;
+    }
+    return i;
 }

@@ -3,6 +3,7 @@
 
 #include "SubtitleFile.h"
 #include "SubtitleSave.h"
+#include "Utf8.h"
 
 #include <QDropEvent>
 #include <QFont>
@@ -13,36 +14,6 @@
 #include <limits>
 
 namespace {
-
-// UTF-16 units of UTF-8 bytes: one per sequence, two for a four-byte one.
-qsizetype Utf16Units(const char* text, qsizetype length)
-{
-    qsizetype units = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        units += (b & 0xC0) != 0x80;
-        units += b >= 0xF0;
-    }
-    return units;
-}
-
-// The longest prefix of UTF-8 bytes that has at most maxUnits UTF-16 units
-// and ends on a character boundary.
-qsizetype PrefixWithinUnits(const char* text, qsizetype length, qsizetype maxUnits)
-{
-    qsizetype units = 0;
-    qsizetype i = 0;
-    while (i < length) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const int size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        const int need = size == 4 ? 2 : 1;
-        if (units + need > maxUnits || i + size > length)
-            break;
-        units += need;
-        i += size;
-    }
-    return i;
-}
 
 // The change notices the pane listens to: those before a change. The ones
 // after a change are left off, since the editor's own listeners of those
