@@ -19,6 +19,20 @@ void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMer
     MergeHanded(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, hand, batchLines);
 }
 
+TLineTags::TLineTags(const TColouring& colouring)
+    : m_on(colouring.on), m_top(colouring.top),
+      m_openTag(QStringLiteral("<font color=\"") + colouring.colorText + QStringLiteral("\">"))
+{
+}
+
+void TLineTags::AddTagged(TPaneLines& output, QStringView line, bool first, bool last) const
+{
+    static const QString closeTag = QStringLiteral("</font>");
+    output.AddJoined({m_top && first ? QStringView(kTopOfScreen) : QStringView(),
+                      m_on && first ? QStringView(m_openTag) : QStringView(), line,
+                      m_on && last ? QStringView(closeTag) : QStringView()});
+}
+
 TMergeForm MergeFormOf(const TColourSettings& colours)
 {
     if (colours.inlineForm)

@@ -39,6 +39,24 @@ enum class TMergeOrder { Srt1Srt2, Srt2Srt1 };
 enum class TMergeForm { Plain, Colour, Inline };
 
 inline const QString kTopOfScreen = QStringLiteral("{\\an8}");
+
+// The tags a language's text lines get where it is coloured or goes to the
+// top: the opening colour tag on the first line of a block's text, the
+// closing one on its last, and the top-of-screen mark before the first.
+class TLineTags {
+public:
+    explicit TLineTags(const TColouring& colouring);
+    bool Coloured() const { return m_on; }
+    // Whether a line, the first and or the last of its text, takes a tag.
+    bool Tagged(bool first, bool last) const { return (m_on && (first || last)) || (m_top && first); }
+    // Adds the line with its tags.
+    void AddTagged(TPaneLines& output, QStringView line, bool first, bool last) const;
+
+private:
+    bool m_on;
+    bool m_top;
+    QString m_openTag;
+};
 inline const QString kMergePrefix = QStringLiteral("Step 3: ");
 
 constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time, at most, by default

@@ -19,13 +19,6 @@
 #include <algorithm>
 #include <functional>
 
-inline const QString kCloseTag = QStringLiteral("</font>");
-
-inline QString OpenTag(const QString& colorText)
-{
-    return QStringLiteral("<font color=\"") + colorText + QStringLiteral("\">");
-}
-
 // The lines a merge reads: a whole pane.
 class TPaneSource {
 public:
@@ -45,10 +38,7 @@ private:
 template <class TSource>
 class TTagger {
 public:
-    TTagger(TSource pane, const TColouring& colouring)
-        : m_pane(pane), m_on(colouring.on), m_top(colouring.top), m_openTag(OpenTag(colouring.colorText))
-    {
-    }
+    TTagger(TSource pane, const TColouring& colouring) : m_pane(pane), m_tags(colouring) {}
 
     void StartBlock() { m_started = false; }
 
@@ -62,22 +52,16 @@ public:
     {
         const bool first = !m_started;
         m_started = true;
-        const bool opens = m_on && first;
-        const bool closes = m_on && endsText(TrimmedView(m_pane.Get(index + 1)));
-        const bool top = m_top && first;
-        if (!opens && !closes && !top)
-            m_pane.AddShared(output, index, trimmedLine);
+        const bool last = m_tags.Coloured() && endsText(TrimmedView(m_pane.Get(index + 1)));
+        if (m_tags.Tagged(first, last))
+            m_tags.AddTagged(output, trimmedLine, first, last);
         else
-            output.AddJoined({top ? QStringView(kTopOfScreen) : QStringView(),
-                              opens ? QStringView(m_openTag) : QStringView(), trimmedLine,
-                              closes ? QStringView(kCloseTag) : QStringView()});
+            m_pane.AddShared(output, index, trimmedLine);
     }
 
 private:
     TSource m_pane;
-    bool m_on;
-    bool m_top;
-    QString m_openTag;
+    TLineTags m_tags;
     bool m_started = false;  // a text line of the block was added
 };
 

@@ -104,16 +104,11 @@ private:
 // when it is on, the opening tag on the first line and the closing on the last.
 class TPartWriter {
 public:
-    TPartWriter(TPaneLines& output, const TColouring& colouring)
-        : m_output(output), m_on(colouring.on), m_top(colouring.top),
-          m_openTag(QStringLiteral("<font color=\"") + colouring.colorText + QStringLiteral("\">"))
-    {
-    }
+    TPartWriter(TPaneLines& output, const TColouring& colouring) : m_output(output), m_tags(colouring) {}
 
     template <class TBlocks>
     void Write(const TPaneLines& pane, const TTimedBlocks& parsed, const TBlocks& blocks)
     {
-        static const QString closeTag = QStringLiteral("</font>");
         int total = 0;
         for (int b : blocks)
             total += parsed.blocks[size_t(b)].textCount;
@@ -122,13 +117,9 @@ public:
             const TTimedBlock& block = parsed.blocks[size_t(b)];
             for (int k = 0; k < block.textCount; ++k, ++written) {
                 const QStringView line = TrimmedView(pane.Get(parsed.textLines[size_t(block.firstText + k)]));
-                const bool opens = m_on && written == 0;
-                const bool closes = m_on && written == total - 1;
-                const bool top = m_top && written == 0;
-                if (opens || closes || top)
-                    m_output.AddJoined({top ? QStringView(kTopOfScreen) : QStringView(),
-                                        opens ? QStringView(m_openTag) : QStringView(), line,
-                                        closes ? QStringView(closeTag) : QStringView()});
+                const bool first = written == 0, last = written == total - 1;
+                if (m_tags.Tagged(first, last))
+                    m_tags.AddTagged(m_output, line, first, last);
                 else
                     m_output.AddShared(pane, line);
             }
@@ -137,9 +128,7 @@ public:
 
 private:
     TPaneLines& m_output;
-    bool m_on;
-    bool m_top;
-    QString m_openTag;
+    TLineTags m_tags;
 };
 
 // A follow block, its times mapped, and the lead group it pairs with (-1
