@@ -33,9 +33,9 @@ public:
     }
 };
 
-TWindowlessHost QuietHost(bool colour)
+TWindowlessHost QuietHost(bool color)
 {
-    return TWindowlessHost(false, {{colour, QStringLiteral("#FFFF80")}, {colour, QStringLiteral("#FFFFFF")}});
+    return TWindowlessHost(false, {{color, QStringLiteral("#FFFF80")}, {color, QStringLiteral("#FFFFFF")}});
 }
 
 QTemporaryDir& TempDir()
@@ -117,13 +117,13 @@ void BM_Renumber(benchmark::State& state)
 }
 BENCHMARK(BM_Renumber)->Apply(SizeArgs);
 
-void MergeBench(benchmark::State& state, bool colour)
+void MergeBench(benchmark::State& state, bool color)
 {
     const TInput& input = Pair(state.range(0));
     // The merged text of two full panes passes one pane's capacity.
     TPaneLines en = input.en, ru = input.ru, out(TPaneLines::kUnlimited);
     for (auto _ : state) {
-        TWindowlessHost host = QuietHost(colour);
+        TWindowlessHost host = QuietHost(color);
         BuildNewSrt(TMergeOrder::Srt1Srt2, TPanes{en, ru, out}, host);
         benchmark::DoNotOptimize(out.Count());
     }
@@ -133,12 +133,12 @@ void BM_MergePlain(benchmark::State& state)
 {
     MergeBench(state, false);
 }
-void BM_MergeColour(benchmark::State& state)
+void BM_MergeColor(benchmark::State& state)
 {
     MergeBench(state, true);
 }
 BENCHMARK(BM_MergePlain)->Apply(SizeArgs);
-BENCHMARK(BM_MergeColour)->Apply(SizeArgs);
+BENCHMARK(BM_MergeColor)->Apply(SizeArgs);
 
 // The sync of SRT1 against: SRT2, timed on its own (no match: every step
 // runs, the refusal is the answer), SRT1 moved by 2.5 s, and SRT1 moved by

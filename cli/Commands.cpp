@@ -260,9 +260,9 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
                           : map.IsIdentity() ? QStringLiteral("sync: none")
                                              : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
     }
-    const TTimeMerged merged = MergeByTime(panes[lead], leadBlocks, panes[follow], followBlocks, map, form,
-                                           sides.LeadColouring(request.colours), sides.FollowColouring(request.colours),
-                                           output, hand, srt1Times != srt1First, shapes);
+    const TTimeMerged merged =
+        MergeByTime(panes[lead], leadBlocks, panes[follow], followBlocks, map, form, sides.LeadColoring(request.colors),
+                    sides.FollowColoring(request.colors), output, hand, srt1Times != srt1First, shapes);
     if (request.quiet)
         return merged;
     const qint64 follows = qint64(followBlocks.blocks.size());
@@ -303,9 +303,9 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     }
     TBilingualLayout layout;
     layout.first = srt1First ? 0 : 1;
-    layout.top = request.colours.srt1.top ? 0 : request.colours.srt2.top ? 1 : -1;
-    layout.colours[0] = request.colours.srt1.colorText;
-    layout.colours[1] = request.colours.srt2.colorText;
+    layout.top = request.colors.srt1.top ? 0 : request.colors.srt2.top ? 1 : -1;
+    layout.colors[0] = request.colors.srt1.colorText;
+    layout.colors[1] = request.colors.srt2.colorText;
     const std::vector<TBilingualBlock> blocks = BilingualBlocks(merged, shapes, srt1Leads);
     TPaneLines written(TPaneLines::kUnlimited);
     const bool ass = request.format == TOutputFormat::Ass;
@@ -327,8 +327,8 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
 // every step succeeded.
 void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
 {
-    const TColourSettings& colours = request.colours;
-    const TMergeForm form = MergeFormOf(colours);
+    const TColorSettings& colors = request.colors;
+    const TMergeForm form = MergeFormOf(colors);
     const TSides sides = TSides::Leading(Srt1Leads(request.order, form));
     const int lead = sides.lead, follow = sides.follow;
     // Standard output cannot be taken back: both inputs are read whole
@@ -350,8 +350,8 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind && inputs.Large(),
                         tuning.encoders, tuning.writeApart);
         TBatchReader leadReader(leadLines), followReader(followLines);
-        MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, sides.LeadColouring(colours),
-                    sides.FollowColouring(colours),
+        MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, sides.LeadColoring(colors),
+                    sides.FollowColoring(colors),
                     [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); });
     } catch (...) {
         writing = std::current_exception();
@@ -383,7 +383,7 @@ void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStr
     }
     // The merged text of two full panes is longer than one pane can hold; it
     // goes to a file, which has no such limit, so it is taken whole.
-    const TMergeForm form = MergeFormOf(request.colours);
+    const TMergeForm form = MergeFormOf(request.colors);
     const std::unique_ptr<TLineSink> sink =
         OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind && inputs.Large(), tuning.encoders);
     TPaneLines output(TPaneLines::kUnlimited);

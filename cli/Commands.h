@@ -25,7 +25,7 @@ struct TMergeRequest {
     int timing = 0;  // with byTime, the file whose timing the output carries (1 or 2); 0: the one written first
     bool quiet = false;
     TMergeOrder order = TMergeOrder::Srt1Srt2;
-    TColourSettings colours;
+    TColorSettings colors;
     TOutputFormat format = TOutputFormat::Srt;
     TAssLook look;  // of ASS
 };

@@ -348,7 +348,7 @@ QString ChooseOutputForm(const QCommandLineParser& parser, const TFormOptions& o
             : out.endsWith(QLatin1String(".vtt"), Qt::CaseInsensitive)    ? TOutputFormat::Vtt
                                                                           : TOutputFormat::Srt;
     }
-    const bool colourForm = parser.isSet(o.color1) || parser.isSet(o.color2);
+    const bool colorForm = parser.isSet(o.color1) || parser.isSet(o.color2);
     if (format != TOutputFormat::Srt) {
         // Both languages always carry their own colour there.
         for (const QCommandLineOption* option : {&o.color1, &o.color2, &o.inlineForm}) {
@@ -360,10 +360,10 @@ QString ChooseOutputForm(const QCommandLineParser& parser, const TFormOptions& o
         if (parser.isSet(o.top1) && parser.isSet(o.top2))
             return QStringLiteral("--top1 and --top2 together leave no language at the bottom");
     } else {
-        if (parser.isSet(o.inlineForm) && colourForm)
+        if (parser.isSet(o.inlineForm) && colorForm)
             return QStringLiteral("--inline is a form of its own: not with --color1 or --color2");
         for (const QCommandLineOption* option : {&o.top1, &o.top2}) {
-            if (parser.isSet(*option) && !colourForm)
+            if (parser.isSet(*option) && !colorForm)
                 return QStringLiteral("--%1 goes with colour form (--color1 or --color2), or ASS or WebVTT output")
                     .arg(option->names().first());
         }
@@ -606,7 +606,7 @@ void BuildRequest(const QCommandLineParser& parser, const TOptions& o, const QSt
         request.quiet = parser.isSet(o.quietOption);
         request.order = v.order == QLatin1String("1/2") ? TMergeOrder::Srt1Srt2 : TMergeOrder::Srt2Srt1;
         const bool inlineForm = parser.isSet(o.inlineOption);
-        request.colours = {
+        request.colors = {
             {parser.isSet(o.color1Option) || inlineForm, ColorTagText(v.color1), parser.isSet(o.top1Option)},
             {parser.isSet(o.color2Option) || inlineForm, ColorTagText(v.color2), parser.isSet(o.top2Option)},
             inlineForm};

@@ -10,7 +10,7 @@ namespace {
 const QString kStyleNames[2] = {QStringLiteral("SRT1"), QStringLiteral("SRT2")};
 
 // "#RRGGBB" as ASS writes a colour: alpha, blue, green, red.
-QString AssColour(const QString& rgb)
+QString AssColor(const QString& rgb)
 {
     return QStringLiteral("&H00%1%2%3").arg(rgb.mid(5, 2), rgb.mid(3, 2), rgb.mid(1, 2)).toUpper();
 }
@@ -92,7 +92,7 @@ int WriteAss(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout&
                                "40,1")
                     .arg(kStyleNames[l], look.font)
                     .arg(look.sizes[l])
-                    .arg(AssColour(layout.colours[l])));
+                    .arg(AssColor(layout.colors[l])));
     out.Add(QString());
     out.Add(QStringLiteral("[Events]"));
     out.Add(QStringLiteral("Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"));

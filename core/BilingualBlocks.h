@@ -29,9 +29,9 @@ struct TBilingualBlock {
 
 // How the other formats lay out the two languages.
 struct TBilingualLayout {
-    int first = 0;       // the language written first, above the other: 0 for SRT1, 1 for SRT2
-    int top = -1;        // the language shown at the top of the screen on its own, or -1: both at the bottom
-    QString colours[2];  // "#RRGGBB" of SRT1 and SRT2
+    int first = 0;      // the language written first, above the other: 0 for SRT1, 1 for SRT2
+    int top = -1;       // the language shown at the top of the screen on its own, or -1: both at the bottom
+    QString colors[2];  // "#RRGGBB" of SRT1 and SRT2
 };
 
 // The merged pane's blocks, as shapes tells them; srt1Leads says whose lines

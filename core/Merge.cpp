@@ -4,24 +4,24 @@
 #include "MergeWalk.h"
 
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
-                    const TColouring& leadColouring, const TColouring& followColouring, TProgress& progress,
+                    const TColoring& leadColoring, const TColoring& followColoring, TProgress& progress,
                     std::vector<TBlockShape>* shapes)
 {
-    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, &progress, shapes);
+    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColoring, followColoring, &progress, shapes);
     while (walk.Step(output)) {
     }
 }
 
 void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
-                          const TColouring& leadColouring, const TColouring& followColouring,
+                          const TColoring& leadColoring, const TColoring& followColoring,
                           const std::function<void(TPaneLines&)>& hand, int batchLines)
 {
-    MergeHanded(TPaneSource(lead), TPaneSource(follow), form, leadColouring, followColouring, hand, batchLines);
+    MergeHanded(TPaneSource(lead), TPaneSource(follow), form, leadColoring, followColoring, hand, batchLines);
 }
 
-TLineTags::TLineTags(const TColouring& colouring)
-    : m_on(colouring.on), m_top(colouring.top),
-      m_openTag(QStringLiteral("<font color=\"") + colouring.colorText + QStringLiteral("\">"))
+TLineTags::TLineTags(const TColoring& coloring)
+    : m_on(coloring.on), m_top(coloring.top),
+      m_openTag(QStringLiteral("<font color=\"") + coloring.colorText + QStringLiteral("\">"))
 {
 }
 
@@ -33,24 +33,24 @@ void TLineTags::AddTagged(TPaneLines& output, QStringView line, bool first, bool
                       m_on && last ? QStringView(closeTag) : QStringView()});
 }
 
-TMergeForm MergeFormOf(const TColourSettings& colours)
+TMergeForm MergeFormOf(const TColorSettings& colors)
 {
-    if (colours.inlineForm)
+    if (colors.inlineForm)
         return TMergeForm::Inline;
-    return colours.srt1.on || colours.srt2.on ? TMergeForm::Colour : TMergeForm::Plain;
+    return colors.srt1.on || colors.srt2.on ? TMergeForm::Color : TMergeForm::Plain;
 }
 
 bool Srt1Leads(TMergeOrder order, TMergeForm form)
 {
     // Colour form swaps the roles: the pane named second on the command leads.
-    return (order == TMergeOrder::Srt1Srt2) == (form != TMergeForm::Colour);
+    return (order == TMergeOrder::Srt1Srt2) == (form != TMergeForm::Color);
 }
 
 TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
-                       const TColourSettings& colours)
+                       const TColorSettings& colors)
 {
-    const TMergeForm form = MergeFormOf(colours);
+    const TMergeForm form = MergeFormOf(colors);
     const TSides sides = TSides::Leading(Srt1Leads(order, form));
     const TPaneLines* const panes[2] = {&richEdit1, &richEdit2};
-    return {sides.Lead(panes), sides.Follow(panes), form, sides.LeadColouring(colours), sides.FollowColouring(colours)};
+    return {sides.Lead(panes), sides.Follow(panes), form, sides.LeadColoring(colors), sides.FollowColoring(colors)};
 }

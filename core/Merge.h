@@ -17,7 +17,7 @@ struct TBlockShape;
 // blocks per pair, each language in its colour) or the command line's inline
 // form.
 
-struct TColouring {
+struct TColoring {
     bool on = false;
     QString colorText;  // a colour tag text such as "#FFFF80"
     // The command line's: the first text line of each of this file's blocks
@@ -25,9 +25,9 @@ struct TColouring {
     bool top = false;
 };
 
-struct TColourSettings {
-    TColouring srt1;  // CheckBoxColor1 with ColorStr1
-    TColouring srt2;  // CheckBoxColor2 with ColorStr2
+struct TColorSettings {
+    TColoring srt1;  // CheckBoxColor1 with ColorStr1
+    TColoring srt2;  // CheckBoxColor2 with ColorStr2
     // The command line's inline form: plain form's blocks, each language's
     // text in its own colour (for players that show one of two subtitles
     // with the same timing only).
@@ -36,7 +36,7 @@ struct TColourSettings {
 
 enum class TMergeOrder { Srt1Srt2, Srt2Srt1 };
 // Inline: plain form's layout, coloured as colour form is.
-enum class TMergeForm { Plain, Colour, Inline };
+enum class TMergeForm { Plain, Color, Inline };
 
 inline const QString kTopOfScreen = QStringLiteral("{\\an8}");
 
@@ -45,8 +45,8 @@ inline const QString kTopOfScreen = QStringLiteral("{\\an8}");
 // closing one on its last, and the top-of-screen mark before the first.
 class TLineTags {
 public:
-    explicit TLineTags(const TColouring& colouring);
-    bool Coloured() const { return m_on; }
+    explicit TLineTags(const TColoring& coloring);
+    bool Colored() const { return m_on; }
     // Whether a line, the first and or the last of its text, takes a tag.
     bool Tagged(bool first, bool last) const { return (m_on && (first || last)) || (m_top && first); }
     // Adds the line with its tags.
@@ -63,7 +63,7 @@ constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time, at most,
 
 // shapes, when given, gets each block's (for the writers of other formats).
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
-                    const TColouring& leadColouring, const TColouring& followColouring, TProgress& progress,
+                    const TColoring& leadColoring, const TColoring& followColoring, TProgress& progress,
                     std::vector<TBlockShape>* shapes = nullptr);
 
 // MergeBilingual without progress, for lines bound for a file: they are
@@ -71,7 +71,7 @@ void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines
 // leaves its argument empty), to be written while the merge goes on.
 // batchLines is the most lines handed at a time.
 void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,
-                          const TColouring& leadColouring, const TColouring& followColouring,
+                          const TColoring& leadColoring, const TColoring& followColoring,
                           const std::function<void(TPaneLines&)>& hand, int batchLines = kMergeHandLines);
 
 // Which pane leads a merge in the given order, and in which form.
@@ -79,13 +79,13 @@ struct TMergeRoles {
     const TPaneLines* lead;
     const TPaneLines* follow;
     TMergeForm form;
-    TColouring leadColouring;
-    TColouring followColouring;
+    TColoring leadColoring;
+    TColoring followColoring;
 };
 TMergeRoles MergeRoles(TMergeOrder order, const TPaneLines& richEdit1, const TPaneLines& richEdit2,
-                       const TColourSettings& colours);
+                       const TColorSettings& colors);
 
-TMergeForm MergeFormOf(const TColourSettings& colours);
+TMergeForm MergeFormOf(const TColorSettings& colors);
 bool Srt1Leads(TMergeOrder order, TMergeForm form);
 
 // Which of two inputs, SRT1 (0) and SRT2 (1), leads a merge (its blocks
@@ -105,8 +105,8 @@ struct TSides {
     {
         return pair[follow];
     }
-    const TColouring& LeadColouring(const TColourSettings& c) const { return lead == 0 ? c.srt1 : c.srt2; }
-    const TColouring& FollowColouring(const TColourSettings& c) const { return follow == 0 ? c.srt1 : c.srt2; }
+    const TColoring& LeadColoring(const TColorSettings& c) const { return lead == 0 ? c.srt1 : c.srt2; }
+    const TColoring& FollowColoring(const TColorSettings& c) const { return follow == 0 ? c.srt1 : c.srt2; }
     QString LeadName() const { return QStringLiteral("SRT%1").arg(lead + 1); }
     QString FollowName() const { return QStringLiteral("SRT%1").arg(follow + 1); }
 };

@@ -20,7 +20,7 @@ public:
     virtual void ReleasePane(TPaneId pane) = 0;
     virtual bool ByNumberTicked() = 0;  // CheckBox1
     virtual void UntickByNumber() = 0;
-    virtual TColourSettings ColourSettings() = 0;
+    virtual TColorSettings ColorSettings() = 0;
 };
 
 // The busy cursor and pane locks of one command, so that every way out, an
@@ -55,7 +55,7 @@ struct TPanes {
 // are the values given. Serves the command line and the benchmarks.
 class TWindowlessHost : public TMergeHost {
 public:
-    TWindowlessHost(bool byNumber, TColourSettings colours) : m_byNumber(byNumber), m_colours(std::move(colours)) {}
+    TWindowlessHost(bool byNumber, TColorSettings colors) : m_byNumber(byNumber), m_colors(std::move(colors)) {}
 
     void Progress(QStringView, qint64) override {}
     void SetBusyCursor(bool) override {}
@@ -64,9 +64,9 @@ public:
     void ReleasePane(TPaneId) override {}
     bool ByNumberTicked() override { return m_byNumber; }
     void UntickByNumber() override { m_byNumber = false; }
-    TColourSettings ColourSettings() override { return m_colours; }
+    TColorSettings ColorSettings() override { return m_colors; }
 
 private:
     bool m_byNumber;
-    TColourSettings m_colours;
+    TColorSettings m_colors;
 };

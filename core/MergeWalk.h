@@ -38,7 +38,7 @@ private:
 template <class TSource>
 class TTagger {
 public:
-    TTagger(TSource pane, const TColouring& colouring) : m_pane(pane), m_tags(colouring) {}
+    TTagger(TSource pane, const TColoring& coloring) : m_pane(pane), m_tags(coloring) {}
 
     void StartBlock() { m_started = false; }
 
@@ -52,7 +52,7 @@ public:
     {
         const bool first = !m_started;
         m_started = true;
-        const bool last = m_tags.Coloured() && endsText(TrimmedView(m_pane.Get(index + 1)));
+        const bool last = m_tags.Colored() && endsText(TrimmedView(m_pane.Get(index + 1)));
         if (m_tags.Tagged(first, last))
             m_tags.AddTagged(output, trimmedLine, first, last);
         else
@@ -75,12 +75,12 @@ private:
 template <class TSource>
 class TMergeWalk {
 public:
-    TMergeWalk(TSource lead, TSource follow, TMergeForm form, const TColouring& leadColouring,
-               const TColouring& followColouring, TProgress* progress = nullptr,
+    TMergeWalk(TSource lead, TSource follow, TMergeForm form, const TColoring& leadColoring,
+               const TColoring& followColoring, TProgress* progress = nullptr,
                std::vector<TBlockShape>* shapes = nullptr)
-        : m_lead(lead), m_follow(follow), m_colour(form == TMergeForm::Colour),
-          m_leadTagger(lead, form != TMergeForm::Plain ? leadColouring : TColouring{}),
-          m_followTagger(follow, form != TMergeForm::Plain ? followColouring : TColouring{}), m_progress(progress),
+        : m_lead(lead), m_follow(follow), m_color(form == TMergeForm::Color),
+          m_leadTagger(lead, form != TMergeForm::Plain ? leadColoring : TColoring{}),
+          m_followTagger(follow, form != TMergeForm::Plain ? followColoring : TColoring{}), m_progress(progress),
           m_shapes(shapes)
     {
     }
@@ -137,7 +137,7 @@ private:
             // Search the follow forward for block n, unless it has no more.
             if (!m_followDone && FindFollowNumber()) {
                 followIndex += 2;
-                if (m_colour) {
+                if (m_color) {
                     output.Add(QStringView());
                     output.Add(TNumberText(++m_written).View());
                     lead.AddShared(output, timingIndex, timing);
@@ -235,7 +235,7 @@ private:
 
     TSource m_lead;
     TSource m_follow;
-    bool m_colour;
+    bool m_color;
     TTagger<TSource> m_leadTagger;
     TTagger<TSource> m_followTagger;
     TProgress* m_progress;
@@ -255,11 +255,11 @@ private:
 // thousands at a time (hand takes them and leaves its argument empty), to be
 // written while the merge goes on.
 template <class TSource>
-void MergeHanded(TSource lead, TSource follow, TMergeForm form, const TColouring& leadColouring,
-                 const TColouring& followColouring, const std::function<void(TPaneLines&)>& hand,
+void MergeHanded(TSource lead, TSource follow, TMergeForm form, const TColoring& leadColoring,
+                 const TColoring& followColoring, const std::function<void(TPaneLines&)>& hand,
                  int batchLines = kMergeHandLines)
 {
-    TMergeWalk walk(lead, follow, form, leadColouring, followColouring);
+    TMergeWalk walk(lead, follow, form, leadColoring, followColoring);
     TPaneLines output(TPaneLines::kUnlimited);
     // The first batches are small, so that their writing starts early.
     batchLines = std::max(1, batchLines);

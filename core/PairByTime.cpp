@@ -104,7 +104,7 @@ private:
 // when it is on, the opening tag on the first line and the closing on the last.
 class TPartWriter {
 public:
-    TPartWriter(TPaneLines& output, const TColouring& colouring) : m_output(output), m_tags(colouring) {}
+    TPartWriter(TPaneLines& output, const TColoring& coloring) : m_output(output), m_tags(coloring) {}
 
     template <class TBlocks>
     void Write(const TPaneLines& pane, const TTimedBlocks& parsed, const TBlocks& blocks)
@@ -232,7 +232,7 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
 
 TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
                         const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
-                        const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
+                        const TColoring& leadColoring, const TColoring& followColoring, TPaneLines& output,
                         const std::function<void(TPaneLines&)>& hand, bool followFirst,
                         std::vector<TBlockShape>* shapes)
 {
@@ -244,9 +244,9 @@ TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, 
         size_t(std::find_if(assigned.begin(), assigned.end(), [](const TAssigned& x) { return x.lead >= 0; }) -
                assigned.begin());
 
-    const bool colour = form == TMergeForm::Colour;  // each part a block of its own
-    TPartWriter leadWriter(output, form != TMergeForm::Plain ? leadColouring : TColouring{});
-    TPartWriter followWriter(output, form != TMergeForm::Plain ? followColouring : TColouring{});
+    const bool color = form == TMergeForm::Color;  // each part a block of its own
+    TPartWriter leadWriter(output, form != TMergeForm::Plain ? leadColoring : TColoring{});
+    TPartWriter followWriter(output, form != TMergeForm::Plain ? followColoring : TColoring{});
     qint64 number = 1;
     std::vector<int> partners;
     size_t nextAlone = 0;
@@ -277,7 +277,7 @@ TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, 
         output.Add(TNumberText(number++).View());
         output.AddShared(lead, timing);
         followGoesFirst ? writeFollow() : writeLead();
-        if (colour && partnerText > 0) {
+        if (color && partnerText > 0) {
             output.Add(QStringView());
             output.Add(TNumberText(number++).View());
             output.AddShared(lead, timing);

@@ -86,7 +86,7 @@ struct TTimeMerged {
 };
 TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
                         const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
-                        const TColouring& leadColouring, const TColouring& followColouring, TPaneLines& output,
+                        const TColoring& leadColoring, const TColoring& followColoring, TPaneLines& output,
                         const std::function<void(TPaneLines&)>& hand = {}, bool followFirst = false,
                         std::vector<TBlockShape>* shapes = nullptr);
 

@@ -119,8 +119,8 @@ void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host)
     frame.Lock(TPaneId::RichEdit2);
     frame.Lock(TPaneId::RichEdit3);
 
-    const TMergeRoles roles = MergeRoles(order, panes.richEdit1, panes.richEdit2, host.ColourSettings());
-    MergeBilingual(*roles.lead, *roles.follow, panes.richEdit3, roles.form, roles.leadColouring, roles.followColouring,
+    const TMergeRoles roles = MergeRoles(order, panes.richEdit1, panes.richEdit2, host.ColorSettings());
+    MergeBilingual(*roles.lead, *roles.follow, panes.richEdit3, roles.form, roles.leadColoring, roles.followColoring,
                    host);
 
     frame.ReleaseAll();

@@ -62,7 +62,7 @@ int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout&
     out.Add(QString());
     out.Add(QStringLiteral("STYLE"));
     for (int l = 0; l < 2; ++l)
-        out.Add(QStringLiteral("::cue(.l%1) { color: %2; }").arg(l + 1).arg(layout.colours[l]));
+        out.Add(QStringLiteral("::cue(.l%1) { color: %2; }").arg(l + 1).arg(layout.colors[l]));
     int untimed = 0;
     // One cue: its timing line, then each language's lines in its span; a
     // line that holds nothing once its markup is gone is left out, as an

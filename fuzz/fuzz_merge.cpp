@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TMergeRequest request;
     request.renumber = (options & 1) == 0;
     request.order = options & 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
-    request.colours = {{bool(options & 4), QStringLiteral("#FFFF80")}, {bool(options & 8), QStringLiteral("#FFFFFF")}};
+    request.colors = {{bool(options & 4), QStringLiteral("#FFFF80")}, {bool(options & 8), QStringLiteral("#FFFFFF")}};
     request.quiet = true;
     request.force = true;
     for (int k = 0; k < 2; ++k) {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QFile::remove(expected);
     bool usualMerges = true;
     try {
-        MergeOfPanes(path1, path2, request.renumber, expected, request.order, request.colours, tuning.capacity);
+        MergeOfPanes(path1, path2, request.renumber, expected, request.order, request.colors, tuning.capacity);
     } catch (const TError&) {
         usualMerges = false;
     }

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int round = 0; round < 4; ++round) {
         const bool colour1 = (script >> 2) & 1 ? round % 2 == 1 : false;
         const bool colour2 = (script >> 3) & 1 ? round >= 2 : false;
-        const TColourSettings colours{{colour1, QStringLiteral("#FFFF80")}, {colour2, QStringLiteral("#FFFFFF")}};
-        TWindowlessHost host((script >> 4) & 1, colours);
+        const TColorSettings colors{{colour1, QStringLiteral("#FFFF80")}, {colour2, QStringLiteral("#FFFFFF")}};
+        TWindowlessHost host((script >> 4) & 1, colors);
         const TMergeOrder order = round % 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
         bool filled = false;
         try {
@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (!filled) {
             // The command line's merge, its lines handed on in pieces, writes the same.
-            const TMergeRoles roles = MergeRoles(order, srt1, srt2, colours);
+            const TMergeRoles roles = MergeRoles(order, srt1, srt2, colors);
             QStringList handed;
-            MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColouring, roles.followColouring,
+            MergeBilingualHanded(*roles.lead, *roles.follow, roles.form, roles.leadColoring, roles.followColoring,
                                  [&handed](TPaneLines& piece) {
                                      handed += Lines(piece);
                                      piece.Clear();

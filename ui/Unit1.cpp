@@ -172,7 +172,7 @@ public:
     void ReleasePane(TPaneId pane) override { Pane(pane)->Release(); }
     bool ByNumberTicked() override { return m_form.CheckBox1->isChecked(); }
     void UntickByNumber() override { m_form.CheckBox1->setChecked(false); }
-    TColourSettings ColourSettings() override
+    TColorSettings ColorSettings() override
     {
         return {{m_form.CheckBoxColor1->isChecked(), m_form.ColorStr1},
                 {m_form.CheckBoxColor2->isChecked(), m_form.ColorStr2}};

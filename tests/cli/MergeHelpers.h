@@ -8,7 +8,7 @@
 // The merge as the window makes it: both files read into panes, renumbered,
 // merged into a pane (of no limit) and saved to the file.
 inline void MergeOfPanes(const QString& path1, const QString& path2, bool renumber, const QString& out,
-                         TMergeOrder order, const TColourSettings& colours,
+                         TMergeOrder order, const TColorSettings& colors,
                          qsizetype capacity = TPaneLines::kDefaultCapacity)
 {
     TPaneLines richEdit1(capacity), richEdit2(capacity);
@@ -19,9 +19,9 @@ inline void MergeOfPanes(const QString& path1, const QString& path2, bool renumb
         RenumberBlocks(richEdit1, kRenumberPrefix1, quiet);
         RenumberBlocks(richEdit2, kRenumberPrefix2, quiet);
     }
-    const TMergeRoles roles = MergeRoles(order, richEdit1, richEdit2, colours);
+    const TMergeRoles roles = MergeRoles(order, richEdit1, richEdit2, colors);
     TPaneLines merged(TPaneLines::kUnlimited);
     TNullProgress quiet;
-    MergeBilingual(*roles.lead, *roles.follow, merged, roles.form, roles.leadColouring, roles.followColouring, quiet);
+    MergeBilingual(*roles.lead, *roles.follow, merged, roles.form, roles.leadColoring, roles.followColoring, quiet);
     SaveSubtitleFile(out, merged);
 }

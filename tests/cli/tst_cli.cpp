@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(Loaded(out), FixtureLines(expected.toUtf8().constData()));
     }
 
-    void mergeColours()
+    void mergeColors()
     {
         const QString out = Out("rgb.srt");
         const TRun run = RunCli(

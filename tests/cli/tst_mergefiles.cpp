@@ -62,7 +62,7 @@ QByteArray RandomSrtBytes(QRandomGenerator& random)
 
 // The command line's merge of the two files into out; the failure's text, or empty.
 QString MergeFiles(const QString& path1, const QString& path2, bool renumber, const QString& out, TMergeOrder order,
-                   const TColourSettings& colours, qsizetype capacity = TPaneLines::kDefaultCapacity,
+                   const TColorSettings& colors, qsizetype capacity = TPaneLines::kDefaultCapacity,
                    qint64 chunk = kLoadChunkBytes, bool threads = true)
 {
     TMergeRequest request;
@@ -75,7 +75,7 @@ QString MergeFiles(const QString& path1, const QString& path2, bool renumber, co
     request.quiet = true;
     request.renumber = renumber;
     request.order = order;
-    request.colours = colours;
+    request.colors = colors;
     TMergeTuning tuning;
     tuning.capacity = capacity;
     tuning.chunkBytes = chunk;
@@ -108,17 +108,17 @@ private slots:
         const QString path2 = Path(QStringLiteral("once2.srt"));
         const QString expected = Path(QStringLiteral("once-expected.srt"));
         const QString out = Path(QStringLiteral("once-out.srt"));
-        const TColourSettings plain{};
-        const TColourSettings coloured{{true, QStringLiteral("#FFFF80")}, {false, QStringLiteral("#FFFFFF")}};
+        const TColorSettings plain{};
+        const TColorSettings colored{{true, QStringLiteral("#FFFF80")}, {false, QStringLiteral("#FFFFFF")}};
         for (int round = 0; round < 60; ++round) {
             WriteBytes(path1, RandomSrtBytes(random));
             WriteBytes(path2, round % 7 == 0 ? QByteArray() : RandomSrtBytes(random));
             const bool renumber = round % 5 != 4;
             const TMergeOrder order = round % 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
-            const TColourSettings& colours = round % 3 == 0 ? coloured : plain;
-            MergeOfPanes(path1, path2, renumber, expected, order, colours);
+            const TColorSettings& colors = round % 3 == 0 ? colored : plain;
+            MergeOfPanes(path1, path2, renumber, expected, order, colors);
             for (const qint64 piece : {1, 2, 5, 33, 4096}) {
-                QCOMPARE(MergeFiles(path1, path2, renumber, out, order, colours, TPaneLines::kDefaultCapacity, piece,
+                QCOMPARE(MergeFiles(path1, path2, renumber, out, order, colors, TPaneLines::kDefaultCapacity, piece,
                                     piece % 2 == 1),
                          QString());
                 QCOMPARE(ReadBytes(out), ReadBytes(expected));

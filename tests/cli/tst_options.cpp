@@ -37,7 +37,7 @@ QString Summary(const TCommandLine& line)
     case TCommandLine::TKind::MergeDir: break;
     }
     const TMergeRequest& m = line.kind == TCommandLine::TKind::Merge ? line.merge : line.mergeDir.merge;
-    const auto colour = [](const TColouring& c) {
+    const auto color = [](const TColoring& c) {
         return QStringLiteral("%1%2%3").arg(c.on ? "on " : "", c.colorText, c.top ? " top" : "");
     };
     QString text =
@@ -48,7 +48,7 @@ QString Summary(const TCommandLine& line)
                  m.order == TMergeOrder::Srt1Srt2 ? "1/2" : "2/1", m.renumber ? "1" : "0", m.byTime ? "time" : "number",
                  m.sync ? " sync" : "")
             .arg(m.timing)
-            .arg(colour(m.colours.srt1), colour(m.colours.srt2), m.colours.inlineForm ? " inline" : "")
+            .arg(color(m.colors.srt1), color(m.colors.srt2), m.colors.inlineForm ? " inline" : "")
             .arg(m.format == TOutputFormat::Srt ? QStringLiteral("srt")
                      : m.format == TOutputFormat::Ass
                      ? QStringLiteral("ass %1 %2/%3").arg(m.look.font).arg(m.look.sizes[0]).arg(m.look.sizes[1])

@@ -43,7 +43,7 @@ private slots:
     {
         QTest::addColumn<QString>("lead");
         QTest::addColumn<QString>("follow");
-        QTest::addColumn<bool>("colour");
+        QTest::addColumn<bool>("color");
         QTest::addColumn<QString>("output");
         const QString Y = QStringLiteral("<font color=\"#FFFF80\">");
         const QString W = QStringLiteral("<font color=\"#FFFFFF\">");
@@ -93,7 +93,7 @@ private slots:
         // "SRT 1 / SRT 2" in colour form does with both boxes ticked.
         QFETCH(QString, lead);
         QFETCH(QString, follow);
-        QFETCH(bool, colour);
+        QFETCH(bool, color);
         QFETCH(QString, output);
         TPaneLines leadPane, followPane, out;
         Fill(leadPane, lead);
@@ -101,7 +101,7 @@ private slots:
         if (!follow.isEmpty() && !follow.endsWith(u'|'))
             followPane.SetUserText(QString(follow).replace(u'|', u'\n'));
         TRecordingProgress progress;
-        const TMergeForm form = colour ? TMergeForm::Colour : TMergeForm::Plain;
+        const TMergeForm form = color ? TMergeForm::Color : TMergeForm::Plain;
         MergeBilingual(leadPane, followPane, out, form, {true, kWhite}, {true, kYellow}, progress);
         QCOMPARE(Bars(out), output);
         // The command line's merge, handed on in pieces, makes the same lines.
@@ -117,23 +117,23 @@ private slots:
         QTest::addColumn<QString>("status");  // the last status text
         const QString Y = QStringLiteral("<font color=\"#FFFF80\">");
         const QString W = QStringLiteral("<font color=\"#FFFFFF\">");
-        const int plain = int(TMergeForm::Plain), colour = int(TMergeForm::Colour), inlined = int(TMergeForm::Inline);
+        const int plain = int(TMergeForm::Plain), color = int(TMergeForm::Color), inlined = int(TMergeForm::Inline);
         QTest::newRow("follow longer, plain") << "1|t|a|"
                                               << "1|u|A||2|v|B||3|w|C|" << plain << "1|t|a|A||2|v|B||3|w|C|"
                                               << "Step 3: 3";
         QTest::newRow("follow longer, colour numbers on")
             << "1|t|a|"
-            << "1|u|A||2|v|B||3|w|C|" << colour
+            << "1|u|A||2|v|B||3|w|C|" << color
             << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>||3|v|" + Y + "B</font>||4|w|" + Y + "C</font>|"
             << "Step 3: 4";
         QTest::newRow("lead longer, colour numbers on")
             << "1|t|a||2|t|b||3|t|c|"
-            << "1|u|A|" << colour
+            << "1|u|A|" << color
             << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>||3|t|" + W + "b</font>||4|t|" + W + "c</font>|"
             << "Step 3: 5";
         QTest::newRow("tail text ended by the next number closes its tag")
             << "1|t|a|"
-            << "1|u|A||2|v|B|3|w|C" << colour
+            << "1|u|A||2|v|B|3|w|C" << color
             << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>||3|v|" + Y + "B</font>||4|w|" + Y + "C</font>|"
             << "Step 3: 4";
         QTest::newRow("inline tail in its own colour")
@@ -190,7 +190,7 @@ private slots:
                 follow.Add(QString::number(n + 1));  // ends the follow text
             follow.Add(QString());
         }
-        for (const TMergeForm form : {TMergeForm::Plain, TMergeForm::Colour}) {
+        for (const TMergeForm form : {TMergeForm::Plain, TMergeForm::Color}) {
             TPaneLines whole(TPaneLines::kUnlimited);
             TRecordingProgress progress;
             MergeBilingual(lead, follow, whole, form, {true, kWhite}, {true, kYellow}, progress);

@@ -37,8 +37,8 @@ TBilingualLayout Layout(int first, int top)
     TBilingualLayout layout;
     layout.first = first;
     layout.top = top;
-    layout.colours[0] = QStringLiteral("#FFFF80");
-    layout.colours[1] = QStringLiteral("#80FFFF");
+    layout.colors[0] = QStringLiteral("#FFFF80");
+    layout.colors[1] = QStringLiteral("#80FFFF");
     return layout;
 }
 

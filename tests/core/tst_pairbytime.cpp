@@ -89,7 +89,7 @@ private slots:
     {
         QTest::addColumn<QString>("lead");
         QTest::addColumn<QString>("follow");
-        QTest::addColumn<bool>("colour");
+        QTest::addColumn<bool>("color");
         QTest::addColumn<QString>("merged");
         QTest::newRow("same timing, plain") << "1|1-2|a||2|3-4|b"
                                             << "1|1-2|x||2|3-4|y" << false << "1|1-2|a|x||2|3-4|b|y|";
@@ -142,9 +142,9 @@ private slots:
     {
         QFETCH(QString, lead);
         QFETCH(QString, follow);
-        QFETCH(bool, colour);
+        QFETCH(bool, color);
         QFETCH(QString, merged);
-        QCOMPARE(Merged(lead, follow, colour ? TMergeForm::Colour : TMergeForm::Plain), Timed(merged));
+        QCOMPARE(Merged(lead, follow, color ? TMergeForm::Color : TMergeForm::Plain), Timed(merged));
     }
 
     void mergeWithTimeMap()

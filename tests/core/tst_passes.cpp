@@ -32,14 +32,14 @@ public:
         calls << QStringLiteral("untick CheckBox1");
         byNumber = false;
     }
-    TColourSettings ColourSettings() override
+    TColorSettings ColorSettings() override
     {
         calls << QStringLiteral("read colours");
-        return colours;
+        return colors;
     }
 
     bool byNumber = true;
-    TColourSettings colours{{false, QStringLiteral("#FFFF80")}, {false, QStringLiteral("#FFFFFF")}};
+    TColorSettings colors{{false, QStringLiteral("#FFFF80")}, {false, QStringLiteral("#FFFFFF")}};
     QStringList calls;
     QString lastProgress;
 };
@@ -227,7 +227,7 @@ private slots:
         output.Add(QStringLiteral("old text goes"));
         TRecordingHost host;
         host.byNumber = false;
-        host.colours = {{color1, kYellow}, {color2, kWhite}};
+        host.colors = {{color1, kYellow}, {color2, kWhite}};
         BuildNewSrt(TMergeOrder(order), TPanes{srt1, srt2, output}, host);
         QCOMPARE(Lines(output), FixtureLines(expected.toUtf8().constData()));
         QVERIFY(output.EndsWithLineBreak());

@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(ColorToHexRGB(color), hex);
     }
 
-    void startColours()
+    void startColors()
     {
         QCOMPARE(ColorTagText(kShape1StartColor), QStringLiteral("#FFFF80"));
         QCOMPARE(ColorTagText(kShape2StartColor), QStringLiteral("#FFFFFF"));

@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(Messages(), 0);
     }
 
-    void mergeColourForms_data()
+    void mergeColorForms_data()
     {
         QTest::addColumn<bool>("order12");
         QTest::addColumn<bool>("color1");
@@ -251,7 +251,7 @@ private slots:
         QTest::newRow("1/2, both") << true << true << true << "merge-example.colour-1-2-both.srt";
         QTest::newRow("2/1, SRT 1") << false << true << false << "merge-example.colour-2-1-color1.srt";
     }
-    void mergeColourForms()
+    void mergeColorForms()
     {
         QFETCH(bool, order12);
         QFETCH(bool, color1);
@@ -586,7 +586,7 @@ private slots:
         QVERIFY(textEnter.isAccepted());
     }
 
-    void pickColours()
+    void pickColors()
     {
         TForm1& f = Form();
         // Any mouse button opens the picker, with the swatch's colour.
@@ -605,7 +605,7 @@ private slots:
         QCOMPARE(Messages(), 0);
     }
 
-    void swapColours()
+    void swapColors()
     {
         TForm1& f = Form();
         f.CheckBoxColor1->setChecked(true);
