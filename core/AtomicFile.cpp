@@ -158,36 +158,32 @@ TAtomicFile::TAtomicFile(const QString& path, bool replace) : m_path(path), m_re
 
     QByteArray folder;
     SplitPath(m_target, folder, m_name);
-    m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder < 0)
+    m_folder.fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder.fd < 0)
         ThrowCannotCreate(path, SystemText(errno));
     // An unnamed file gets its name through /proc; without it, a named one.
     static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
-    m_fd = canName ? ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    m_fd = canName ? ::openat(m_folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
     if (m_fd >= 0)
         return;
     const int unnamedError = canName ? errno : EOPNOTSUPP;
     if (unnamedError != EOPNOTSUPP && unnamedError != EISDIR && unnamedError != EINVAL && unnamedError != ENOENT) {
-        ::close(m_folder);
         ThrowCannotCreate(path, SystemText(unnamedError));
     }
     // No unnamed files here: a named one, removed on every way out.
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = TemporaryName();
-        Remember(m_folder, name);
-        m_fd = ::openat(m_folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        Remember(m_folder.fd, name);
+        m_fd = ::openat(m_folder.fd, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
             m_temporary = name;
             return;
         }
         const int error = errno;
         Forget(name);
-        if (error != EEXIST) {
-            ::close(m_folder);
+        if (error != EEXIST)
             ThrowCannotCreate(path, SystemText(error));
-        }
     }
-    ::close(m_folder);
     ThrowCannotCreate(path, SystemText(EEXIST));
 }
 
@@ -197,15 +193,13 @@ TAtomicFile::~TAtomicFile()
         RemoveNamed();
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_folder >= 0)
-        ::close(m_folder);
 }
 
 void TAtomicFile::RemoveNamed()
 {
     if (m_temporary.isEmpty())
         return;
-    ::unlinkat(m_folder, m_temporary.constData(), 0);
+    ::unlinkat(m_folder.fd, m_temporary.constData(), 0);
     Forget(m_temporary);
     m_temporary.clear();
 }
@@ -217,7 +211,8 @@ void TAtomicFile::Commit()
         // The unnamed file gets its name by a link, which never replaces.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
         const auto link = [&](const QByteArray& name) {
-            return ::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+            return ::linkat(AT_FDCWD, self.constData(), m_folder.fd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                                               : errno;
         };
         if (!m_replace) {
             const int error = link(m_name);
@@ -229,7 +224,7 @@ void TAtomicFile::Commit()
             // Linked under a name of its own, then renamed over the old file.
             for (int tries = 0;; ++tries) {
                 const QByteArray name = TemporaryName();
-                Remember(m_folder, name);
+                Remember(m_folder.fd, name);
                 const int error = link(name);
                 if (error == 0) {
                     m_temporary = name;
@@ -243,16 +238,17 @@ void TAtomicFile::Commit()
     }
     if (!m_temporary.isEmpty()) {
         if (m_replace) {
-            if (::renameat(m_folder, m_temporary.constData(), m_folder, m_name.constData()) != 0)
+            if (::renameat(m_folder.fd, m_temporary.constData(), m_folder.fd, m_name.constData()) != 0)
                 ThrowWriteFailed();
-        } else if (::renameat2(m_folder, m_temporary.constData(), m_folder, m_name.constData(), RENAME_NOREPLACE) !=
-                   0) {
+        } else if (::renameat2(m_folder.fd, m_temporary.constData(), m_folder.fd, m_name.constData(),
+                               RENAME_NOREPLACE) != 0) {
             int error = errno;
             if (error == EINVAL || error == ENOSYS) {
                 // No such rename here: a link never replaces either.
-                error = ::linkat(m_folder, m_temporary.constData(), m_folder, m_name.constData(), 0) == 0 ? 0 : errno;
+                error =
+                    ::linkat(m_folder.fd, m_temporary.constData(), m_folder.fd, m_name.constData(), 0) == 0 ? 0 : errno;
                 if (error == 0)
-                    ::unlinkat(m_folder, m_temporary.constData(), 0);
+                    ::unlinkat(m_folder.fd, m_temporary.constData(), 0);
             }
             if (error == EEXIST)
                 throw TExistsError(m_path);
@@ -266,7 +262,7 @@ void TAtomicFile::Commit()
     // The new name is durable only once the folder is synced.
     int result;
     do
-        result = ::fsync(m_folder);
+        result = ::fsync(m_folder.fd);
     while (result != 0 && errno == EINTR);
     // Some file systems cannot sync a folder at all: nothing was lost there.
     if (result != 0 && errno != EINVAL && errno != EOPNOTSUPP)

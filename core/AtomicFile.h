@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Errors.h"
+#include "FileAccess.h"
 
 #include <QByteArray>
 #include <QString>
@@ -52,7 +53,7 @@ private:
     QByteArray m_target;     // the file replaced: the path, or where its links lead
     QByteArray m_name;       // the target's name in its folder
     QByteArray m_temporary;  // the temporary file's name in the folder, or none
-    int m_folder = -1;
+    TFd m_folder{-1};        // the target's folder
     int m_fd = -1;
     bool m_replace;
     bool m_committed = false;
