@@ -2,16 +2,11 @@
 #include "Formats.h"
 
 #include "AssReader.h"
-#include "FileName.h"
 #include "WebVttReader.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 
-namespace {
-
-TInputFormat FormatOf(const TFormatChoice& choice, const TPaneLines& pane)
+std::optional<TInputFormat> ChosenFormat(const TFormatChoice& choice, const TPaneLines& text)
 {
     if (choice.format == u"vtt")
         return TInputFormat::WebVtt;
@@ -19,14 +14,12 @@ TInputFormat FormatOf(const TFormatChoice& choice, const TPaneLines& pane)
         return TInputFormat::Ass;
     if (choice.format == u"srt")
         return TInputFormat::Srt;
-    return DetectInputFormat(pane);
+    return DetectedInputFormat(text);
 }
-
-}  // namespace
 
 void ReadInputFormat(const TFormatChoice& choice, const QString& path, TPaneLines& pane, QStringList& notes)
 {
-    const TInputFormat format = FormatOf(choice, pane);
+    const TInputFormat format = ChosenFormat(choice, pane).value_or(TInputFormat::Srt);
     if (format == TInputFormat::Srt)
         return;
     TPaneLines srt(pane.Capacity());
@@ -48,27 +41,4 @@ void ReadInputFormat(const TFormatChoice& choice, const QString& path, TPaneLine
         }
     }
     pane.TakeLines(srt);
-}
-
-bool ReadsAsSrt(const TFormatChoice& choice, const QString& path)
-{
-    if (!choice.format.isEmpty())
-        return choice.format == u"srt";
-    // The first non-blank line decides: what lies within the first 64 KB.
-    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return true;  // the reading tells what is wrong
-    QByteArray head(1 << 16, Qt::Uninitialized);
-    const ssize_t n = ::pread(fd, head.data(), size_t(head.size()), 0);
-    ::close(fd);
-    head.resize(std::max<ssize_t>(0, n));
-    for (const QByteArray& line : head.split('\n')) {
-        const QString text = QString::fromUtf8(line);
-        QStringView view(text);
-        while (!view.isEmpty() && view.front() == QChar(0xFEFF))
-            view = view.sliced(1);
-        if (!view.trimmed().isEmpty())
-            return DetectInputFormat(view) == TInputFormat::Srt;
-    }
-    return true;
 }

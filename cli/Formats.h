@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The command line's reading of WebVTT and ASS/SSA inputs: the format found
 // (or given), the text turned into SRT blocks, and what the user is told.
 
@@ -17,11 +19,11 @@ struct TFormatChoice {
     QString stylesOption;  // the option that names styles, for the hint
 };
 
+// The format the choice names, else the one the text's first non-blank line
+// tells; none while neither tells it (the text has blank lines only).
+std::optional<TInputFormat> ChosenFormat(const TFormatChoice& choice, const TPaneLines& text);
+
 // The decoded text of pane as SRT blocks, in place, when it is WebVTT or
 // ASS; notes gets the warnings (path names the file in them). Throws
 // TCapacityError when the blocks do not fit the pane.
 void ReadInputFormat(const TFormatChoice& choice, const QString& path, TPaneLines& pane, QStringList& notes);
-
-// Whether the file, by its first line, is read as SRT as it stands (the
-// merge that reads as it goes knows no other format).
-bool ReadsAsSrt(const TFormatChoice& choice, const QString& path);

@@ -66,21 +66,6 @@ std::unique_ptr<TBatchSource> OpenSource(const TInput& input, const TInputPlan& 
                                         plan.capacity, plan.chunkBytes);
 }
 
-// The first line of the batch with more than white space and marks.
-bool FirstTextLine(const TPaneLines& batch, QStringView& line)
-{
-    for (int i = 0; i < batch.Count(); ++i) {
-        QStringView view = batch.Get(i);
-        while (!view.isEmpty() && view.front() == QChar(0xFEFF))
-            view = view.sliced(1);
-        if (!view.trimmed().isEmpty()) {
-            line = view;
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 TInputSteps::TInputSteps(const TInput& input, const TInputPlan& plan) : m_input(input), m_plan(plan)
@@ -209,16 +194,13 @@ std::unique_ptr<TPaneLines> TInputSteps::Read()
         // it wait.
         while (!m_formatKnown) {
             std::unique_ptr<TPaneLines> next = Pull();
-            QStringView line;
-            const QString& forced = m_input.format.format;
             if (!next) {
                 m_formatKnown = true;  // blank to the end: SRT, as the reading of a pane finds
                 break;
             }
-            if (!forced.isEmpty() || FirstTextLine(*next, line)) {
+            if (const std::optional<TInputFormat> format = ChosenFormat(m_input.format, *next)) {
                 m_formatKnown = true;
-                const bool srt = forced.isEmpty() ? DetectInputFormat(line) == TInputFormat::Srt : forced == u"srt";
-                if (!srt)
+                if (*format != TInputFormat::Srt)
                     return Gathered(std::move(next));
             }
             m_undecided.push_back(std::move(next));

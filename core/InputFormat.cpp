@@ -17,7 +17,7 @@ TInputFormat DetectInputFormat(QStringView firstLine)
     return TInputFormat::Srt;
 }
 
-TInputFormat DetectInputFormat(const TPaneLines& text)
+std::optional<TInputFormat> DetectedInputFormat(const TPaneLines& text)
 {
     for (int i = 0; i < text.Count(); ++i) {
         QStringView line = text.Get(i);
@@ -26,7 +26,12 @@ TInputFormat DetectInputFormat(const TPaneLines& text)
         if (!IsBlank(line))
             return DetectInputFormat(line);
     }
-    return TInputFormat::Srt;
+    return std::nullopt;
+}
+
+TInputFormat DetectInputFormat(const TPaneLines& text)
+{
+    return DetectedInputFormat(text).value_or(TInputFormat::Srt);
 }
 
 void AppendSrtBlock(TPaneLines& srt, qint64 number, qint64 start, qint64 end, const QStringList& lines)

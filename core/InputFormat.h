@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 // Subtitles in the formats people download, WebVTT and ASS/SSA, are read
 // into the blocks an SRT file gives (number, timing line, text lines, blank
 // line), so that every step after reading works on them as on SRT.
@@ -17,6 +19,8 @@ enum class TInputFormat { Srt, WebVtt, Ass };
 // ("[Script Info]", "[Events]", "[V4+ Styles]", "[V4 Styles]") is ASS; else
 // SRT. A byte-order mark before it is passed over.
 TInputFormat DetectInputFormat(const TPaneLines& text);
+// The same, or none while the text has blank lines only (more may follow).
+std::optional<TInputFormat> DetectedInputFormat(const TPaneLines& text);
 TInputFormat DetectInputFormat(QStringView firstLine);
 
 // One SRT block appended to srt: number, "HH:MM:SS,mmm --> HH:MM:SS,mmm",

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "FileSource.h"
+#include "Inputs.h"
 #include "LineSink.h"
 #include "../core/PaneHelpers.h"
 #include "ReadAhead.h"
@@ -205,6 +206,37 @@ private slots:
         }
         QCOMPARE(ReadBytes(path), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.srt")});
+    }
+
+    void chunksReadAsTheWholeText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray cue = "00:00:01.000 --> 00:00:02.000\nHi\n\n";
+        const QByteArray block = "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n";
+        QTest::newRow("SRT after blank lines") << "\n\n \n" + block + block;
+        QTest::newRow("WebVTT after blank lines over several chunks") << QByteArray(300, '\n') + "WEBVTT\n\n" + cue;
+        // U+3000 is no blank to the reading of a pane: the text is SRT there.
+        QTest::newRow("WebVTT after a line of an ideographic space") << "\xE3\x80\x80\nWEBVTT\n\n" + cue;
+        QTest::newRow("ASS") << QByteArray("[Script Info]\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n"
+                                           "Dialogue: 0,0:00:01.00,0:00:02.00,Default,Hi\n");
+    }
+    void chunksReadAsTheWholeText()
+    {
+        // However the format is told (from the first chunks, or from the
+        // whole text), the same lines come out of the steps.
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        TInput input;
+        input.path = dir.filePath(QStringLiteral("in.srt"));
+        input.encoding = QStringLiteral("utf-8");
+        QVERIFY(WriteBytes(input.path, bytes));
+        TInputPlan chunks;
+        chunks.chunkBytes = 4;
+        TInputPlan whole = chunks;
+        whole.whole = true;
+        TInputSteps inChunks(input, chunks), inWhole(input, whole);
+        QCOMPARE(Lines(*Whole(inChunks)), Lines(*Whole(inWhole)));
+        QVERIFY(!inChunks.Failed() && !inWhole.Failed());
     }
 
     void fileCutWhileMergedFailsTheMerge_data()
