@@ -226,8 +226,6 @@ TMergeRequest FilesMerge(const QString& path1, const QString& path2, const QStri
     TMergeRequest request;
     request.inputs[0].path = path1;
     request.inputs[1].path = path2;
-    for (auto& input : request.inputs)
-        input.encoding = QStringLiteral("utf-8");
     request.out = out;
     request.force = true;
     request.quiet = true;

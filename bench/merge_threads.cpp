@@ -37,10 +37,8 @@ int main(int argc, char** argv)
     tuning.writeApart = which != "one-writer";
     tuning.encoders = which == "one-encoder" ? 1 : tuning.encoders;
     TMergeRequest request;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 2; ++k)
         request.inputs[k].path = QString::fromLocal8Bit(argv[2 + k]);
-        request.inputs[k].encoding = QStringLiteral("utf-8");
-    }
     request.out = QString::fromLocal8Bit(argv[4]);
     request.force = true;
     request.quiet = true;

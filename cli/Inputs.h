@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CleanText.h"
+#include "Decoding.h"
 #include "Formats.h"
 #include "LineBatches.h"
 #include "PairByTime.h"
@@ -23,8 +24,8 @@ std::unique_ptr<TPaneLines> Whole(TBatchSource& source);
 // An input file and how it is read.
 struct TInput {
     QString path;
-    QString encoding;  // utf-8, a code page or auto
-    QString option;    // the option that gives the encoding, for hints
+    QString encoding = kUtf8;  // utf-8 (strict, as the window reads), a code page or auto
+    QString option;            // the option that gives the encoding, for hints
     bool join = false;
     qint64 shift = 0;      // ms added to every time first
     TCleaning cleaning;    // after joining

@@ -31,16 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(WriteBytes(path1, first.toByteArray()));
     FUZZ_CHECK(WriteBytes(path2, second.toByteArray()));
 
-    TMergeRequest request;
+    TMergeRequest request = FilesMerge(path1, path2, dir.filePath(QStringLiteral("out.srt")));
     request.renumber = (options & 1) == 0;
     request.order = options & 2 ? TMergeOrder::Srt2Srt1 : TMergeOrder::Srt1Srt2;
     request.colors = {{bool(options & 4), QStringLiteral("#FFFF80")}, {bool(options & 8), QStringLiteral("#FFFFFF")}};
-    request.quiet = true;
-    request.force = true;
-    for (int k = 0; k < 2; ++k) {
-        request.inputs[k].path = k == 0 ? path1 : path2;
-        request.inputs[k].encoding = QStringLiteral("utf-8");
-    }
     TMergeTuning tuning;
     tuning.capacity = 2000;  // small enough for inputs to pass it
     tuning.chunkBytes = 1 + (options >> 5) * 5;
@@ -56,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         usualMerges = false;
     }
 
-    request.out = dir.filePath(QStringLiteral("out.srt"));
     FUZZ_CHECK(WriteBytes(request.out, "old"));
     bool merged = true;
     try {

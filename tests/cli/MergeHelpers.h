@@ -2,8 +2,22 @@
 #pragma once
 
 #include "../core/PaneHelpers.h"
+#include "Commands.h"
 #include "Merge.h"
 #include "SubtitleSave.h"
+
+// The command line's merge of two UTF-8 files into out, over an old one,
+// without warnings.
+inline TMergeRequest FilesMerge(const QString& path1, const QString& path2, const QString& out)
+{
+    TMergeRequest request;
+    request.inputs[0].path = path1;
+    request.inputs[1].path = path2;
+    request.out = out;
+    request.force = true;
+    request.quiet = true;
+    return request;
+}
 
 // The merge as the window makes it: both files read into panes, renumbered,
 // merged into a pane (of no limit) and saved to the file.

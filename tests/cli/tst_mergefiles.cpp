@@ -65,14 +65,7 @@ QString MergeFiles(const QString& path1, const QString& path2, bool renumber, co
                    const TColorSettings& colors, qsizetype capacity = TPaneLines::kDefaultCapacity,
                    qint64 chunk = kLoadChunkBytes, bool threads = true)
 {
-    TMergeRequest request;
-    request.inputs[0].path = path1;
-    request.inputs[1].path = path2;
-    for (TInput& input : request.inputs)
-        input.encoding = QStringLiteral("utf-8");
-    request.out = out;
-    request.force = true;
-    request.quiet = true;
+    TMergeRequest request = FilesMerge(path1, path2, out);
     request.renumber = renumber;
     request.order = order;
     request.colors = colors;

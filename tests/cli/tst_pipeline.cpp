@@ -9,6 +9,7 @@
 #include "Inputs.h"
 #include "LineSink.h"
 #include "../core/PaneHelpers.h"
+#include "MergeHelpers.h"
 #include "ReadAhead.h"
 #include "WriteBehind.h"
 
@@ -228,7 +229,6 @@ private slots:
         QTemporaryDir dir;
         TInput input;
         input.path = dir.filePath(QStringLiteral("in.srt"));
-        input.encoding = QStringLiteral("utf-8");
         QVERIFY(WriteBytes(input.path, bytes));
         TInputPlan chunks;
         chunks.chunkBytes = 4;
@@ -255,14 +255,9 @@ private slots:
         QFETCH(bool, threads);
         QFETCH(int, reads);
         QTemporaryDir dir;
-        TMergeRequest request;
-        request.inputs[0].path = dir.filePath(QStringLiteral("live.srt"));
-        request.inputs[1].path = dir.filePath(QStringLiteral("other.srt"));
-        for (TInput& input : request.inputs)
-            input.encoding = QStringLiteral("utf-8");
-        request.out = dir.filePath(QStringLiteral("out.srt"));
-        request.force = true;
-        request.quiet = true;
+        const TMergeRequest request =
+            FilesMerge(dir.filePath(QStringLiteral("live.srt")), dir.filePath(QStringLiteral("other.srt")),
+                       dir.filePath(QStringLiteral("out.srt")));
         QVERIFY(WriteBytes(request.inputs[0].path, Film(6000, QStringLiteral("Hello"))));
         QVERIFY(WriteBytes(request.inputs[1].path, Film(6000, QStringLiteral("Привет"))));
         QVERIFY(WriteBytes(request.out, "old"));
