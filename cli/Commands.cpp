@@ -3,7 +3,6 @@
 
 #include "AssWriter.h"
 #include "AtomicFile.h"
-#include "Decoding.h"
 #include "Episodes.h"
 #include "Errors.h"
 #include "Failures.h"
@@ -14,7 +13,6 @@
 #include "FileAccess.h"
 #include "FileName.h"
 #include "PairByTime.h"
-#include "SubtitleFile.h"
 #include "SubtitleSave.h"
 #include "TPaneLines.h"
 #include "Threads.h"
@@ -24,15 +22,12 @@
 #include "VttWriter.h"
 
 #include <QStringList>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <dirent.h>
 #include <sched.h>

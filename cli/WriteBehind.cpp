@@ -24,8 +24,9 @@ TWriteBehind::TWriteBehind(std::unique_ptr<TEncodedSink> sink, int encoders, boo
 
 TWriteBehind::~TWriteBehind()
 {
-    // What waits is still written, to a file that is never put in place.
-    CloseLines();
+    // Left before Finish: the file is never put in place, so what waits
+    // need not be written; the threads end at once.
+    StopAll();
 }
 
 void TWriteBehind::CloseLines()
@@ -43,8 +44,17 @@ void TWriteBehind::Fail()
             m_failure = std::current_exception();
     }
     m_failed = true;  // after the failure is there to be thrown
-    for (auto& lines : m_lines)
+    StopAll();
+}
+
+// No thread takes more: what waits is dropped, an encoder waiting for lines
+// is told there are none, and the writer's queues take no more bytes.
+void TWriteBehind::StopAll()
+{
+    for (auto& lines : m_lines) {
         lines->Stop();
+        lines->Close();
+    }
     for (auto& bytes : m_bytes)
         bytes->Stop();
 }

@@ -32,6 +32,7 @@ private:
     void Encode(int encoder);
     void Write();
     void Fail();
+    void StopAll();
     void ThrowFailure();
     void CloseLines();
 
