@@ -5,6 +5,19 @@
 
 #include <new>
 
+std::exception_ptr NamedAfter(const QString& file, const std::exception_ptr& failure, const QString& hint)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TExistsError&) {
+    } catch (const TNamedError&) {
+    } catch (const TError& error) {
+        return std::make_exception_ptr(TNamedError(file, error, hint));
+    } catch (...) {
+    }
+    return failure;
+}
+
 QString ExistsText(const TExistsError& error)
 {
     return QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(error.Path());

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 
 // How the commands tell a failure: the file it concerns, a hint where there
@@ -29,18 +30,18 @@ private:
 
 inline const QString kStandardOutputName = QStringLiteral("standard output");
 
+// The failure as one of file: a TError not named yet gets the file (and
+// the hint); any other stays as it is (TExistsError names its file itself).
+std::exception_ptr NamedAfter(const QString& file, const std::exception_ptr& failure, const QString& hint = {});
+
 // Runs step, telling its failure as one of file.
 template <class TStep>
 void Named(const QString& file, TStep&& step)
 {
     try {
         step();
-    } catch (const TExistsError&) {
-        throw;  // it names its file itself
-    } catch (const TNamedError&) {
-        throw;
-    } catch (const TError& error) {
-        throw TNamedError(file, error);
+    } catch (...) {
+        std::rethrow_exception(NamedAfter(file, std::current_exception()));
     }
 }
 

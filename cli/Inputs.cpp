@@ -88,42 +88,29 @@ void TInputSteps::FailReading(const std::exception_ptr& failure)
 {
     if (m_reading && !m_readingIsRoom)
         return;  // the first failure stands, unless it was the lack of room
+    bool room = false, notDecoded = false;
     try {
         std::rethrow_exception(failure);
-    } catch (const TDecodeError& error) {
-        const bool notUtf8 = m_input.encoding == kUtf8;
-        m_reading = std::make_exception_ptr(TNamedError(
-            m_input.path, error,
-            notUtf8 ? QStringLiteral("the file is not UTF-8; try %1 auto").arg(m_input.option) : QString()));
-        m_readingIsRoom = false;
-    } catch (const TCapacityError& error) {
-        if (m_reading)
-            return;
-        m_reading = std::make_exception_ptr(TNamedError(m_input.path, error));
-        m_readingIsRoom = true;
-    } catch (const TNamedError&) {
-        m_reading = std::current_exception();
-        m_readingIsRoom = false;
-    } catch (const TError& error) {
-        m_reading = std::make_exception_ptr(TNamedError(m_input.path, error));
-        m_readingIsRoom = false;
+    } catch (const TCapacityError&) {
+        room = true;
+    } catch (const TDecodeError&) {
+        notDecoded = true;
     } catch (...) {
-        m_reading = std::current_exception();
-        m_readingIsRoom = false;
     }
+    if (room && m_reading)
+        return;
+    // A file that is not UTF-8, read as UTF-8, gets the hint of the option
+    // that reads it otherwise.
+    const bool notUtf8 = notDecoded && m_input.encoding == kUtf8;
+    m_reading =
+        NamedAfter(m_input.path, failure,
+                   notUtf8 ? QStringLiteral("the file is not UTF-8; try %1 auto").arg(m_input.option) : QString());
+    m_readingIsRoom = room;
 }
 
 void TInputSteps::FailRenumbering(const std::exception_ptr& failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const TNamedError&) {
-        m_renumbering = std::current_exception();
-    } catch (const TError& error) {
-        m_renumbering = std::make_exception_ptr(TNamedError(m_input.path, error));
-    } catch (...) {
-        m_renumbering = std::current_exception();
-    }
+    m_renumbering = NamedAfter(m_input.path, failure);
 }
 
 std::unique_ptr<TPaneLines> TInputSteps::Pull()
