@@ -11,8 +11,7 @@
 
 #include <unistd.h>
 
-void AppendLinesUtf8(QByteArray& out, const TPaneLines& pane, int& next, int end, qsizetype limit,
-                     QByteArrayView lineBreak)
+void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit, QByteArrayView lineBreak)
 {
     // Writes straight into out's room, which grows now and then rather
     // than once per line.
@@ -21,7 +20,7 @@ void AppendLinesUtf8(QByteArray& out, const TPaneLines& pane, int& next, int end
     qsizetype used = out.size();
     char* base = out.data();
     qsizetype room = out.size();
-    while (next < end && used < limit) {
+    while (next < count && used < limit) {
         const QStringView line = pane.Get(next);
         const qsizetype most = line.size() * 3 + breakSize;
         if (room - used < most) {
@@ -39,11 +38,6 @@ void AppendLinesUtf8(QByteArray& out, const TPaneLines& pane, int& next, int end
         used = o - base;
     }
     out.resize(used);
-}
-
-void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit, QByteArrayView lineBreak)
-{
-    AppendLinesUtf8(out, pane, next, pane.Count(), limit, lineBreak);
 }
 
 bool SyncData(int fd)

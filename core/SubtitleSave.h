@@ -31,9 +31,6 @@ void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace 
 // least limit bytes or the pane is done; moves next on. An unpaired
 // surrogate becomes U+FFFD.
 void AppendPaneUtf8(QByteArray& out, const TPaneLines& pane, int& next, qsizetype limit, QByteArrayView lineBreak);
-// The same for the lines before end alone.
-void AppendLinesUtf8(QByteArray& out, const TPaneLines& pane, int& next, int end, qsizetype limit,
-                     QByteArrayView lineBreak);
 
 // Syncs the data written to fd: false when the system tells a lost write.
 bool SyncData(int fd);
