@@ -116,10 +116,11 @@ void WarnAboutNumberPairing(const std::vector<TTiming>& lead, const std::vector<
 // Runs command, telling whatever failure ends it.
 int Reported(const std::function<void()>& command)
 {
-    const QStringList failure = Failure(command);
+    bool usage = false;
+    const QStringList failure = Failure(command, &usage);
     for (const QString& line : failure)
         PrintErr(QStringLiteral("srtpair-cli: ") + line);
-    return failure.isEmpty() ? 0 : kExitFailure;
+    return failure.isEmpty() ? 0 : usage ? kExitUsage : kExitFailure;
 }
 
 // Runs a step of writing the output out, telling its failure as one of it.

@@ -11,6 +11,7 @@ std::exception_ptr NamedAfter(const QString& file, const std::exception_ptr& fai
         std::rethrow_exception(failure);
     } catch (const TExistsError&) {
     } catch (const TNamedError&) {
+    } catch (const TUsageError&) {
     } catch (const TError& error) {
         return std::make_exception_ptr(TNamedError(file, error, hint));
     } catch (...) {
@@ -23,8 +24,10 @@ QString ExistsText(const TExistsError& error)
     return QStringLiteral("\"%1\" exists; use --force to overwrite it").arg(error.Path());
 }
 
-QStringList Failure(const std::function<void()>& command)
+QStringList Failure(const std::function<void()>& command, bool* usage)
 {
+    if (usage)
+        *usage = false;
     try {
         command();
         return {};
@@ -37,6 +40,10 @@ QStringList Failure(const std::function<void()>& command)
         if (!error.Hint().isEmpty())
             lines << QStringLiteral("hint: ") + error.Hint();
         return lines;
+    } catch (const TUsageError& error) {
+        if (usage)
+            *usage = true;
+        return {error.Description()};
     } catch (const TError& error) {
         return {error.Description()};
     }

@@ -28,6 +28,13 @@ private:
     QString m_hint;
 };
 
+// What the user asked cannot be done with these inputs (a style the file
+// does not have): told as wrong usage, not named after a file.
+class TUsageError : public TError {
+public:
+    using TError::TError;
+};
+
 inline const QString kStandardOutputName = QStringLiteral("standard output");
 
 // The failure as one of file: a TError not named yet gets the file (and
@@ -49,5 +56,6 @@ void Named(const QString& file, TStep&& step)
 QString ExistsText(const TExistsError& error);
 
 // Runs command; what ends it, told as lines without the program's name,
-// empty when it succeeded.
-QStringList Failure(const std::function<void()>& command);
+// empty when it succeeded. usage, when given, tells whether it was a
+// TUsageError.
+QStringList Failure(const std::function<void()>& command, bool* usage = nullptr);

@@ -2,9 +2,82 @@
 #include "Formats.h"
 
 #include "AssReader.h"
+#include "Errors.h"
+#include "Failures.h"
 #include "WebVttReader.h"
 
 #include <algorithm>
+
+namespace {
+
+QString Counted(qint64 count, const char* noun)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun), QLatin1String(count == 1 ? "" : "s"));
+}
+
+void WarnAboutWebVtt(const TWebVttRead& read, const TFormatChoice& choice, const QString& path, const TPaneLines& text,
+                     QStringList& notes)
+{
+    if (read.timestampMap)
+        notes << QStringLiteral("warning: %1: X-TIMESTAMP-MAP is ignored; the times are read as they stand").arg(path);
+    if (read.untimed > 0)
+        notes << QStringLiteral("warning: %1: %2 not read: %3 not WebVTT's (line %4: \"%5\")")
+                     .arg(choice.name, Counted(read.untimed, "cue"),
+                          read.untimed == 1 ? QStringLiteral("its timing line is")
+                                            : QStringLiteral("their timing lines are"))
+                     .arg(read.firstUntimed + 1)
+                     .arg(text.Get(read.firstUntimed).trimmed());
+}
+
+void WarnAboutAss(const TAssRead& read, const TFormatChoice& choice, QStringList& notes)
+{
+    for (const auto& [missing, events] : read.unreadByFormat)
+        notes << QStringLiteral("warning: %1: the [Events] Format names no %2; its %3 %4 not read")
+                     .arg(choice.name, missing, Counted(events, "event"),
+                          events == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    int unread = 0;
+    QStringList why;
+    for (const auto& [reason, lines] : read.unread) {
+        unread += lines;
+        why << (read.unread.size() == 1 ? reason : QStringLiteral("%1 (%2)").arg(reason).arg(lines));
+    }
+    if (unread > 0)
+        notes << QStringLiteral("warning: %1: %2 %3 not read: %4")
+                     .arg(choice.name, Counted(unread, "line"),
+                          unread == 1 ? QStringLiteral("was") : QStringLiteral("were"), why.join(QStringLiteral(", ")));
+    if (read.styles.size() > 1 && choice.styles.isEmpty()) {
+        std::vector<std::pair<QString, int>> styles(read.styles.begin(), read.styles.end());
+        std::stable_sort(styles.begin(), styles.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        QStringList listed;
+        for (const auto& [style, count] : styles)
+            listed << QStringLiteral("%1 %2").arg(style).arg(count);
+        notes << QStringLiteral("%1: styles %2; keep some with %3")
+                     .arg(choice.name, listed.join(QStringLiteral(", ")), choice.stylesOption);
+    }
+}
+
+// Styles asked for of which the file has none are wrong usage: nothing of
+// it would be kept. One of several missing is not (a season's files need
+// not all have an opening song's style).
+void CheckKeptStyles(const TAssRead& read, const TFormatChoice& choice)
+{
+    QStringList present;
+    for (const auto& [style, count] : read.styles)
+        present << style;
+    for (const QString& wanted : choice.styles)
+        if (present.contains(wanted, Qt::CaseInsensitive))
+            return;
+    if (choice.styles.isEmpty())
+        return;
+    throw TUsageError(QStringLiteral("%1 has no style %2 (%3)")
+                          .arg(choice.name, choice.styles.join(QStringLiteral(", ")),
+                               present.isEmpty()
+                                   ? QStringLiteral("it has no dialogue")
+                                   : QStringLiteral("its styles: ") + present.join(QStringLiteral(", "))));
+}
+
+}  // namespace
 
 std::optional<TInputFormat> ChosenFormat(const TFormatChoice& choice, const TPaneLines& text)
 {
@@ -17,28 +90,28 @@ std::optional<TInputFormat> ChosenFormat(const TFormatChoice& choice, const TPan
     return DetectedInputFormat(text);
 }
 
-void ReadInputFormat(const TFormatChoice& choice, const QString& path, TPaneLines& pane, QStringList& notes)
+int ReadInputFormat(const TFormatChoice& choice, const QString& path, TPaneLines& pane, QStringList& notes)
 {
     const TInputFormat format = ChosenFormat(choice, pane).value_or(TInputFormat::Srt);
     if (format == TInputFormat::Srt)
-        return;
+        return 0;
     TPaneLines srt(pane.Capacity());
+    int clamped = 0;
     if (format == TInputFormat::WebVtt) {
-        if (ReadWebVtt(pane, srt).timestampMap)
-            notes << QStringLiteral("warning: %1: X-TIMESTAMP-MAP is ignored; the times are read as they stand")
-                         .arg(path);
+        const TWebVttRead read = ReadWebVtt(pane, srt);
+        WarnAboutWebVtt(read, choice, path, pane, notes);
+        clamped = read.clamped;
     } else {
         const TAssRead read = ReadAss(pane, srt, choice.styles);
-        if (read.styles.size() > 1 && choice.styles.isEmpty()) {
-            std::vector<std::pair<QString, int>> styles(read.styles.begin(), read.styles.end());
-            std::stable_sort(styles.begin(), styles.end(),
-                             [](const auto& a, const auto& b) { return a.second > b.second; });
-            QStringList listed;
-            for (const auto& [style, count] : styles)
-                listed << QStringLiteral("%1 %2").arg(style).arg(count);
-            notes << QStringLiteral("%1: styles %2; keep some with %3")
-                         .arg(choice.name, listed.join(QStringLiteral(", ")), choice.stylesOption);
-        }
+        CheckKeptStyles(read, choice);
+        WarnAboutAss(read, choice, notes);
+        clamped = read.clamped;
     }
+    // An empty result would be written as if the file held no subtitle.
+    if (srt.Count() == 0)
+        throw TFileError(format == TInputFormat::WebVtt
+                             ? QStringLiteral("no subtitle could be read from this WebVTT file")
+                             : QStringLiteral("no subtitle could be read from this ASS file"));
     pane.TakeLines(srt);
+    return clamped;
 }

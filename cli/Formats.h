@@ -24,6 +24,8 @@ struct TFormatChoice {
 std::optional<TInputFormat> ChosenFormat(const TFormatChoice& choice, const TPaneLines& text);
 
 // The decoded text of pane as SRT blocks, in place, when it is WebVTT or
-// ASS; notes gets the warnings (path names the file in them). Throws
-// TCapacityError when the blocks do not fit the pane.
-void ReadInputFormat(const TFormatChoice& choice, const QString& path, TPaneLines& pane, QStringList& notes);
+// ASS; notes gets the warnings (path names the file in them). Returns how
+// many times were past the latest a timing line holds. Throws
+// TCapacityError when the blocks do not fit the pane, TFileError when no
+// subtitle could be read, TUsageError for a style asked that it lacks.
+int ReadInputFormat(const TFormatChoice& choice, const QString& path, TPaneLines& pane, QStringList& notes);

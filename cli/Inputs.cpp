@@ -130,7 +130,7 @@ std::unique_ptr<TPaneLines> TInputSteps::Pull()
 
 void TInputSteps::ReadWhole(TPaneLines& pane)
 {
-    ReadInputFormat(m_input.format, m_input.path, pane, m_notes);
+    m_clamped += ReadInputFormat(m_input.format, m_input.path, pane, m_notes);
     if (m_input.shift != 0)
         m_clamped += ShiftTimings(pane, m_input.shift);
     if (m_input.join)

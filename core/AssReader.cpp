@@ -10,19 +10,49 @@
 
 namespace {
 
-// "h:mm:ss.cc" in milliseconds.
+// Reads up to most ASCII digits at pos into value, which stops growing past
+// limit (so that no number of digits overflows); false when there is none.
+bool ReadNumber(QStringView s, qsizetype& pos, int most, qint64 limit, qint64& value)
+{
+    const qsizetype from = pos;
+    value = 0;
+    while (pos < s.size() && pos - from < most && s[pos].unicode() >= u'0' && s[pos].unicode() <= u'9') {
+        value = std::min(limit, value * 10 + (s[pos].unicode() - u'0'));
+        ++pos;
+    }
+    return pos > from;
+}
+
+// "h:mm:ss.cc" in milliseconds, the fraction of 1-3 digits or none (whole
+// seconds); a negative time is 0, and hours past what a timing line holds
+// stay past it, for the timing line to tell.
 bool ReadAssTime(QStringView s, qint64& ms)
 {
-    static const QRegularExpression time(QStringLiteral("^\\s*(\\d+):(\\d{1,2}):(\\d{1,2})[.:](\\d{1,3})\\s*$"));
-    const QRegularExpressionMatch match = time.match(s.toString());
-    if (!match.hasMatch())
+    s = TrimmedView(s);
+    qsizetype pos = 0;
+    const bool negative = pos < s.size() && s[pos] == u'-';
+    if (negative)
+        ++pos;
+    constexpr qint64 kMostHours = 1'000'000;
+    qint64 hours = 0, minutes = 0, seconds = 0, fraction = 0;
+    if (!ReadNumber(s, pos, int(s.size()), kMostHours, hours) || pos >= s.size() || s[pos] != u':')
         return false;
-    const QString fraction = match.captured(4);
-    const qint64 part = fraction.toLongLong() * (fraction.size() == 1 ? 100 : fraction.size() == 2 ? 10 : 1);
-    ms =
-        ((match.captured(1).toLongLong() * 60 + match.captured(2).toLongLong()) * 60 + match.captured(3).toLongLong()) *
-            1000 +
-        part;
+    ++pos;
+    if (!ReadNumber(s, pos, 2, 99, minutes) || pos >= s.size() || s[pos] != u':')
+        return false;
+    ++pos;
+    if (!ReadNumber(s, pos, 2, 99, seconds))
+        return false;
+    if (pos < s.size() && (s[pos] == u'.' || s[pos] == u':')) {
+        ++pos;
+        const qsizetype from = pos;
+        if (!ReadNumber(s, pos, 3, 999, fraction))
+            return false;
+        fraction *= pos - from == 1 ? 100 : pos - from == 2 ? 10 : 1;
+    }
+    if (pos != s.size())
+        return false;
+    ms = negative ? 0 : ((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction;
     return true;
 }
 
@@ -32,53 +62,98 @@ struct TEvent {
     QStringList lines;
 };
 
-}  // namespace
+// The fields of the Dialogue lines that follow a Format line.
+struct TFields {
+    int start = 1, end = 2, style = 3, text = 9, count = 10;
+    QString missing;  // "Start", "End or Text": what the Format line does not name
+};
 
-QStringList AssEventLines(QStringView text)
+TFields ReadFormat(QStringView value)
 {
-    static const QRegularExpression block(QStringLiteral("\\{([^}]*)\\}"));
+    TFields fields;
+    const QList<QStringView> names = value.split(u',');
+    fields.count = int(names.size());
+    fields.start = fields.end = fields.style = fields.text = -1;
+    for (int f = 0; f < fields.count; ++f) {
+        const QStringView name = TrimmedView(names[f]);
+        for (auto [field, wanted] : {std::pair{&fields.start, u"Start"}, std::pair{&fields.end, u"End"},
+                                     std::pair{&fields.style, u"Style"}, std::pair{&fields.text, u"Text"}})
+            if (*field < 0 && name.compare(QStringView(wanted), Qt::CaseInsensitive) == 0)
+                *field = f;
+    }
+    QStringList missing;
+    if (fields.start < 0)
+        missing << QStringLiteral("Start");
+    if (fields.end < 0)
+        missing << QStringLiteral("End");
+    if (fields.text < 0)
+        missing << QStringLiteral("Text");
+    if (missing.size() > 1)
+        fields.missing =
+            missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + missing.last();
+    else if (!missing.isEmpty())
+        fields.missing = missing.first();
+    return fields;
+}
+
+// The override tags of one block {...} that SRT keeps, added to out.
+void AddOverrides(QStringView block, bool atStart, bool& drawing, QString& out)
+{
     static const QRegularExpression tag(QStringLiteral("\\\\(an|a|[ibus]|p|k[fo]?|K)(\\d*)"));
-    QString out;
-    bool drawing = false;
-    bool first = true;
-    const QString source = text.toString();
-    qsizetype at = 0;
-    const auto plain = [&](QStringView part) {
-        if (drawing)
-            return;
-        for (qsizetype i = 0; i < part.size(); ++i) {
-            if (part[i] == u'\\' && i + 1 < part.size() &&
-                (part[i + 1] == u'N' || part[i + 1] == u'n' || part[i + 1] == u'h')) {
-                out += part[i + 1] == u'h' ? QChar(u' ') : QChar(u'\n');
-                ++i;
-            } else {
-                out += part[i];
-            }
-        }
-    };
-    for (QRegularExpressionMatchIterator it = block.globalMatch(source); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        plain(QStringView(source).sliced(at, match.capturedStart() - at));
-        at = match.capturedEnd();
-        const bool atStart = first && match.capturedStart() == 0;
-        first = false;
-        for (QRegularExpressionMatchIterator tags = tag.globalMatch(match.captured(1)); tags.hasNext();) {
-            const QRegularExpressionMatch t = tags.next();
-            const QString name = t.captured(1);
-            const QString value = t.captured(2);
-            if (name == u"p") {
-                drawing = value.toInt() > 0;
-            } else if (atStart &&
-                       ((name == u"an" && (value == u"7" || value == u"8" || value == u"9")) ||
-                        (name == u"a" && (value == u"5" || value == u"6" || value == u"7")))) {
-                if (!out.startsWith(QStringLiteral("{\\an8}")))
-                    out.prepend(QStringLiteral("{\\an8}"));
-            } else if ((name == u"i" || name == u"b" || name == u"u" || name == u"s") && !value.isEmpty() && !drawing) {
-                out += value.toInt() > 0 ? QStringLiteral("<%1>").arg(name) : QStringLiteral("</%1>").arg(name);
-            }
+    for (QRegularExpressionMatchIterator tags = tag.globalMatch(block); tags.hasNext();) {
+        const QRegularExpressionMatch t = tags.next();
+        const QStringView name = t.capturedView(1);
+        const QStringView value = t.capturedView(2);
+        if (name == u"p") {
+            drawing = value.toInt() > 0;
+        } else if (atStart &&
+                   ((name == u"an" && (value == u"7" || value == u"8" || value == u"9")) ||
+                    (name == u"a" && (value == u"5" || value == u"6" || value == u"7")))) {
+            if (!out.startsWith(QStringLiteral("{\\an8}")))
+                out.prepend(QStringLiteral("{\\an8}"));
+        } else if ((name == u"i" || name == u"b" || name == u"u" || name == u"s") && !value.isEmpty() && !drawing) {
+            out += value.toInt() > 0 ? QStringLiteral("<%1>").arg(name) : QStringLiteral("</%1>").arg(name);
         }
     }
-    plain(QStringView(source).sliced(at));
+}
+
+}  // namespace
+
+QStringList AssEventLines(QStringView text, bool softBreaks)
+{
+    // One scan: a "{" opens an override block up to the next "}" (none: it
+    // is text, and so is every later "{"); an escape "\{" or "\}" is a brace.
+    QString out;
+    bool drawing = false;
+    qsizetype closing = -1;  // the next "}" at or after the scan, or the size when none
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'{') {
+            if (closing < i + 1 && closing != text.size()) {
+                closing = text.indexOf(u'}', i + 1);
+                if (closing < 0)
+                    closing = text.size();
+            }
+            if (closing < text.size()) {
+                AddOverrides(text.sliced(i + 1, closing - i - 1), i == 0, drawing, out);
+                i = closing;
+                continue;
+            }
+        }
+        if (drawing)
+            continue;
+        if (c == u'\\' && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            if (next == u'N' || next == u'n' || next == u'h' || next == u'{' || next == u'}') {
+                out += next == u'N' || (next == u'n' && !softBreaks) ? QChar(u'\n')
+                    : next == u'n' || next == u'h'                   ? QChar(u' ')
+                                                                     : next;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
     // Lines of tags alone (what a break beside a tag leaves) go with their
     // text: an opening one to the line after, a closing one to the line
     // before.
@@ -86,7 +161,7 @@ QStringList AssEventLines(QStringView text)
     QStringList lines;
     QString opening;
     bool hasText = false;
-    for (const QString& part : out.split(u'\n')) {
+    for (const QStringView part : QStringView(out).split(u'\n')) {
         const QString line = TrimmedView(part).toString();
         if (line.isEmpty())
             continue;
@@ -112,9 +187,10 @@ TAssRead ReadAss(const TPaneLines& text, TPaneLines& srt, const QStringList& kep
 {
     TAssRead read;
     std::vector<TEvent> events;
-    bool inEvents = false;
+    bool inEvents = false, seenEvents = false, inScriptInfo = false;
+    bool softBreaks = true;
     // Fields by name, as the Format line orders them; Text takes the rest.
-    int startField = 1, endField = 2, styleField = 3, fields = 10;
+    TFields fields;
     for (int i = 0; i < text.Count(); ++i) {
         QStringView line = text.Get(i);
         while (!line.isEmpty() && line.front() == QChar(0xFEFF))
@@ -122,58 +198,67 @@ TAssRead ReadAss(const TPaneLines& text, TPaneLines& srt, const QStringList& kep
         const QStringView trimmed = TrimmedView(line);
         if (trimmed.startsWith(u'[')) {
             inEvents = trimmed.compare(u"[Events]", Qt::CaseInsensitive) == 0;
+            inScriptInfo = trimmed.compare(u"[Script Info]", Qt::CaseInsensitive) == 0;
+            seenEvents |= inEvents;
             continue;
         }
-        if (!inEvents)
-            continue;
         const qsizetype colon = trimmed.indexOf(u':');
         if (colon < 0)
             continue;
         const QStringView key = TrimmedView(trimmed.first(colon));
         const QStringView value = trimmed.sliced(colon + 1);
-        if (key.compare(u"Format", Qt::CaseInsensitive) == 0) {
-            const QList<QStringView> names = value.split(u',');
-            fields = int(names.size());
-            for (int f = 0; f < fields; ++f) {
-                const QStringView name = TrimmedView(names[f]);
-                if (name.compare(u"Start", Qt::CaseInsensitive) == 0)
-                    startField = f;
-                else if (name.compare(u"End", Qt::CaseInsensitive) == 0)
-                    endField = f;
-                else if (name.compare(u"Style", Qt::CaseInsensitive) == 0)
-                    styleField = f;
-            }
+        if (inScriptInfo && key.compare(u"WrapStyle", Qt::CaseInsensitive) == 0)
+            softBreaks = TrimmedView(value) != u"2";
+        const bool dialogue = key.compare(u"Dialogue", Qt::CaseInsensitive) == 0;
+        if (!inEvents) {
+            if (dialogue)
+                ++read.unread[seenEvents ? QStringLiteral("Dialogue outside [Events]")
+                                         : QStringLiteral("Dialogue before [Events]")];
             continue;
         }
-        if (key.compare(u"Dialogue", Qt::CaseInsensitive) != 0)
+        if (key.compare(u"Format", Qt::CaseInsensitive) == 0) {
+            fields = ReadFormat(value);
+            continue;
+        }
+        if (!dialogue)
             continue;  // Comment: and the rest
-        // The first fields - 1 commas part the fields; the text keeps its own.
+        if (!fields.missing.isEmpty()) {
+            ++read.unreadByFormat[fields.missing];
+            continue;
+        }
+        // The first count - 1 commas part the fields; the last keeps its own.
         QList<QStringView> parts;
         qsizetype from = 0;
-        for (int f = 0; f + 1 < fields; ++f) {
+        for (int f = 0; f + 1 < fields.count; ++f) {
             const qsizetype comma = value.indexOf(u',', from);
             if (comma < 0)
                 break;
             parts << value.sliced(from, comma - from);
             from = comma + 1;
         }
-        if (parts.size() + 1 < fields)
+        if (parts.size() + 1 < fields.count) {
+            ++read.unread[QStringLiteral("Dialogue with too few fields")];
             continue;
+        }
         parts << value.sliced(from);
         TEvent event;
-        if (!ReadAssTime(parts[startField], event.start) || !ReadAssTime(parts[endField], event.end))
+        if (!ReadAssTime(parts[fields.start], event.start) || !ReadAssTime(parts[fields.end], event.end)) {
+            ++read.unread[QStringLiteral("a time that does not read")];
             continue;
-        const QString style = TrimmedView(parts[styleField]).toString();
+        }
+        // An event of no style is shown in the Default one.
+        const QString style =
+            fields.style < 0 ? QStringLiteral("Default") : TrimmedView(parts[fields.style]).toString();
         ++read.styles[style];
         if (!keptStyles.isEmpty() && !keptStyles.contains(style, Qt::CaseInsensitive))
             continue;
-        event.lines = AssEventLines(parts.back());
+        event.lines = AssEventLines(parts[fields.text], softBreaks);
         if (!event.lines.isEmpty())
             events.push_back(std::move(event));
     }
     std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) { return a.start < b.start; });
     qint64 number = 1;
     for (const TEvent& event : events)
-        AppendSrtBlock(srt, number++, event.start, std::max(event.end, event.start), event.lines);
+        AppendSrtBlock(srt, number++, event.start, std::max(event.end, event.start), event.lines, &read.clamped);
     return read;
 }

@@ -34,10 +34,10 @@ TInputFormat DetectInputFormat(const TPaneLines& text)
     return DetectedInputFormat(text).value_or(TInputFormat::Srt);
 }
 
-void AppendSrtBlock(TPaneLines& srt, qint64 number, qint64 start, qint64 end, const QStringList& lines)
+void AppendSrtBlock(TPaneLines& srt, qint64 number, qint64 start, qint64 end, const QStringList& lines, int* clamped)
 {
     srt.Add(QString::number(number));
-    srt.Add(TimingText(start, end));
+    srt.Add(TimingText(start, end, clamped));
     for (const QString& line : lines)
         srt.Add(line);
     srt.Add(QStringView());

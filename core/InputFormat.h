@@ -24,5 +24,7 @@ std::optional<TInputFormat> DetectedInputFormat(const TPaneLines& text);
 TInputFormat DetectInputFormat(QStringView firstLine);
 
 // One SRT block appended to srt: number, "HH:MM:SS,mmm --> HH:MM:SS,mmm",
-// the lines, a blank line.
-void AppendSrtBlock(TPaneLines& srt, qint64 number, qint64 start, qint64 end, const QStringList& lines);
+// the lines, a blank line. clamped, when given, counts the times past the
+// latest a timing line holds, written as that latest.
+void AppendSrtBlock(TPaneLines& srt, qint64 number, qint64 start, qint64 end, const QStringList& lines,
+                    int* clamped = nullptr);

@@ -185,8 +185,13 @@ TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt)
         if (!text.Get(timing).contains(u"-->") && timing + 1 < i)
             ++timing;
         TCue cue;
-        if (!ReadTiming(text.Get(timing), cue))
+        if (!ReadTiming(text.Get(timing), cue)) {
+            if (text.Get(timing).contains(u"-->")) {
+                if (read.untimed++ == 0)
+                    read.firstUntimed = timing;
+            }
             continue;
+        }
         for (int k = timing + 1; k < i; ++k) {
             if (IsBlank(text.Get(k)))
                 continue;
@@ -224,7 +229,7 @@ TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt)
             continue;
         if (cue.top && !cue.lines.front().startsWith(QStringLiteral("{\\an8}")))
             cue.lines.front().prepend(QStringLiteral("{\\an8}"));
-        AppendSrtBlock(srt, number++, cue.start, cue.end, cue.lines);
+        AppendSrtBlock(srt, number++, cue.start, cue.end, cue.lines, &read.clamped);
     }
     return read;
 }

@@ -16,6 +16,9 @@
 
 struct TWebVttRead {
     bool timestampMap = false;  // the header held X-TIMESTAMP-MAP, which is ignored: times are read as they stand
+    int clamped = 0;            // times past 999:59:59,999, written as it
+    int untimed = 0;            // cues not read: their timing line is not one of WebVTT
+    int firstUntimed = -1;      // the index of the first such timing line
 };
 TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt);
 

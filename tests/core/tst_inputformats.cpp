@@ -112,7 +112,7 @@ private slots:
         const QString one = QStringLiteral("1|00:00:01,000 --> 00:00:02,500|");
         QTest::newRow("commas and line breaks in the text")
             << kAssHead + "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Well, yes\\Nand no\\nor\\hso\n"
-            << one + "Well, yes|and no|or so|";
+            << one + "Well, yes|and no or so|";
         QTest::newRow("fields in another order")
             << "[Events]\nFormat: Style, Start, Layer, End, Text\nDialogue: Default,0:00:01.00,0,0:00:02.50,Hi, there\n"
             << one + "Hi, there|";
@@ -139,6 +139,78 @@ private slots:
         QFETCH(QString, ass);
         QFETCH(QString, srt);
         QCOMPARE(ReadAs(TInputFormat::Ass, ass), srt);
+    }
+
+    // What a script holds that cannot be read as it stands is read as a
+    // player shows it, or counted for a warning; nothing is read past the
+    // fields a line has.
+    void assOddities_data()
+    {
+        QTest::addColumn<QString>("ass");
+        QTest::addColumn<QString>("srt");
+        QTest::addColumn<QString>("told");
+        const QString one = QStringLiteral("1|00:00:01,000 --> 00:00:02,000|");
+        const QString line = QStringLiteral("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,");
+        QTest::newRow("escaped braces are braces") << kAssHead + line + "escaped \\{ brace \\}\n"
+                                                   << one + "escaped { brace }|"
+                                                   << "";
+        QTest::newRow("a brace never closed is text") << kAssHead + line + "a {b\n"
+                                                      << one + "a {b|"
+                                                      << "";
+        QTest::newRow("WrapStyle 2 makes \\n a break") << QStringLiteral("[Script Info]\nWrapStyle: 2\n\n[Events]\n") +
+                "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n" + line +
+                "one\\ntwo\n" << one + "one|two|"
+                                                       << "";
+        QTest::newRow("a negative start reads as 0")
+            << kAssHead + "Dialogue: 0,-0:00:01.00,0:00:02.00,Default,,0,0,0,,Hi\n"
+            << "1|00:00:00,000 --> 00:00:02,000|Hi|"
+            << "";
+        QTest::newRow("whole seconds") << kAssHead + "Dialogue: 0,0:00:01,0:00:02,Default,,0,0,0,,Hi\n"
+                                       << one + "Hi|"
+                                       << "";
+        QTest::newRow("huge hours are the latest time")
+            << kAssHead + "Dialogue: 0,999999999999999999:00:00.00,999999999999999999:00:01.00,Default,,0,0,0,,Hi\n"
+            << "1|999:59:59,999 --> 999:59:59,999|Hi|"
+            << "clamped 2";
+        QTest::newRow("a Format without a Style reads the Default")
+            << "[Events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,Hello, you\n"
+            << one + "Hello, you|"
+            << "";
+        QTest::newRow("a Format without Start") << "[Events]\nFormat: End, Text\nDialogue: 0:00:02.00,Hello\n"
+                                                << ""
+                                                << "Start 1";
+        QTest::newRow("Format: Text alone") << "[Events]\nFormat: Text\nDialogue: Hello\nDialogue: Bye\n"
+                                            << ""
+                                            << "Start or End 2";
+        QTest::newRow("a later Format reads again")
+            << "[Events]\nFormat: Text\nDialogue: Hello\nFormat: Start, End, Text\n"
+               "Dialogue: 0:00:01.00,0:00:02.00,Hi\n"
+            << one + "Hi|"
+            << "Start or End 1";
+        QTest::newRow("Dialogue before [Events], too few fields, a bad time")
+            << "[Script Info]\n" + line +
+                "early\n[Events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00\n"
+                "Dialogue: 1:2,0:00:02.00,late\n"
+            << ""
+            << "Dialogue before [Events] 1; Dialogue with too few fields 1; a time that does not read 1";
+    }
+    void assOddities()
+    {
+        QFETCH(QString, ass);
+        QFETCH(QString, srt);
+        QFETCH(QString, told);
+        TPaneLines in, out(TPaneLines::kUnlimited);
+        in.SetText(ass);
+        const TAssRead read = ReadAss(in, out);
+        QCOMPARE(Bars(out), srt);
+        QStringList said;
+        if (read.clamped > 0)
+            said << QStringLiteral("clamped %1").arg(read.clamped);
+        for (const auto& [missing, events] : read.unreadByFormat)
+            said << QStringLiteral("%1 %2").arg(missing).arg(events);
+        for (const auto& [why, lines] : read.unread)
+            said << QStringLiteral("%1 %2").arg(why).arg(lines);
+        QCOMPARE(said.join(QStringLiteral("; ")), told);
     }
 
     void assStyles()
