@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssWriter.h"
 
-#include <QRegularExpression>
+#include "SrtMarkup.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
@@ -33,44 +35,42 @@ QString AssLines(const std::vector<QStringView>& lines)
     return texts.join(QStringLiteral("\\N"));
 }
 
+// "{\anN}", N of 1 to 9.
+bool IsPosition(QStringView tag)
+{
+    return tag.size() == 6 && tag.startsWith(u"{\\an") && tag[4] >= u'1' && tag[4] <= u'9' && tag[5] == u'}';
+}
+
 }  // namespace
 
 QString AssText(QStringView line, bool startsText)
 {
-    static const QRegularExpression markup(QStringLiteral("<(/?)([ibus])>|</?font(?:\\s[^>]*)?>|\\{\\\\[^}]*\\}"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression position(QStringLiteral("^\\{\\\\an[1-9]\\}$"));
     QString text;
-    qsizetype at = 0;
-    const QString source = line.toString();
-    const auto plain = [&text](QStringView part) {
-        for (qsizetype i = 0; i < part.size(); ++i) {
-            const QChar c = part[i];
-            if (c == u'{' || c == u'}') {
-                text += u'\\';
-                text += c;
-            } else if (c == u'\\' && i + 1 < part.size() &&
-                       (part[i + 1] == u'n' || part[i + 1] == u'N' || part[i + 1] == u'h')) {
-                text += u'\\';
-                text += QChar(0x2060);  // a word joiner: libass then shows "\n" as it stands
-            } else {
-                text += c;
-            }
+    TTagScanner tags(line);
+    for (qsizetype i = 0; i < line.size();) {
+        if (const std::optional<TTag> tag = tags.At(i)) {
+            const QStringView written = line.sliced(i, tag->end - i);
+            if (tag->kind == TTagKind::Style)
+                text += QStringLiteral("{\\%1%2}").arg(QChar(tag->style), tag->closing ? u"0" : u"1");
+            else if (tag->kind == TTagKind::Override && startsText && i == 0 && IsPosition(written))
+                text += written;
+            // <font> and other override blocks go: the styles give colour and size.
+            i = tag->end;
+            continue;
         }
-    };
-    for (QRegularExpressionMatchIterator it = markup.globalMatch(source); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        plain(QStringView(source).sliced(at, match.capturedStart() - at));
-        at = match.capturedEnd();
-        const QString tag = match.captured();
-        if (!match.captured(2).isEmpty())
-            text +=
-                QStringLiteral("{\\%1%2}").arg(match.captured(2).toLower(), match.captured(1).isEmpty() ? "1" : "0");
-        else if (startsText && match.capturedStart() == 0 && position.match(tag).hasMatch())
-            text += tag;
-        // <font> and other override blocks go: the styles give colour and size.
+        const QChar c = line[i];
+        if (c == u'{' || c == u'}') {
+            text += u'\\';
+            text += c;
+        } else if (c == u'\\' && i + 1 < line.size() &&
+                   (line[i + 1] == u'n' || line[i + 1] == u'N' || line[i + 1] == u'h')) {
+            text += u'\\';
+            text += QChar(0x2060);  // a word joiner: libass then shows "\n" as it stands
+        } else {
+            text += c;
+        }
+        ++i;
     }
-    plain(QStringView(source).sliced(at));
     return text;
 }
 

@@ -3,42 +3,47 @@
 
 #include "TextRules.h"
 
-#include <QRegularExpression>
+#include "SrtMarkup.h"
 
 #include <vector>
 
 namespace {
 
-bool HasLowerCase(QStringView s)
-{
-    for (QChar c : s)
-        if (c.isLower())
-            return true;
-    return false;
-}
-
 // Removes the spans from open to the next close on the line; with upperOnly,
-// only those whose content has no lower-case letter.
+// only those whose content has no lower-case letter. One scan: the next
+// close and the last lower-case letter before it are each found once.
 bool RemoveSpans(QString& line, QChar open, QChar close, bool upperOnly)
 {
+    const QStringView source = line;
+    QString kept;
     bool changed = false;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype begin = line.indexOf(open, from);
-        if (begin < 0)
-            break;
-        const qsizetype end = line.indexOf(close, begin + 1);
-        if (end < 0)
-            break;
-        if (upperOnly && HasLowerCase(QStringView(line).sliced(begin + 1, end - begin - 1))) {
-            from = begin + 1;
+    qsizetype from = 0;        // the first character not yet kept
+    qsizetype closeAt = -2;    // the next close at or after the scan; -1 when none
+    qsizetype lastLower = -1;  // the last lower-case letter before closeAt
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        if (source[i] != open)
             continue;
+        if (closeAt != -1 && closeAt <= i) {
+            closeAt = source.indexOf(close, i + 1);
+            lastLower = -1;
+            for (qsizetype k = closeAt - 1; closeAt > 0 && k > i && lastLower < 0; --k)
+                if (source[k].isLower())
+                    lastLower = k;
         }
-        line.remove(begin, end - begin + 1);
+        if (closeAt < 0)
+            break;
+        if (upperOnly && lastLower > i)
+            continue;
+        kept += source.sliced(from, i - from);
+        from = closeAt + 1;
+        i = closeAt;
         changed = true;
-        from = begin;
     }
-    return changed;
+    if (!changed)
+        return false;
+    kept += source.sliced(from);
+    line = kept;
+    return true;
 }
 
 // Where the text of the line begins after its leading tags (<i>, <font ...>,
@@ -98,10 +103,18 @@ QString Cleaned(QStringView line, const TCleaning& how)
 
 QString StripFontTags(QStringView line)
 {
-    static const QRegularExpression tag(QStringLiteral("<\\s*/?\\s*font(?:\\s[^>]*)?>"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    QString text = line.toString();
-    text.remove(tag);
+    QString text;
+    TTagScanner tags(line, true);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const std::optional<TTag> tag = line[i] == u'<' ? tags.At(i) : std::nullopt;
+        if (!tag || tag->kind != TTagKind::Font)
+            continue;
+        text += line.sliced(from, i - from);
+        from = tag->end;
+        i = tag->end - 1;
+    }
+    text += line.sliced(from);
     return text;
 }
 

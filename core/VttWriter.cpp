@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VttWriter.h"
 
-#include <QRegularExpression>
+#include "SrtMarkup.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
@@ -28,31 +30,25 @@ bool AsksTop(const std::vector<QStringView>& lines)
 
 QString VttText(QStringView line)
 {
-    static const QRegularExpression markup(QStringLiteral("<(/?)([ibu])>|</?s>|</?font(?:\\s[^>]*)?>|\\{\\\\[^}]*\\}"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QString source = line.toString();
     QString text;
-    qsizetype at = 0;
-    const auto plain = [&text](QStringView part) {
-        for (const QChar c : part) {
-            if (c == u'&')
-                text += QStringLiteral("&amp;");
-            else if (c == u'<')
-                text += QStringLiteral("&lt;");
-            else if (c == u'>')
-                text += QStringLiteral("&gt;");  // so "-->" never stands in a cue's text
-            else
-                text += c;
+    TTagScanner tags(line);
+    for (qsizetype i = 0; i < line.size();) {
+        if (const std::optional<TTag> tag = tags.At(i)) {
+            if (tag->kind == TTagKind::Style && tag->style != u's')
+                text += QStringLiteral("<%1%2>").arg(tag->closing ? QStringLiteral("/") : QString(), QChar(tag->style));
+            i = tag->end;
+            continue;
         }
-    };
-    for (QRegularExpressionMatchIterator it = markup.globalMatch(source); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        plain(QStringView(source).sliced(at, match.capturedStart() - at));
-        at = match.capturedEnd();
-        if (!match.captured(2).isEmpty())
-            text += QStringLiteral("<%1%2>").arg(match.captured(1), match.captured(2).toLower());
+        const QChar c = line[i++];
+        if (c == u'&')
+            text += QStringLiteral("&amp;");
+        else if (c == u'<')
+            text += QStringLiteral("&lt;");
+        else if (c == u'>')
+            text += QStringLiteral("&gt;");  // so "-->" never stands in a cue's text
+        else
+            text += c;
     }
-    plain(QStringView(source).sliced(at));
     return text;
 }
 

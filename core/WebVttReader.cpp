@@ -91,7 +91,7 @@ bool ReadTiming(QStringView line, TCue& cue)
     return true;
 }
 
-QString Decoded(const QString& text)
+QString Decoded(QStringView text)
 {
     static const QRegularExpression entity(
         QStringLiteral("&(amp|lt|gt|nbsp|lrm|rlm|quot|apos|#\\d{1,7}|#[xX][0-9A-Fa-f]{1,6});"));
@@ -137,22 +137,35 @@ QString WebVttCueText(QStringView line)
 {
     // Tags: <i>, <b>, <u> kept; <rt>...</rt> dropped with its text; every
     // other tag (<c.x>, <v Name>, <lang en>, <ruby>, timestamps) taken off.
-    static const QRegularExpression rt(QStringLiteral("<rt(?:[\\s.][^>]*)?>.*?(?:</rt>|$)"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tag(QStringLiteral("<(/?)([^>\\s./]*)[^>]*>"));
-    QString text = line.toString();
-    text.remove(rt);
+    // A tag runs from "<" to the next ">"; a "<" with none after it is text.
     QString out;
-    qsizetype at = 0;
-    for (QRegularExpressionMatchIterator it = tag.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += Decoded(text.mid(at, match.capturedStart() - at));
-        at = match.capturedEnd();
-        const QString name = match.captured(2).toLower();
-        if (name == u"i" || name == u"b" || name == u"u")
-            out += QStringLiteral("<%1%2>").arg(match.captured(1), name);
+    qsizetype from = 0;        // the first character of text not yet decoded
+    qsizetype nextAngle = -2;  // the next '>' at or after the scan; -1 when none
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != u'<')
+            continue;
+        if (nextAngle != -1 && nextAngle <= i)
+            nextAngle = line.indexOf(u'>', i + 1);
+        if (nextAngle < 0)
+            break;
+        out += Decoded(line.sliced(from, i - from));
+        const QStringView tag = line.sliced(i + 1, nextAngle - i - 1);
+        const bool closing = tag.startsWith(u'/');
+        qsizetype nameEnd = closing ? 1 : 0;
+        while (nameEnd < tag.size() && !tag[nameEnd].isSpace() && tag[nameEnd] != u'.' && tag[nameEnd] != u'/')
+            ++nameEnd;
+        const QString name = tag.sliced(closing ? 1 : 0, nameEnd - (closing ? 1 : 0)).toString().toLower();
+        from = i = nextAngle + 1;
+        if (name == u"rt" && !closing) {
+            // The reading goes, up to its end tag or the end of the line.
+            const qsizetype end = line.indexOf(QStringLiteral("</rt>"), from, Qt::CaseInsensitive);
+            from = i = end < 0 ? line.size() : end + 5;
+        } else if (name == u"i" || name == u"b" || name == u"u") {
+            out += closing ? QStringLiteral("</%1>").arg(name) : QStringLiteral("<%1>").arg(name);
+        }
+        --i;
     }
-    out += Decoded(text.mid(at));
+    out += Decoded(line.sliced(from));
     return out;
 }
 
@@ -205,9 +218,23 @@ TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt)
     // Rolling captions: a cue that starts before the one before has ended
     // and begins with that one's last line has already been shown that line.
     qint64 number = 1;
+    // A line without its tags, as the eye reads it.
     const auto plain = [](const QString& line) {
-        static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-        return QString(line).remove(tags).simplified();
+        QString text;
+        qsizetype from = 0, nextAngle = -2;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] != u'<')
+                continue;
+            if (nextAngle != -1 && nextAngle <= i)
+                nextAngle = line.indexOf(u'>', i + 1);
+            if (nextAngle < 0)
+                break;
+            text += QStringView(line).sliced(from, i - from);
+            from = nextAngle + 1;
+            i = nextAngle;
+        }
+        text += QStringView(line).sliced(from);
+        return text.simplified();
     };
     for (size_t c = 0; c < cues.size(); ++c) {
         TCue cue = cues[c];

@@ -24,6 +24,10 @@ private slots:
                                          << "{\\an8}<b><u><s>x</s></u></b>";
         QTest::newRow("a word that starts with font") << "<fonts> < font >"
                                                       << "<fonts> ";
+        QTest::newRow("openings never closed stay") << "<font <font a"
+                                                    << "<font <font a";
+        QTest::newRow("the first end closes") << "<font <font a>b"
+                                              << "b";
     }
     void stripFonts()
     {
@@ -48,6 +52,8 @@ private slots:
                                                 << "\u4F60\u597D";
         QTest::newRow("nested") << "(A [b] C) go"
                                 << "go";
+        QTest::newRow("an opening inside a span with lower case") << "(a (B) c)"
+                                                                  << "(a  c)";
         QTest::newRow("unclosed bracket stays") << "[music"
                                                 << "[music";
         QTest::newRow("speaker label") << "JOHN: Hello"

@@ -60,6 +60,7 @@ private slots:
         QTest::newRow("position elsewhere dropped") << "a{\\an8}b" << true << "ab";
         QTest::newRow("other override dropped") << "{\\b1\\fs90}x" << true << "x";
         QTest::newRow("braces shown") << "{note} x" << false << "\\{note\\} x";
+        QTest::newRow("openings never closed shown") << "{\\a <font x" << false << "\\{\\a <font x";
         QTest::newRow("backslashes shown") << "C:\\new\\Home\\high" << false
                                            << QString("C:\\") + QChar(0x2060) + "new\\Home\\" + QChar(0x2060) + "high";
     }
@@ -85,6 +86,8 @@ private slots:
                                   << "A --&gt; B";
         QTest::newRow("override dropped") << "{\\an8}Top"
                                           << "Top";
+        QTest::newRow("openings never closed are text") << "<i <font {\\b"
+                                                        << "&lt;i &lt;font {\\b";
     }
     void vttText()
     {
