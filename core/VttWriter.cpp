@@ -26,6 +26,55 @@ bool AsksTop(const std::vector<QStringView>& lines)
     return !lines.empty() && lines.front().startsWith(kTop);
 }
 
+// One language's lines as cue text, each line's tags closed on it: a tag
+// open at the end of a line is closed there and opened again where the
+// next line has text, so that no line stands inside another's tag (the
+// other language's least of all). A line of markup alone is left out, as
+// an empty line would end the cue.
+QStringList NestedLines(const std::vector<QStringView>& text)
+{
+    QStringList lines;
+    QString open;  // the tags open, outermost first: i, b or u each
+    for (const QStringView source : text) {
+        const QString line = VttText(source).trimmed();
+        QString nested;
+        QString written;  // the tags open in nested
+        bool hasText = false;
+        const auto closeTo = [&](qsizetype size) {
+            while (written.size() > size) {
+                nested += QStringLiteral("</%1>").arg(written.back());
+                written.chop(1);
+            }
+        };
+        for (qsizetype i = 0; i < line.size();) {
+            if (line[i] == u'<') {  // <x> or </x>: VttText leaves no other "<"
+                const bool closing = line[i + 1] == u'/';
+                const QChar name = line[i + (closing ? 2 : 1)];
+                i += closing ? 4 : 3;
+                if (!closing) {
+                    open += name;
+                } else if (const qsizetype at = open.lastIndexOf(name); at >= 0) {
+                    open.remove(at, 1);  // those inside it stay open
+                }
+                continue;
+            }
+            // Text: the tags written become those open.
+            qsizetype same = 0;
+            while (same < written.size() && same < open.size() && written[same] == open[same])
+                ++same;
+            closeTo(same);
+            for (; written.size() < open.size(); written += open[written.size()])
+                nested += QStringLiteral("<%1>").arg(open[written.size()]);
+            hasText |= !line[i].isSpace();
+            nested += line[i++];
+        }
+        closeTo(0);
+        if (hasText)
+            lines << nested;
+    }
+    return lines;
+}
+
 }  // namespace
 
 QString VttText(QStringView line)
@@ -60,18 +109,13 @@ int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout&
     for (int l = 0; l < 2; ++l)
         out.Add(QStringLiteral("::cue(.l%1) { color: %2; }").arg(l + 1).arg(layout.colors[l]));
     int untimed = 0;
-    // One cue: its timing line, then each language's lines in its span; a
-    // line that holds nothing once its markup is gone is left out, as an
-    // empty line would end the cue.
+    // One cue: its timing line, then each language's lines in its span.
     const auto cue = [&out](const TTiming& timing, bool top,
                             std::initializer_list<std::pair<int, const std::vector<QStringView>*>> parts) {
         QStringList lines;
         for (const auto& [language, text] : parts)
-            for (const QStringView line : *text) {
-                const QString cueText = VttText(line).trimmed();
-                if (!cueText.isEmpty())
-                    lines << QStringLiteral("<c.l%1>%2</c>").arg(language + 1).arg(cueText);
-            }
+            for (const QString& line : NestedLines(*text))
+                lines << QStringLiteral("<c.l%1>%2</c>").arg(language + 1).arg(line);
         if (lines.isEmpty())
             return;
         out.Add(QString());

@@ -171,6 +171,53 @@ private slots:
             << QStringList{t + "|<font x></font>~a|"} << 0 << -1 << "|00:00:01.234 --> 01:02:03.456|<c.l1>a</c>";
         QTest::newRow("no length ends later") << QStringList{"00:00:01,000 --> 00:00:01,000|a|"} << 0 << -1
                                               << "|00:00:01.000 --> 00:00:01.001|<c.l1>a</c>";
+        QTest::newRow("italics across lines close on each")
+            << QStringList{t + "|<i>Sung one~sung two</i>|plain"} << 0 << -1
+            << "|00:00:01.234 --> 01:02:03.456|<c.l1><i>Sung one</i></c>|<c.l1><i>sung two</i></c>|<c.l2>plain</c>";
+        QTest::newRow("crossed tags nest")
+            << QStringList{t + "|<b><i>x</b>y</i>~</b>z|"} << 0 << -1
+            << "|00:00:01.234 --> 01:02:03.456|<c.l1><b><i>x</i></b><i>y</i></c>|<c.l1>z</c>";
+    }
+
+    // The cues parsed as a WebVTT parser builds their tree (an end tag
+    // closes the open element of its name, else it is ignored): the
+    // second language is never inside the first one's italics.
+    void italicsStayInTheirLanguage()
+    {
+        const QString t = QStringLiteral("00:00:01,000 --> 00:00:02,000");
+        TPaneLines holder(TPaneLines::kUnlimited), vtt(TPaneLines::kUnlimited);
+        WriteVtt(Blocks({t + "|<i>Sung one~sung two</i>|plain~both ways", t + "|<i>open|x"}, holder),
+                 Layout(0, -1), vtt);
+        QStringList open;  // the elements open, each as "name.classes"
+        QString italicIn;  // the classes of the languages with italic text
+        for (const QString& line : Lines(vtt).mid(5)) {
+            if (line.isEmpty() || line.contains(QStringLiteral("-->"))) {
+                open.clear();  // a new cue
+                continue;
+            }
+            for (qsizetype i = 0; i < line.size(); ++i) {
+                if (line[i] == u'<') {
+                    const qsizetype end = line.indexOf(u'>', i);
+                    const QString tag = line.mid(i + 1, end - i - 1);
+                    if (tag.startsWith(u'/')) {
+                        if (!open.isEmpty() && open.last().section(u'.', 0, 0) == tag.mid(1))
+                            open.removeLast();
+                    } else {
+                        open << tag;
+                    }
+                    i = end;
+                } else if (open.contains(QStringLiteral("i"))) {
+                    // The innermost class is the language the text is shown in.
+                    QString language;
+                    for (const QString& element : open)
+                        if (element.startsWith(QStringLiteral("c.")))
+                            language = element;
+                    if (!italicIn.contains(language))
+                        italicIn += language + u' ';
+                }
+            }
+        }
+        QCOMPARE(italicIn, QStringLiteral("c.l1 "));
     }
     void vttCues()
     {
