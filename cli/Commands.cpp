@@ -53,23 +53,17 @@ QString Was(qint64 count)
     return count == 1 ? QStringLiteral("was") : QStringLiteral("were");
 }
 
-// What pairing by time could not read as it stands in a file: timing lines
-// it does not know (their blocks stay text of the block above), or no block
-// at all (then nothing of the file can be written).
-void WarnAboutTimedBlocks(const TTimedBlocks& parsed, const QString& name, QStringList& notes)
+// The lines of an input that look like timing lines but are not: their
+// blocks stay text of the block above.
+void WarnAboutMalformed(const std::vector<int>& malformed, const QString& name, QStringList& notes)
 {
-    if (parsed.unplaced > 0) {
-        notes << QStringLiteral("warning: %1 has no readable timing line: its %2 of text %3 not written")
-                     .arg(name, Counted(parsed.unplaced, "line"), Was(parsed.unplaced));
-        return;
-    }
-    const qsizetype count = qsizetype(parsed.malformed.size());
+    const qsizetype count = qsizetype(malformed.size());
     if (count == 0)
         return;
     constexpr qsizetype kListed = 10;
     QStringList where;
     for (qsizetype k = 0; k < std::min(count, kListed); ++k)
-        where << QString::number(parsed.malformed[size_t(k)] + 1);
+        where << QString::number(malformed[size_t(k)] + 1);
     if (count > kListed)
         where << QStringLiteral("...");
     notes << (count == 1 ? QStringLiteral("warning: %1: 1 line looks like a timing line but is not one (line %2); "
@@ -80,6 +74,20 @@ void WarnAboutTimedBlocks(const TTimedBlocks& parsed, const QString& name, QStri
                                .arg(name)
                                .arg(count)
                                .arg(where.join(QStringLiteral(", "))));
+}
+
+// What pairing by time could not read as it stands in a file: timing lines
+// it does not know (their blocks stay text of the block above), or no block
+// at all (then nothing of the file can be written).
+void WarnAboutTimedBlocks(const TTimedBlocks& parsed, const std::vector<int>& malformed, const QString& name,
+                          QStringList& notes)
+{
+    if (parsed.unplaced > 0) {
+        notes << QStringLiteral("warning: %1 has no readable timing line: its %2 of text %3 not written")
+                     .arg(name, Counted(parsed.unplaced, "line"), Was(parsed.unplaced));
+        return;
+    }
+    WarnAboutMalformed(malformed, name, notes);
 }
 
 // Unless quiet, tells on standard error when pairing by number looks wrong
@@ -166,6 +174,7 @@ struct TMergeInputs {
         plan.renumber = request.renumber;
         plan.timings = !request.quiet && !request.byTime;
         plan.timedBlocks = request.byTime;
+        plan.malformed = !request.quiet;
         plan.whole = whole;
         plan.renumberPrefix = k == 0 ? kRenumberPrefix1 : kRenumberPrefix2;
         return plan;
@@ -203,6 +212,7 @@ struct TPrepared {
     int clamped = 0;               // times a shift moved past the latest a timing line holds
     TTimedBlocks blocks;           // for pairing by time
     std::vector<TTiming> timings;  // for the warnings of pairing by number
+    std::vector<int> malformed;    // lines that look like timing lines but are not
 };
 
 // Both inputs read whole through their steps into panes, which obey the
@@ -219,6 +229,7 @@ void PrepareBoth(const TMergeRequest& request, TMergeInputs& inputs, TPaneLines 
         prepared[k].clamped = inputs.steps[k].Clamped();
         prepared[k].timings = std::move(inputs.steps[k].Timings());
         prepared[k].blocks = std::move(inputs.steps[k].TimedBlocks());
+        prepared[k].malformed = inputs.steps[k].Malformed();
         if (!request.quiet)
             notes << inputs.steps[k].Notes();
     }
@@ -242,8 +253,8 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
     const QString timedName = sides.LeadName();
     const QString movedName = sides.FollowName();
     if (!request.quiet) {
-        WarnAboutTimedBlocks(prepared[0].blocks, QStringLiteral("SRT1"), notes);
-        WarnAboutTimedBlocks(prepared[1].blocks, QStringLiteral("SRT2"), notes);
+        WarnAboutTimedBlocks(prepared[0].blocks, prepared[0].malformed, QStringLiteral("SRT1"), notes);
+        WarnAboutTimedBlocks(prepared[1].blocks, prepared[1].malformed, QStringLiteral("SRT2"), notes);
     }
     TTimeMap map;
     if (request.sync) {
@@ -293,9 +304,12 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
         TNullProgress quiet;
         const TSides sides = TSides::Leading(srt1First);
         MergeBilingual(sides.Lead(panes), sides.Follow(panes), merged, TMergeForm::Plain, {}, {}, quiet, &shapes);
-        if (!request.quiet)
+        if (!request.quiet) {
+            WarnAboutMalformed(prepared[0].malformed, QStringLiteral("SRT1"), notes);
+            WarnAboutMalformed(prepared[1].malformed, QStringLiteral("SRT2"), notes);
             WarnAboutNumberPairing(sides.Lead(prepared).timings, sides.Follow(prepared).timings, sides.LeadName(),
                                    sides.FollowName(), notes);
+        }
     }
     TBilingualLayout layout;
     layout.first = srt1First ? 0 : 1;
@@ -356,6 +370,8 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
     Written(request.out, [&] { sink->Finish(); });
     if (!request.quiet) {
         notes << inputs.steps[0].Notes() << inputs.steps[1].Notes();
+        WarnAboutMalformed(inputs.steps[0].Malformed(), QStringLiteral("SRT1"), notes);
+        WarnAboutMalformed(inputs.steps[1].Malformed(), QStringLiteral("SRT2"), notes);
         WarnAboutNumberPairing(inputs.steps[lead].Timings(), inputs.steps[follow].Timings(), sides.LeadName(),
                                sides.FollowName(), notes);
     }

@@ -128,8 +128,19 @@ std::unique_ptr<TPaneLines> TInputSteps::Pull()
     }
 }
 
+void TInputSteps::FindMalformed(const TPaneLines& batch)
+{
+    if (m_plan.malformed)
+        for (int i = 0; i < batch.Count(); ++i)
+            if (LooksLikeTimingLine(batch.Get(i)))
+                m_malformed.push_back(m_linesRead + i);
+    m_linesRead += batch.Count();
+}
+
 void TInputSteps::ReadWhole(TPaneLines& pane)
 {
+    if (ChosenFormat(m_input.format, pane).value_or(TInputFormat::Srt) == TInputFormat::Srt)
+        FindMalformed(pane);
     m_clamped += ReadInputFormat(m_input.format, m_input.path, pane, m_notes);
     if (m_input.shift != 0)
         m_clamped += ShiftTimings(pane, m_input.shift);
@@ -201,6 +212,7 @@ std::unique_ptr<TPaneLines> TInputSteps::Read()
         }
         if (!batch)
             return nullptr;
+        FindMalformed(*batch);
         // The pane these lines make must hold them, as read and as shifted.
         const qsizetype capacity = m_plan.capacity;
         m_length += batch->TextLength();

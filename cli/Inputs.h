@@ -37,6 +37,7 @@ struct TInputPlan {
     bool renumber = true;
     bool timings = false;      // collect the timing lines' timings (for the warnings of the merge by number)
     bool timedBlocks = false;  // with whole, find the blocks pairing by time reads
+    bool malformed = false;    // find the lines of an SRT text that look like timing lines but are not
     bool whole = false;        // the step after needs every line at once: one batch
     QString renumberPrefix;    // of the progress texts
     qsizetype capacity = TPaneLines::kDefaultCapacity;  // of the pane the text must fit
@@ -72,6 +73,9 @@ public:
     const QStringList& Notes() const { return m_notes; }
     int Clamped() const { return m_clamped; }  // times a shift moved past the latest a timing line holds
     std::vector<TTiming>& Timings() { return m_timings; }
+    // Of an SRT input, with the plan's malformed: the indexes of its lines
+    // that look like timing lines but are not, as the file holds them.
+    const std::vector<int>& Malformed() const { return m_malformed; }
     TTimedBlocks& TimedBlocks() { return m_blocks; }
 
 private:
@@ -79,6 +83,7 @@ private:
     std::unique_ptr<TPaneLines> Read();
     std::unique_ptr<TPaneLines> Gathered(std::unique_ptr<TPaneLines> first);
     void ReadWhole(TPaneLines& pane);
+    void FindMalformed(const TPaneLines& batch);
     void FailReading(const std::exception_ptr& failure);
     void FailRenumbering(const std::exception_ptr& failure);
 
@@ -99,4 +104,6 @@ private:
     int m_clamped = 0;
     std::vector<TTiming> m_timings;
     TTimedBlocks m_blocks;
+    std::vector<int> m_malformed;
+    int m_linesRead = 0;  // of the SRT text, before any step
 };

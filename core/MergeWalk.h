@@ -72,6 +72,12 @@ private:
 // follow's remaining blocks alone, under its own timing. Nothing of either
 // source is lost when the two differ in length. Blocks are numbered on
 // without a gap (a colour-form pair takes two numbers).
+//
+// A search for the follow's next number that fails (a block whose timing
+// line is broken kept its number as text, or the numbers have a gap) gives
+// no more partners, but the follow's blocks from where that search began
+// still stand alone after the lead's: there, a block is a line of digits
+// above a timing line, whatever its number.
 template <class TSource>
 class TMergeWalk {
 public:
@@ -91,13 +97,14 @@ public:
         switch (m_phase) {
         case TPhase::Lead: LeadStep(output); return true;
         case TPhase::FollowTail: FollowTailStep(output); return m_phase != TPhase::Done;
+        case TPhase::LooseTail: LooseTailStep(output); return m_phase != TPhase::Done;
         case TPhase::Done: break;
         }
         return false;
     }
 
 private:
-    enum class TPhase { Lead, FollowTail, Done };
+    enum class TPhase { Lead, FollowTail, LooseTail, Done };
 
     void LeadStep(TPaneLines& output)
     {
@@ -135,6 +142,7 @@ private:
             const int leadEnd = output.Count();
 
             // Search the follow forward for block n, unless it has no more.
+            const int searchFrom = followIndex;
             if (!m_followDone && FindFollowNumber()) {
                 followIndex += 2;
                 if (m_color) {
@@ -145,6 +153,8 @@ private:
                 m_followTagger.StartBlock();
                 AddFollowText(output);
                 m_followDone = follow.PastEnd(followIndex);
+            } else if (m_tailFrom < 0 && !follow.PastEnd(searchFrom)) {
+                m_tailFrom = searchFrom;
             }
 
             // End of the block.
@@ -154,8 +164,13 @@ private:
             NextNumber();
         }
 
-        if (lead.PastEnd(leadIndex))
-            m_phase = !m_followDone && !follow.PastEnd(followIndex) ? TPhase::FollowTail : TPhase::Done;
+        if (lead.PastEnd(leadIndex)) {
+            m_phase = !m_followDone && !follow.PastEnd(followIndex) ? TPhase::FollowTail
+                : m_tailFrom >= 0                                   ? TPhase::LooseTail
+                                                                    : TPhase::Done;
+            if (m_phase == TPhase::LooseTail)
+                followIndex = m_tailFrom;
+        }
     }
 
     // One of the follow's blocks that the lead had no partner for, alone
@@ -165,8 +180,11 @@ private:
         const TSource& follow = m_follow;
         int& followIndex = m_followIndex;
         follow.Forget(followIndex);
+        const int searchFrom = followIndex;
         if (!FindFollowNumber()) {
-            m_phase = TPhase::Done;
+            m_phase = TPhase::LooseTail;
+            followIndex = searchFrom;
+            LooseTailStep(output);
             return;
         }
         const qint64 number = ++m_written;
@@ -187,6 +205,44 @@ private:
             m_shapes->push_back({0, output.Count() - blockStart - 2, false});
         output.Add(QStringView());
         NextNumber();
+        if (follow.PastEnd(followIndex))
+            m_phase = TPhase::Done;
+    }
+
+    // The follow's next block after a failed search, alone: a line of
+    // digits above a timing line, the timing line, then its text up to a
+    // blank line or the end.
+    void LooseTailStep(TPaneLines& output)
+    {
+        const TSource& follow = m_follow;
+        int& followIndex = m_followIndex;
+        for (;; ++followIndex) {
+            follow.Forget(followIndex);
+            if (follow.PastEnd(followIndex)) {
+                m_phase = TPhase::Done;
+                return;
+            }
+            if (IsDigitsOnly(TrimmedView(follow.Get(followIndex))) && !follow.PastEnd(followIndex + 1) &&
+                IsTimingLine(follow.Get(followIndex + 1)))
+                break;
+        }
+        const qint64 number = ++m_written;
+        if (m_progress)
+            m_progress->Progress(kMergePrefix, number);
+        const int blockStart = output.Count();
+        output.Add(TNumberText(number).View());
+        ++followIndex;
+        follow.AddShared(output, followIndex, TrimmedView(follow.Get(followIndex)));
+        m_followTagger.StartBlock();
+        for (++followIndex; !follow.PastEnd(followIndex); ++followIndex) {
+            const QStringView line = TrimmedView(follow.Get(followIndex));
+            if (line.isEmpty())
+                break;
+            m_followTagger.Add(output, line, followIndex, [](QStringView next) { return next.isEmpty(); });
+        }
+        if (m_shapes)
+            m_shapes->push_back({0, output.Count() - blockStart - 2, false});
+        output.Add(QStringView());
         if (follow.PastEnd(followIndex))
             m_phase = TPhase::Done;
     }
@@ -242,6 +298,7 @@ private:
     std::vector<TBlockShape>* m_shapes;  // when given, each block's as it is written
     TPhase m_phase = TPhase::Lead;
     bool m_followDone = false;  // a follow search failed, or the follow index reached its end
+    int m_tailFrom = -1;        // where the first failed search began, when one failed before the end
     qint64 m_n = 1;             // the number sought in both panes
     qint64 m_written = 0;       // the last number written
     int m_leadIndex = 0;

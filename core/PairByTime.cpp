@@ -10,15 +10,6 @@
 
 namespace {
 
-// Whether the line holds "-->"; found by its ">", which few lines hold.
-bool HoldsArrow(QStringView line)
-{
-    for (qsizetype at = line.indexOf(u'>'); at >= 0; at = line.indexOf(u'>', at + 1))
-        if (at >= 2 && line[at - 1] == u'-' && line[at - 2] == u'-')
-            return true;
-    return false;
-}
-
 // A follow block covers [start, end), never empty.
 qint64 CoverEnd(qint64 start, qint64 end)
 {
@@ -214,8 +205,6 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
             const int firstText = parsed.blocks.empty() ? 0 : int(parsed.textLines.size());
             parsed.blocks.push_back({timing.start, std::max(timing.end, timing.start), i, firstText, 0});
         } else if (!IsBlank(line)) {
-            if (HoldsArrow(line))
-                parsed.malformed.push_back(i);
             parsed.textLines.push_back(i);
             lastText = i;
         }

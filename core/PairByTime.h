@@ -28,7 +28,6 @@ struct TTimedBlock {
 struct TTimedBlocks {
     std::vector<TTimedBlock> blocks;  // in pane order
     std::vector<int> textLines;       // indexes of the non-blank text lines, block after block
-    std::vector<int> malformed;       // lines holding "-->" that are no timing line
     int unplaced = 0;                 // non-blank lines no block can hold: the pane has no block
 };
 

@@ -164,3 +164,26 @@ bool ParseTimingLine(QStringView line, TTiming* timing, qsizetype* tailAt)
         *tailAt = viewAt + pos;
     return true;
 }
+
+bool LooksLikeTimingLine(QStringView line)
+{
+    for (qsizetype at = line.indexOf(u'>'); at >= 0; at = line.indexOf(u'>', at + 1))
+        if (at >= 2 && line[at - 1] == u'-' && line[at - 2] == u'-')
+            return !IsTimingLine(line);
+    const QStringView s = TimingView(line);
+    qsizetype pos = 0;
+    for (int part = 0; part < 3; ++part) {
+        const qsizetype from = pos;
+        while (pos < s.size() && IsAsciiDigit(s[pos]))
+            ++pos;
+        if (pos == from || (part < 2 && (pos >= s.size() || s[pos++] != u':')))
+            return false;
+    }
+    const QStringView rest = s.sliced(pos);
+    if (rest.contains(u"->"))
+        return !IsTimingLine(line);
+    for (qsizetype at = rest.indexOf(u':'); at >= 0; at = rest.indexOf(u':', at + 1))
+        if (at > 0 && at + 1 < rest.size() && IsAsciiDigit(rest[at - 1]) && IsAsciiDigit(rest[at + 1]))
+            return !IsTimingLine(line);
+    return false;
+}

@@ -96,3 +96,8 @@ QString TimingText(qint64 startMs, qint64 endMs, int* clamped = nullptr);
 // The line as the timing test reads it: trimmed, leading U+FEFF dropped,
 // trimmed again.
 QStringView TimingView(QStringView line);
+
+// Whether a line that is no timing line looks like one gone wrong, so that
+// its block is kept as text of the one above: it holds "-->", or it starts
+// with a time (digits:digits:digits) and holds "->" or another time after it.
+bool LooksLikeTimingLine(QStringView line);

@@ -634,6 +634,16 @@ private slots:
                "00:00:01:000 --> 00:00:02:000|FIRST|A two|dos|"
             << "srtpair-cli: warning: SRT1: 1 line looks like a timing line but is not one (line 4); its block was "
                "kept as text";
+        QTest::newRow("a broken timing line: the blocks after it stand alone, told")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nUno\n\n2\n00:00:03,000 --> 00:00:04,000\nDos\n\n3\n"
+                          "00:00:05,000 --> 00:00:06,000\nTres\n")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 -> 00:00:04,000\nTwo\n\n3\n"
+                          "00:00:05,000 --> 00:00:06,000\nThree\n")
+            << QStringList{} << 0
+            << "1|00:00:01,000 --> 00:00:02,000|Uno|One||2|00:00:03,000 --> 00:00:04,000|Dos|Two||3|00:00:05,000 --> "
+               "00:00:06,000|Tres||4|00:00:05,000 --> 00:00:06,000|Three|"
+            << "srtpair-cli: warning: SRT2: 1 line looks like a timing line but is not one (line 6); its block was "
+               "kept as text";
         QTest::newRow("no timing line at all")
             << QByteArray("just\ntext\n") << two << QStringList{"--pair", "time"} << 0
             << "1|00:00:01,000 --> 00:00:02,000|uno||2|00:00:03,000 --> "

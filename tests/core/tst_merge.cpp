@@ -143,10 +143,28 @@ private slots:
         QTest::newRow("tail block without timing") << ""
                                                    << "1" << plain << "1||"
                                                    << "Step 3: 1";
-        QTest::newRow("follow lacks the next number: the rest is lost with it")
+        // After a failed search the follow's blocks from where it began
+        // stand alone: a line of digits above a timing line begins one.
+        const QString T5 = QStringLiteral("00:00:05,000 --> 00:00:06,000");
+        const QString T7 = QStringLiteral("00:00:07,000 --> 00:00:08,000");
+        QTest::newRow("a gap in the follow's numbers: the rest stands alone")
+            << "1|t|a||2|t|b||3|t|c|"
+            << "1|u|A||2|u|B||5|" + T5 + "|E||6|" + T7 + "|F|" << plain
+            << "1|t|a|A||2|t|b|B||3|t|c||4|" + T5 + "|E||5|" + T7 + "|F|"
+            << "Step 3: 5";
+        QTest::newRow("a broken timing line's number found by the search")
+            << "1|t|a||2|t|b||3|t|c|"
+            << "1|u|A|2|00:00:03,000 -> 00:00:04,000|B||2|" + T5 + "|C|" << color
+            << "1|t|" + W + "a</font>||2|t|" + Y + "A</font>||3|t|" + W + "b</font>||4|t|" + Y + "B</font>||5|t|" + W +
+                "c</font>||6|" + T5 + "|" + Y + "C</font>|"
+            << "Step 3: 6";
+        QTest::newRow("the tail's search fails too")
             << "1|t|a|"
-            << "1|u|A||3|v|C|" << plain << "1|t|a|A|"
-            << "Step 3: 2";
+            << "1|u|A||2|v|B||4|" + T5 + "|D|x|" << plain << "1|t|a|A||2|v|B||3|" + T5 + "|D|x|"
+            << "Step 3: 3";
+        QTest::newRow("no timing line after the failure: nothing more") << "1|t|a|"
+                                                                        << "1|u|A||3|v|C|" << plain << "1|t|a|A|"
+                                                                        << "Step 3: 2";
     }
     void tails()
     {

@@ -101,6 +101,25 @@ private slots:
         }
     }
 
+    void looksLikeTimingLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("looks");
+        QTest::newRow("a timing line is none gone wrong") << "00:00:01,000 --> 00:00:02,000" << false;
+        QTest::newRow("colons for commas") << "00:00:01:000 --> 00:00:02:000" << true;
+        QTest::newRow("one dash lost") << "00:00:03,000 -> 00:00:04,000" << true;
+        QTest::newRow("no arrow") << "\uFEFF 00:00:03,000 00:00:04,000" << true;
+        QTest::newRow("an arrow in dialogue") << "so --> there" << true;
+        QTest::newRow("a time in dialogue") << "At 10:30:00 we go" << false;
+        QTest::newRow("a clock alone") << "10:30:00" << false;
+    }
+    void looksLikeTimingLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, looks);
+        QCOMPARE(LooksLikeTimingLine(line), looks);
+    }
+
     void colorToHexRGB_data()
     {
         QTest::addColumn<quint32>("color");
