@@ -36,6 +36,8 @@
 
 namespace {
 
+const QString kInputNames[2] = {QStringLiteral("SRT1"), QStringLiteral("SRT2")};
+
 // "1 subtitle" or "N subtitles", and so of any noun that takes an s.
 QString Counted(qint64 count, const char* noun)
 {
@@ -88,6 +90,15 @@ void WarnAboutTimedBlocks(const TTimedBlocks& parsed, const std::vector<int>& ma
         return;
     }
     WarnAboutMalformed(malformed, name, notes);
+}
+
+// Times that a shift, a sync or the input itself put past the latest a
+// timing line holds.
+void WarnAboutClamped(int clamped, const QString& name, QStringList& notes)
+{
+    if (clamped > 0)
+        notes << QStringLiteral("warning: %1: %2 past 999:59:59,999 %3 written as 999:59:59,999")
+                     .arg(name, Counted(clamped, "time"), Was(clamped));
 }
 
 // Unless quiet, tells on standard error when pairing by number looks wrong
@@ -278,14 +289,8 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
                      .arg(merged.alone)
                      .arg(Subtitles(follows), movedName,
                           merged.alone == 1 ? QStringLiteral("overlaps") : QStringLiteral("overlap"), timedName);
-    const int clamped[2] = {prepared[0].clamped + (lead == 0 ? 0 : merged.clamped),
-                            prepared[1].clamped + (lead == 1 ? 0 : merged.clamped)};
-    for (int f = 0; f < 2; ++f) {
-        if (clamped[f] > 0)
-            notes << QStringLiteral("warning: SRT%1: %2 past 999:59:59,999 %3 written as 999:59:59,999")
-                         .arg(f + 1)
-                         .arg(Counted(clamped[f], "time"), Was(clamped[f]));
-    }
+    WarnAboutClamped(prepared[0].clamped + (lead == 0 ? 0 : merged.clamped), QStringLiteral("SRT1"), notes);
+    WarnAboutClamped(prepared[1].clamped + (lead == 1 ? 0 : merged.clamped), QStringLiteral("SRT2"), notes);
     return merged;
 }
 
@@ -305,8 +310,10 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
         const TSides sides = TSides::Leading(srt1First);
         MergeBilingual(sides.Lead(panes), sides.Follow(panes), merged, TMergeForm::Plain, {}, {}, quiet, &shapes);
         if (!request.quiet) {
-            WarnAboutMalformed(prepared[0].malformed, QStringLiteral("SRT1"), notes);
-            WarnAboutMalformed(prepared[1].malformed, QStringLiteral("SRT2"), notes);
+            for (int k = 0; k < 2; ++k) {
+                WarnAboutMalformed(prepared[k].malformed, kInputNames[k], notes);
+                WarnAboutClamped(prepared[k].clamped, kInputNames[k], notes);
+            }
             WarnAboutNumberPairing(sides.Lead(prepared).timings, sides.Follow(prepared).timings, sides.LeadName(),
                                    sides.FollowName(), notes);
         }
@@ -370,8 +377,10 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
     Written(request.out, [&] { sink->Finish(); });
     if (!request.quiet) {
         notes << inputs.steps[0].Notes() << inputs.steps[1].Notes();
-        WarnAboutMalformed(inputs.steps[0].Malformed(), QStringLiteral("SRT1"), notes);
-        WarnAboutMalformed(inputs.steps[1].Malformed(), QStringLiteral("SRT2"), notes);
+        for (int k = 0; k < 2; ++k) {
+            WarnAboutMalformed(inputs.steps[k].Malformed(), kInputNames[k], notes);
+            WarnAboutClamped(inputs.steps[k].Clamped(), kInputNames[k], notes);
+        }
         WarnAboutNumberPairing(inputs.steps[lead].Timings(), inputs.steps[follow].Timings(), sides.LeadName(),
                                sides.FollowName(), notes);
     }
@@ -466,7 +475,9 @@ int RunRepair(const TRepairRequest& request)
         steps.Drain();
         if (steps.Reading())
             std::rethrow_exception(steps.Reading());
-        for (const QString& note : steps.Notes())
+        QStringList notes = steps.Notes();
+        WarnAboutClamped(steps.Clamped(), QStringLiteral("IN"), notes);
+        for (const QString& note : notes)
             PrintErr(QStringLiteral("srtpair-cli: ") + note);
         if (steps.Renumbering())
             std::rethrow_exception(steps.Renumbering());
@@ -565,6 +576,13 @@ int RunMergeDir(const TMergeDirRequest& request)
         for (int f = 0; f < 2; ++f)
             for (const QString& name : pairing.alone[f])
                 alone << request.folders[f] + u'/' + name;
+        // Nothing to merge is no success: the folders or the tags are wrong.
+        if (pairs.empty() && alone.isEmpty())
+            throw TError(
+                request.langs[0].isEmpty()
+                    ? QStringLiteral("no episode found in both folders")
+                    : QStringLiteral("no episode found in both folders: none tagged %1 in \"%2\" and %3 in \"%4\"")
+                          .arg(request.langs[0], request.folders[0], request.langs[1], request.folders[1]));
         if (!pairs.empty())
             MakeFolder(request.out);
     });

@@ -97,21 +97,30 @@ int ReadInputFormat(const TFormatChoice& choice, const QString& path, TPaneLines
         return 0;
     TPaneLines srt(pane.Capacity());
     int clamped = 0;
+    QStringList told;
     if (format == TInputFormat::WebVtt) {
         const TWebVttRead read = ReadWebVtt(pane, srt);
-        WarnAboutWebVtt(read, choice, path, pane, notes);
+        WarnAboutWebVtt(read, choice, path, pane, told);
         clamped = read.clamped;
     } else {
         const TAssRead read = ReadAss(pane, srt, choice.styles);
         CheckKeptStyles(read, choice);
-        WarnAboutAss(read, choice, notes);
+        WarnAboutAss(read, choice, told);
         clamped = read.clamped;
     }
-    // An empty result would be written as if the file held no subtitle.
-    if (srt.Count() == 0)
-        throw TFileError(format == TInputFormat::WebVtt
-                             ? QStringLiteral("no subtitle could be read from this WebVTT file")
-                             : QStringLiteral("no subtitle could be read from this ASS file"));
+    // An empty result would be written as if the file held no subtitle;
+    // the failure says why, where a warning would have.
+    if (srt.Count() == 0) {
+        QString text = format == TInputFormat::WebVtt
+            ? QStringLiteral("no subtitle could be read from this WebVTT file")
+            : QStringLiteral("no subtitle could be read from this ASS file");
+        const QString prefix = QStringLiteral("warning: %1: ").arg(choice.name);
+        for (const QString& note : told)
+            if (note.startsWith(prefix))
+                text += QStringLiteral("; ") + note.mid(prefix.size());
+        throw TFileError(text);
+    }
+    notes << told;
     pane.TakeLines(srt);
     return clamped;
 }

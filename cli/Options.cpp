@@ -374,7 +374,9 @@ QString ChooseOutputForm(const QCommandLineParser& parser, const TFormOptions& o
     }
     if (parser.isSet(o.font)) {
         look.font = parser.value(o.font);
-        if (look.font.isEmpty() || look.font.contains(u',') || look.font.contains(u'\n'))
+        if (look.font.trimmed().isEmpty())
+            return QStringLiteral("--font takes a font name, not an empty one");
+        if (look.font.contains(u',') || look.font.contains(u'\n'))
             return QStringLiteral("--font takes a font name without commas");
     }
     for (int f = 0; f < 2; ++f) {

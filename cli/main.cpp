@@ -23,6 +23,29 @@
 
 namespace {
 
+// The standard streams that were closed when the program started.
+bool g_closed[3] = {};
+
+// A closed stream that the command would read or write: /dev/null stands
+// in its place, which would pass for an empty input or a written output.
+int ClosedStream(const TCommandLine& line)
+{
+    const bool merge = line.kind == TCommandLine::TKind::Merge;
+    const bool reads = merge
+        ? line.merge.inputs[0].path == kStandardStream || line.merge.inputs[1].path == kStandardStream
+        : line.repair.input.path == kStandardStream;
+    const bool writes = (merge ? line.merge.out : line.repair.out) == kStandardStream;
+    if (reads && g_closed[STDIN_FILENO]) {
+        PrintErr(QStringLiteral("srtpair-cli: standard input is closed"));
+        return kExitFailure;
+    }
+    if (writes && g_closed[STDOUT_FILENO]) {
+        PrintErr(QStringLiteral("srtpair-cli: standard output is closed"));
+        return kExitFailure;
+    }
+    return 0;
+}
+
 int UsageError(const QString& problem)
 {
     PrintErr(QStringLiteral("srtpair-cli: ") + problem);
@@ -67,6 +90,8 @@ int Run(int argc, char* argv[])
     case TCommandLine::TKind::Merge:
     case TCommandLine::TKind::Repair: break;
     }
+    if (const int status = ClosedStream(line))
+        return status;
     // A link whose target is missing counts: writing through it would
     // create a file the user did not name.
     const bool merge = line.kind == TCommandLine::TKind::Merge;
@@ -87,8 +112,10 @@ int main(int argc, char* argv[])
     // A closed standard stream would be the next file opened, one of Qt's or
     // ours: reading "-" would read it, or a message would go into it.
     for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            g_closed[fd] = true;
             ::open("/dev/null", O_RDWR);
+        }
     }
     try {
         const int status = Run(argc, argv);

@@ -93,6 +93,21 @@ bool OnlyNotes(QStringView line)
     return true;
 }
 
+// Whether anything but white space and tags (<i></i>, {\an8}) is left to show.
+bool HasVisibleText(QStringView line)
+{
+    TTagScanner tags(line);
+    for (qsizetype i = 0; i < line.size();) {
+        if (const std::optional<TTag> tag = tags.At(i)) {
+            i = tag->end;
+            continue;
+        }
+        if (!IsTrimmable(line[i++]))
+            return true;
+    }
+    return false;
+}
+
 QString Cleaned(QStringView line, const TCleaning& how)
 {
     QString text = how.stripFonts ? StripFontTags(line) : line.toString();
@@ -170,7 +185,7 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
             }
             hadText = true;
             QString text = Cleaned(line, how);
-            if (IsBlank(text))
+            if (!HasVisibleText(text))
                 continue;
             hasText = true;
             lines.push_back(std::move(text));

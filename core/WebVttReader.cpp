@@ -174,8 +174,9 @@ TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt)
     TWebVttRead read;
     const int count = text.Count();
     int i = 0;
-    // The header: the WEBVTT line and what follows it up to an empty line.
-    for (; i < count && !text.Get(i).isEmpty(); ++i)
+    // The header: the WEBVTT line and what follows it up to an empty line,
+    // or up to a line that holds "-->": a cue's timing line.
+    for (; i < count && !text.Get(i).isEmpty() && (i == 0 || !text.Get(i).contains(u"-->")); ++i)
         if (text.Get(i).contains(u"X-TIMESTAMP-MAP"))
             read.timestampMap = true;
     std::vector<TCue> cues;

@@ -738,14 +738,132 @@ private slots:
                  QStringLiteral("srtpair-cli: -: RichEdit line insertion error\n"));
     }
 
-    void closedStandardInput()
+    void closedStandardStreams_data()
     {
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("input") << "<&-" << QStringList{"renumber", "-", "-o", "-"}
+                               << "srtpair-cli: standard input is closed\n";
+        QTest::newRow("one input of a merge") << "<&-" << QStringList{"merge", m_srt1, "-", "-o", Out("never.srt")}
+                                              << "srtpair-cli: standard input is closed\n";
+        QTest::newRow("output") << ">&-" << QStringList{"renumber", m_srt1, "-o", "-"}
+                                << "srtpair-cli: standard output is closed\n";
+    }
+    void closedStandardStreams()
+    {
+        // A closed stream is no empty input, nor an output written.
+        QFETCH(QString, redirect);
+        QFETCH(QStringList, args);
+        QFETCH(QString, err);
         QProcess process;
         process.start(QStringLiteral("/bin/sh"),
-                      {"-c", "exec \"$0\" \"$@\" <&-", QStringLiteral(SRTPAIR_CLI), "renumber", "-", "-o", "-"});
+                      QStringList{"-c", "exec \"$0\" \"$@\" " + redirect, QStringLiteral(SRTPAIR_CLI)} + args);
         QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(process.readAllStandardOutput(), QByteArray("\xEF\xBB\xBF"));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err);
+        QVERIFY(!QFile::exists(Out("never.srt")));
+    }
+
+    void badInputTold_data()
+    {
+        // What cannot be read is told, and a file that gives nothing fails
+        // with nothing written. A and B are the inputs, O the output.
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nHi\n";
+        const QByteArray events = "[Script Info]\n\n[Events]\n";
+        QTest::newRow("an ASS Format without Style")
+            << srt << events + "Format: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,Hello\n"
+            << QStringList{"merge", "A", "B", "-o", "O"} << 0 << "";
+        QTest::newRow("an ASS Format of Text alone") << srt << events + "Format: Text\nDialogue: Hello\n"
+                                                     << QStringList{"merge", "A", "B", "-o", "O"} << 1
+                                                     << "srtpair-cli: B: no subtitle could be read from this ASS file; "
+                                                        "the [Events] Format names no Start or End; "
+                                                        "its 1 event was not read\n";
+        QTest::newRow("Dialogue before [Events]")
+            << srt
+            << "[Script Info]\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Early\n" + events +
+                "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Hi\n"
+            << QStringList{"merge", "A", "B", "-o", "O"} << 0
+            << "srtpair-cli: warning: SRT2: 1 line was not read: Dialogue before [Events]\n";
+        QTest::newRow("a style the script lacks")
+            << srt << events + "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Hi\n"
+            << QStringList{"merge", "A", "B", "-o", "O", "--styles2", "Nonexistent"} << 2
+            << "srtpair-cli: SRT2 has no style Nonexistent (its styles: Default)\n";
+        QTest::newRow("WebVTT with SRT's commas")
+            << QByteArray("WEBVTT\n\n00:00:01,000 --> 00:00:02,000\nHi\n\n00:00:03,000 --> 00:00:04,000\nBye\n")
+            << QByteArray() << QStringList{"renumber", "A", "-o", "O"} << 1
+            << "srtpair-cli: A: no subtitle could be read from this WebVTT file; 2 cues not read: their timing lines "
+               "are "
+               "not WebVTT's (line 3: \"00:00:01,000 --> 00:00:02,000\")\n";
+        QTest::newRow("SRT read as WebVTT")
+            << srt << QByteArray() << QStringList{"renumber", "A", "-o", "O", "--format-in", "vtt"} << 1
+            << "srtpair-cli: A: no subtitle could be read from this WebVTT file; 1 cue not read: its timing line is "
+               "not "
+               "WebVTT's (line 2: \"00:00:01,000 --> 00:00:02,000\")\n";
+        QTest::newRow("a WebVTT time past 999 hours")
+            << QByteArray("WEBVTT\n\n1000:00:01.000 --> 1000:00:02.000\nLate\n") << QByteArray()
+            << QStringList{"renumber", "A", "-o", "O"} << 0
+            << "srtpair-cli: warning: IN: 2 times past 999:59:59,999 were written as 999:59:59,999\n";
+        QTest::newRow("an empty font") << srt << srt << QStringList{"merge", "A", "B", "-o", "O.ass", "--font", ""} << 2
+                                       << "srtpair-cli: --font takes a font name, not an empty one\n";
+    }
+    void badInputTold()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        const QString files[3] = {dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("b")),
+                                  dir.filePath(QStringLiteral("out"))};
+        WriteBytes(files[0], a);
+        WriteBytes(files[1], b);
+        for (QString& arg : args)
+            for (int k = 0; k < 3; ++k)
+                if (arg.startsWith(QChar(u"ABO"[k])) && (arg.size() == 1 || arg[1] == u'.'))
+                    arg.replace(0, 1, files[k]);
+        const TRun run = RunCli(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QString told = run.err;
+        if (!err.contains(u'|'))  // the first lines, up to the usage
+            told = told.section(QStringLiteral("Usage:"), 0, 0);
+        QCOMPARE(told,
+                 QString(err)
+                     .replace(QStringLiteral(" A: "), " " + files[0] + ": ")
+                     .replace(QStringLiteral(" B: "), " " + files[1] + ": "));
+        QCOMPARE(QFile::exists(files[2]) || QFile::exists(files[2] + ".ass"), exitCode == 0);
+    }
+
+    void mergeDirFindsNothing()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("a"));
+        QDir(dir.path()).mkpath(QStringLiteral("b"));
+        WriteBytes(dir.filePath(QStringLiteral("a/x.srt")), "1\n00:00:01,000 --> 00:00:02,000\nHi\n");
+        const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        TRun run = RunCli({"merge-dir", b, b, "-o", out, "--lang1", "en", "--lang2", "zh"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err,
+                 QStringLiteral("srtpair-cli: no episode found in both folders: none tagged en in \"%1\" and "
+                                "zh in \"%1\"\n")
+                     .arg(b));
+        run = RunCli({"merge-dir", b, dir.filePath(QStringLiteral("b/")), "-o", out});
+        QCOMPARE(run.exitCode, 2);  // one folder twice without tags
+        run = RunCli({"merge-dir", a, a, "-o", out, "--lang1", "en", "--lang2", "zh"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(out));
+        QDir(dir.path()).mkpath(QStringLiteral("c"));
+        run = RunCli({"merge-dir", b, dir.filePath(QStringLiteral("c")), "-o", out});
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: no episode found in both folders\n"));
+        QCOMPARE(run.exitCode, 1);
     }
 
     void mergeDirNames()

@@ -97,6 +97,8 @@ private slots:
             << "[Credits]||1|" + t + "|x|" << false << true << "[Credits]||1|" + t + "|x|";
         QTest::newRow("tags across lines")
             << "1|" + t + "|<font color=x>a|b</font>|" << true << false << "1|" + t + "|a|b|";
+        QTest::newRow("a block of italics emptied goes")
+            << "1|" + t + "|<i>[music]</i>||2|" + t + "|<i></i>||3|" + t + "|b|" << false << true << "1|" + t + "|b|";
         QTest::newRow("a block of tags only goes")
             << "1|" + t + "|<font x></font>||2|" + t + "|b|" << true << false << "1|" + t + "|b|";
         QTest::newRow("both") << "1|" + t + "|<font size=9>[bang]</font> JOE: run|" << true << true
