@@ -76,7 +76,7 @@ TFd::~TFd()
         ::close(fd);
 }
 
-TFd OpenForReading(const QString& path, qint64& size)
+TFd OpenForReading(const QString& path, TFileStamp& stamp)
 {
     CheckPathBeforeOpen(path);
     const QByteArray encoded = EncodeFileName(path);
@@ -95,7 +95,9 @@ TFd OpenForReading(const QString& path, qint64& size)
         ThrowCannotOpen(path, QStringLiteral("Not a regular file"));
     if (info.st_size >= kTooLong)
         ThrowTooLong();
-    size = info.st_size;
+    stamp.size = info.st_size;
+    stamp.modified = info.st_mtim;
+    stamp.changed = info.st_ctim;
     return file;
 }
 
@@ -193,9 +195,17 @@ void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, std::vecto
     ReadRange(path, fd, begin, end, buffer.data());
 }
 
-void CheckEndsAt(const QString& path, int fd, qint64 size)
+void CheckEndsAt(const QString& path, int fd, const TFileStamp& stamp)
 {
     unsigned char byte = 0;
-    if (ReadSomeAt(path, fd, &byte, 1, size) != 0)
+    if (ReadSomeAt(path, fd, &byte, 1, stamp.size) != 0)
+        ThrowChanged(path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        ThrowCannotOpen(path, SystemText(errno));
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    if (info.st_size != stamp.size || !same(info.st_mtim, stamp.modified) || !same(info.st_ctim, stamp.changed))
         ThrowChanged(path);
 }

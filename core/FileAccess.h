@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <ctime>
+
 #include <utility>
 #include <vector>
 
@@ -39,8 +41,17 @@ struct TFd {
     int fd;
 };
 
-// Opens a regular file for reading; its size from fstat goes to size.
-TFd OpenForReading(const QString& path, qint64& size);
+// What fstat tells of an open file that a change to it moves: its size,
+// its modification time and its change time (an in-place rewrite of the
+// same length moves these two).
+struct TFileStamp {
+    qint64 size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+// Opens a regular file for reading; its stamp from fstat goes to stamp.
+TFd OpenForReading(const QString& path, TFileStamp& stamp);
 // Reads up to length bytes at offset; 0 at the end of the file.
 qsizetype ReadSomeAt(const QString& path, int fd, unsigned char* to, qsizetype length, qint64 offset);
 // Writes all of [data, data + size) at offset, or throws.
@@ -64,6 +75,7 @@ qint64 ChunkEnd(const QString& path, int fd, qint64 size, qint64 begin, qint64 c
 void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, unsigned char* to);
 // The same into buffer, which grows to hold them.
 void ReadRange(const QString& path, int fd, qint64 begin, qint64 end, std::vector<unsigned char>& buffer);
-// Once the file's first size bytes are read: ThrowChanged when it goes on
-// past them, as it grew since it was opened.
-void CheckEndsAt(const QString& path, int fd, qint64 size);
+// Once the file's first stamp.size bytes are read: ThrowChanged when it
+// goes on past them, as it grew since it was opened, or when its times are
+// no longer those of the stamp, as it was written meanwhile.
+void CheckEndsAt(const QString& path, int fd, const TFileStamp& stamp);

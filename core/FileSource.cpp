@@ -4,7 +4,7 @@
 #include <algorithm>
 
 TFileLines::TFileLines(const QString& path, TMode mode, qsizetype capacity, qint64 chunkBytes)
-    : m_path(path), m_file(OpenForReading(path, m_size)), m_mode(mode), m_capacity(capacity),
+    : m_path(path), m_file(OpenForReading(path, m_stamp)), m_mode(mode), m_capacity(capacity),
       m_chunkBytes(std::max<qint64>(1, chunkBytes))
 {
 }
@@ -16,16 +16,16 @@ std::unique_ptr<TPaneLines> TFileLines::Next()
     if (m_mode == TMode::Whole) {
         m_ended = true;
         auto pane = std::make_unique<TPaneLines>(m_capacity);
-        LoadOpenedSubtitleFile(m_path, m_file.fd, m_size, *pane, m_chunkBytes);
+        LoadOpenedSubtitleFile(m_path, m_file.fd, m_stamp, *pane, m_chunkBytes);
         return pane;
     }
-    if (m_begin >= m_size) {
+    if (m_begin >= m_stamp.size) {
         m_ended = true;
-        CheckEndsAt(m_path, m_file.fd, m_size);  // a file that grew since it was opened is told too
+        CheckEndsAt(m_path, m_file.fd, m_stamp);  // a file that grew or was written since it was opened is told too
         return nullptr;
     }
     const qint64 begin = m_begin;
-    m_begin = ChunkEnd(m_path, m_file.fd, m_size, begin, m_chunkBytes, m_buffer);
+    m_begin = ChunkEnd(m_path, m_file.fd, m_stamp.size, begin, m_chunkBytes, m_buffer);
     return DecodeChunkLines(m_path, m_file.fd, begin, m_begin, m_buffer);
 }
 

@@ -28,11 +28,11 @@ public:
     TFileLines(const QString& path, TMode mode, qsizetype capacity = TPaneLines::kDefaultCapacity,
                qint64 chunkBytes = kLoadChunkBytes);
     std::unique_ptr<TPaneLines> Next() override;
-    qint64 Bytes() const override { return m_size; }
+    qint64 Bytes() const override { return m_stamp.size; }
 
 private:
     QString m_path;
-    qint64 m_size = 0;  // set by the opening, before m_file
+    TFileStamp m_stamp;  // set by the opening, before m_file
     TFd m_file;
     TMode m_mode;
     qsizetype m_capacity;

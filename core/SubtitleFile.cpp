@@ -44,13 +44,13 @@ qsizetype MostUnitsKept(qsizetype capacity)
 
 QByteArray ReadSubtitleFileBytes(const QString& path, qint64 mostBytes)
 {
-    qint64 size = 0;
-    const TFd file = OpenForReading(path, size);
-    if (size > mostBytes)
+    TFileStamp stamp;
+    const TFd file = OpenForReading(path, stamp);
+    if (stamp.size > mostBytes)
         throw TCapacityError();
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    ReadRange(path, file.fd, 0, size, reinterpret_cast<unsigned char*>(bytes.data()));
-    CheckEndsAt(path, file.fd, size);  // a file that grew is told too
+    QByteArray bytes(qsizetype(stamp.size), Qt::Uninitialized);
+    ReadRange(path, file.fd, 0, stamp.size, reinterpret_cast<unsigned char*>(bytes.data()));
+    CheckEndsAt(path, file.fd, stamp);  // a file that grew or was written meanwhile is told too
     return bytes;
 }
 
@@ -74,13 +74,14 @@ void LoadSubtitleBytes(QByteArray bytes, TPaneLines& pane)
 
 void LoadSubtitleFile(const QString& path, TPaneLines& pane, qint64 chunkBytes)
 {
-    qint64 size = 0;
-    const TFd file = OpenForReading(path, size);
-    LoadOpenedSubtitleFile(path, file.fd, size, pane, chunkBytes);
+    TFileStamp stamp;
+    const TFd file = OpenForReading(path, stamp);
+    LoadOpenedSubtitleFile(path, file.fd, stamp, pane, chunkBytes);
 }
 
-void LoadOpenedSubtitleFile(const QString& path, int fd, qint64 size, TPaneLines& pane, qint64 chunkBytes)
+void LoadOpenedSubtitleFile(const QString& path, int fd, const TFileStamp& stamp, TPaneLines& pane, qint64 chunkBytes)
 {
+    const qint64 size = stamp.size;
     // The file is read in chunks that stay in the cache and decoded straight
     // into the new list's store, so its bytes are never held whole. The
     // lines are built aside: a file that does not decode or does not fit
@@ -112,7 +113,7 @@ void LoadOpenedSubtitleFile(const QString& path, int fd, qint64 size, TPaneLines
         }
         begin = end;
     }
-    CheckEndsAt(path, fd, size);
+    CheckEndsAt(path, fd, stamp);
     if (written > enough)
         throw TCapacityError();
     lines.EndFill(written);

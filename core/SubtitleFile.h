@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Errors.h"
+#include "FileAccess.h"
 #include "TPaneLines.h"
 
 #include <QByteArray>
@@ -17,8 +18,8 @@ inline constexpr qint64 kLoadChunkBytes = qint64(256) << 10;
 // TFileError or TCapacityError; on any failure the pane is left as it was.
 void LoadSubtitleFile(const QString& path, TPaneLines& pane, qint64 chunkBytes = kLoadChunkBytes);
 // The same for a file the caller has opened with OpenForReading, which
-// gave its size.
-void LoadOpenedSubtitleFile(const QString& path, int fd, qint64 size, TPaneLines& pane,
+// gave its stamp.
+void LoadOpenedSubtitleFile(const QString& path, int fd, const TFileStamp& stamp, TPaneLines& pane,
                             qint64 chunkBytes = kLoadChunkBytes);
 
 // How many units of a file's text a loader keeps while it reads it into a

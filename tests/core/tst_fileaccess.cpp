@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestFileAccess : public QObject {
@@ -47,11 +48,11 @@ private slots:
         QFETCH(qint64, end);
         const QString path = m_dir.filePath(QStringLiteral("chunks.srt"));
         QVERIFY(WriteBytes(path, bytes));
-        qint64 size = 0;
-        const TFd file = OpenForReading(path, size);
-        QCOMPARE(size, qint64(bytes.size()));
+        TFileStamp stamp;
+        const TFd file = OpenForReading(path, stamp);
+        QCOMPARE(stamp.size, qint64(bytes.size()));
         std::vector<unsigned char> buffer;
-        QCOMPARE(ChunkEnd(path, file.fd, size, begin, chunk, buffer, most), end);
+        QCOMPARE(ChunkEnd(path, file.fd, stamp.size, begin, chunk, buffer, most), end);
     }
 
     void changedFilesAreTold()
@@ -67,17 +68,32 @@ private slots:
             return QString();
         };
         QVERIFY(WriteBytes(path, "one\ntwo\nthree\n"));
-        qint64 size = 0;
-        const TFd file = OpenForReading(path, size);
+        TFileStamp stamp;
+        const TFd file = OpenForReading(path, stamp);
+        const qint64 size = stamp.size;
         std::vector<unsigned char> buffer;
-        QCOMPARE(failure([&] { CheckEndsAt(path, file.fd, size); }), QString());
+        QCOMPARE(failure([&] { CheckEndsAt(path, file.fd, stamp); }), QString());
         // Grown: the end is no longer where it was.
         QVERIFY(WriteBytes(path, "one\ntwo\nthree\nfour\n"));
-        QCOMPARE(failure([&] { CheckEndsAt(path, file.fd, size); }), changed);
+        QCOMPARE(failure([&] { CheckEndsAt(path, file.fd, stamp); }), changed);
         // Cut: reading up to the size seen at opening fails.
         QCOMPARE(::truncate(QFile::encodeName(path).constData(), 5), 0);
         QCOMPARE(failure([&] { ReadRange(path, file.fd, 0, size, buffer); }), changed);
         QCOMPARE(failure([&] { ChunkEnd(path, file.fd, size, 0, 10, buffer); }), changed);
+
+        // Written in place, the same length: its times tell. The file's
+        // time is set back first, as two writes in one clock tick of the
+        // file system would carry the same time.
+        QVERIFY(WriteBytes(path, "one\ntwo\n"));
+        const QByteArray name = QFile::encodeName(path);
+        const timespec old[2] = {{1000, 0}, {1000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, name.constData(), old, 0), 0);
+        TFileStamp same;
+        const TFd held = OpenForReading(path, same);
+        QCOMPARE(failure([&] { CheckEndsAt(path, held.fd, same); }), QString());
+        const TFd writer{::open(name.constData(), O_WRONLY)};
+        QCOMPARE(::pwrite(writer.fd, "ONE", 3, 0), ssize_t(3));
+        QCOMPARE(failure([&] { CheckEndsAt(path, held.fd, same); }), changed);
     }
 
     void writeAllWritesEverything()
