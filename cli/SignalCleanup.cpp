@@ -60,11 +60,31 @@ void RemoveAndReraise(int signal)
 void RemoveTemporaryFilesOnSignals()
 {
     WatchTemporaryFiles({Remember, Forget});
+    // Every signal whose default action ends the process (SIGKILL and
+    // SIGSTOP cannot be caught). The usual three always; the others unless
+    // ignored (nohup, a parent that ignores SIGPIPE), and a fault only where
+    // nothing else handles it (a sanitizer's report comes first).
+    const int stops[] = {SIGINT, SIGTERM, SIGHUP};
+    const int others[] = {SIGQUIT, SIGUSR1, SIGUSR2,   SIGPIPE, SIGALRM, SIGSTKFLT,
+                          SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+    const int faults[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
     struct sigaction action {};
     action.sa_handler = RemoveAndReraise;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&action.sa_mask, signal);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigfillset(&action.sa_mask);  // one handler at a time
+    const auto install = [&action](int signal, bool unlessIgnored, bool onlyDefault) {
+        struct sigaction now {};
+        if (::sigaction(signal, nullptr, &now) != 0)
+            return;
+        if ((unlessIgnored && now.sa_handler == SIG_IGN) || (onlyDefault && now.sa_handler != SIG_DFL))
+            return;
         ::sigaction(signal, &action, nullptr);
+    };
+    for (const int signal : stops)
+        install(signal, false, false);
+    for (const int signal : others)
+        install(signal, true, false);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        install(signal, true, false);
+    for (const int signal : faults)
+        install(signal, true, true);
 }

@@ -54,6 +54,11 @@ private slots:
         QTest::newRow("SIGINT, named file") << int(SIGINT) << false;
         QTest::newRow("SIGTERM, named file") << int(SIGTERM) << false;
         QTest::newRow("SIGHUP, named file") << int(SIGHUP) << false;
+        for (const auto& [signal, name] :
+             {std::pair{SIGUSR1, "SIGUSR1"}, std::pair{SIGALRM, "SIGALRM"}, std::pair{SIGPIPE, "SIGPIPE"},
+              std::pair{SIGQUIT, "SIGQUIT"}, std::pair{SIGXFSZ, "SIGXFSZ"}, std::pair{SIGRTMIN + 1, "SIGRTMIN+1"}})
+            QTest::newRow(qPrintable(QStringLiteral("%1, named file").arg(QLatin1String(name)))) << signal << false;
+        QTest::newRow("SIGPIPE between the link and the rename of an unnamed file") << int(SIGPIPE) << true;
         QTest::newRow("SIGTERM between the link and the rename of an unnamed file") << int(SIGTERM) << true;
     }
     void signalsRemoveTheTemporaryFile()
