@@ -93,19 +93,26 @@ bool OnlyNotes(QStringView line)
     return true;
 }
 
-// Whether anything but white space and tags (<i></i>, {\an8}) is left to show.
-bool HasVisibleText(QStringView line)
+// What a line holds besides white space: text to show, and override
+// blocks ({\an8} on a line of its own places the whole subtitle).
+struct TShown {
+    bool text = false;
+    bool overrides = false;
+};
+
+TShown Shown(QStringView line)
 {
+    TShown shown;
     TTagScanner tags(line);
-    for (qsizetype i = 0; i < line.size();) {
+    for (qsizetype i = 0; i < line.size() && !shown.text;) {
         if (const std::optional<TTag> tag = tags.At(i)) {
+            shown.overrides |= tag->kind == TTagKind::Override;
             i = tag->end;
             continue;
         }
-        if (!IsTrimmable(line[i++]))
-            return true;
+        shown.text = !IsTrimmable(line[i++]);
     }
-    return false;
+    return shown;
 }
 
 QString Cleaned(QStringView line, const TCleaning& how)
@@ -185,9 +192,11 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
             }
             hadText = true;
             QString text = Cleaned(line, how);
-            if (!HasVisibleText(text))
+            // A line of tags alone (<i></i>) goes, as an emptied one does.
+            const TShown shown = Shown(text);
+            if (!shown.text && !shown.overrides)
                 continue;
-            hasText = true;
+            hasText |= shown.text;
             lines.push_back(std::move(text));
         }
         if (hadText && !hasText) {

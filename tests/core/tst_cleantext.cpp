@@ -97,6 +97,8 @@ private slots:
             << "[Credits]||1|" + t + "|x|" << false << true << "[Credits]||1|" + t + "|x|";
         QTest::newRow("tags across lines")
             << "1|" + t + "|<font color=x>a|b</font>|" << true << false << "1|" + t + "|a|b|";
+        QTest::newRow("a placement on a line of its own stays")
+            << "1|" + t + "|{\\an8}|[music]|Hi|" << false << true << "1|" + t + "|{\\an8}|Hi|";
         QTest::newRow("a block of italics emptied goes")
             << "1|" + t + "|<i>[music]</i>||2|" + t + "|<i></i>||3|" + t + "|b|" << false << true << "1|" + t + "|b|";
         QTest::newRow("a block of tags only goes")
