@@ -107,7 +107,8 @@ public:
         for (int b : blocks) {
             const TTimedBlock& block = parsed.blocks[size_t(b)];
             for (int k = 0; k < block.textCount; ++k, ++written) {
-                const QStringView line = TrimmedView(pane.Get(parsed.textLines[size_t(block.firstText + k)]));
+                // Leading U+FEFF (a second byte-order mark) is no text.
+                const QStringView line = TimingView(pane.Get(parsed.textLines[size_t(block.firstText + k)]));
                 const bool first = written == 0, last = written == total - 1;
                 if (m_tags.Tagged(first, last))
                     m_tags.AddTagged(m_output, line, first, last);
@@ -196,7 +197,7 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
         TTiming timing;
         if (ParseTimingLine(line, &timing)) {
             const int previous = parsed.blocks.empty() ? -1 : parsed.blocks.back().timingLine;
-            if (lastText == i - 1 && i - 1 > previous && IsDigitsOnly(TrimmedView(pane.Get(i - 1))))
+            if (lastText == i - 1 && i - 1 > previous && IsDigitsOnly(TimingView(pane.Get(i - 1))))
                 parsed.textLines.pop_back();  // the number line of this block
             if (!parsed.blocks.empty()) {
                 TTimedBlock& last = parsed.blocks.back();
@@ -204,7 +205,7 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
             }
             const int firstText = parsed.blocks.empty() ? 0 : int(parsed.textLines.size());
             parsed.blocks.push_back({timing.start, std::max(timing.end, timing.start), i, firstText, 0});
-        } else if (!IsBlank(line)) {
+        } else if (!TimingView(line).isEmpty()) {
             parsed.textLines.push_back(i);
             lastText = i;
         }

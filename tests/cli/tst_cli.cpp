@@ -644,6 +644,10 @@ private slots:
                "00:00:06,000|Tres||4|00:00:05,000 --> 00:00:06,000|Three|"
             << "srtpair-cli: warning: SRT2: 1 line looks like a timing line but is not one (line 6); its block was "
                "kept as text";
+        QTest::newRow("a double byte-order mark paired by time")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,000\nuna\n") << two
+            << QStringList{"--pair", "time", "-q"} << 0
+            << "1|00:00:01,000 --> 00:00:02,000|una|uno||2|00:00:03,000 --> 00:00:04,000|dos|" << "";
         QTest::newRow("no timing line at all")
             << QByteArray("just\ntext\n") << two << QStringList{"--pair", "time"} << 0
             << "1|00:00:01,000 --> 00:00:02,000|uno||2|00:00:03,000 --> "

@@ -57,6 +57,10 @@ private slots:
                                           << "5000-5000:a";
         QTest::newRow("U+FEFF before a timing line")
             << QStringLiteral("\uFEFF 00:00:01,000 --> 00:00:02,000|a") << "1000-2000:a";
+        QTest::newRow("a second byte-order mark before the number line")
+            << QStringLiteral("\uFEFF1|1-2|a||2|3-4|b") << "1000-2000:a 3000-4000:b";
+        QTest::newRow("lines of byte-order marks alone are blank")
+            << QStringLiteral("\uFEFF\uFEFF||\uFEFF Title|1|1-2|a") << "1000-2000:Title,a";
         QTest::newRow("text across a blank line") << "1|1-2|a||b||2|3-4|c"
                                                   << "1000-2000:a,b 3000-4000:c";
         QTest::newRow("no number line") << "1-2|a||3-4|b"
@@ -79,7 +83,7 @@ private slots:
         for (const TTimedBlock& block : parsed.blocks) {
             QStringList text;
             for (int k = 0; k < block.textCount; ++k)
-                text << TrimmedView(pane.Get(parsed.textLines[size_t(block.firstText + k)])).toString();
+                text << TimingView(pane.Get(parsed.textLines[size_t(block.firstText + k)])).toString();
             seen << QStringLiteral("%1-%2:%3").arg(block.start).arg(block.end).arg(text.join(u','));
         }
         QCOMPARE(seen.join(u' '), blocks);
