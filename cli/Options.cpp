@@ -34,8 +34,6 @@ const char* const kJoinUsage =
     "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
     "                        [--format-in srt|vtt|ass] [--styles NAMES]\n";
 // One usage block, with one line that begins "Usage:".
-}  // namespace
-
 const char* const kUsage =
     "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
     "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
@@ -51,7 +49,6 @@ const char* const kUsage =
     "                            [--format-in srt|vtt|ass] [--styles NAMES]\n"
     "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
     "                        [--format-in srt|vtt|ass] [--styles NAMES]\n";
-namespace {
 
 const char* const kMergeDirUsage = "Usage: srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [--lang1 LANG --lang2 LANG]\n"
                                    "                             [every option of merge]\n";
@@ -485,7 +482,9 @@ QString CheckMergeValues(const QCommandLineParser& parser, const TOptions& o, TM
     const QString pair = parser.value(o.pairOption);
     if (pair != QLatin1String("number") && pair != QLatin1String("time"))
         return (QStringLiteral("--pair takes number or time, not \"%1\"").arg(pair));
-    v.byTime = pair == QLatin1String("time");
+    // A sync moves one file's times for pairing by time: asking for it
+    // asks for that pairing.
+    v.byTime = pair == QLatin1String("time") || (parser.isSet(o.syncOption) && !parser.isSet(o.pairOption));
     if (parser.isSet(o.syncOption) && !v.byTime)
         return (QStringLiteral("--sync goes with --pair time"));
     if (parser.isSet(o.timingOption)) {
@@ -545,6 +544,12 @@ QString CheckMergeFiles(const QCommandLineParser& parser, const TOptions& o, con
     if (isMergeDir &&
         (SameFolder(parser.value(o.outOption), files.at(0)) || SameFolder(parser.value(o.outOption), files.at(1))))
         return (QStringLiteral("OUTDIR is DIR1 or DIR2; give a folder of its own"));
+    // Writing over an input would lose it: the file is replaced once the
+    // merge is complete, whatever link or name leads to it.
+    const QString out = parser.value(o.outOption);
+    for (int k = 0; k < 2 && isMerge && out != kStandardStream; ++k)
+        if (files.at(k) != kStandardStream && SameFolder(out, files.at(k)))
+            return QStringLiteral("-o names SRT%1 (\"%2\"); choose another name").arg(k + 1).arg(out);
     if (isMergeDir && !parser.isSet(o.lang1Option) && SameFolder(files.at(0), files.at(1)))
         return (QStringLiteral("DIR1 and DIR2 are the same folder; give --lang1 and --lang2"));
     const QString formProblem =
@@ -642,12 +647,28 @@ void BuildRequest(const QCommandLineParser& parser, const TOptions& o, const QSt
 
 }  // namespace
 
+QString ShortUsage(const QString& command)
+{
+    static const std::pair<const char*, const char*> kCommands[] = {{"merge", "SRT1 SRT2 -o OUT"},
+                                                                    {"merge-dir", "DIR1 DIR2 -o OUTDIR"},
+                                                                    {"renumber", "IN -o OUT"},
+                                                                    {"join", "IN -o OUT"}};
+    for (const auto& [name, arguments] : kCommands)
+        if (command == QLatin1String(name))
+            return QStringLiteral(
+                       "Usage: srtpair-cli %1 %2 [OPTION]...\nTry 'srtpair-cli %1 --help' for every option.\n")
+                .arg(QLatin1String(name), QLatin1String(arguments));
+    return QStringLiteral("Usage: srtpair-cli merge|merge-dir|renumber|join ARGUMENTS... [OPTION]...\n"
+                          "Try 'srtpair-cli --help' for every command and option.\n");
+}
+
 TCommandLine ParseCommandLine(const QStringList& arguments)
 {
     const TOptions& o = Options();
     QCommandLineParser parser;
     TCommandLine line;
     line.text = ParseOptions(parser, o, arguments);
+    line.command = parser.positionalArguments().value(0);
     if (!line.text.isEmpty())
         return line;
     if (parser.isSet(o.helpOption)) {

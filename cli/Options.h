@@ -12,7 +12,8 @@
 struct TCommandLine {
     enum class TKind { Help, Version, Usage, Merge, MergeDir, Repair };
     TKind kind = TKind::Usage;
-    QString text;  // Usage: what is wrong; Help: the command asked about, if any
+    QString text;     // Usage: what is wrong; Help: the command asked about, if any
+    QString command;  // the command named (merge, merge-dir, renumber, join), if one is
     TMergeRequest merge;
     TMergeDirRequest mergeDir;
     TRepairRequest repair;
@@ -23,7 +24,8 @@ struct TCommandLine {
 // looked at, as those are wrong usage.
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
-// The usage block, one line beginning "Usage:".
-extern const char* const kUsage;
+// What a usage error adds after its own line: the command's usage in one
+// line and where to find every option (of all commands when none is named).
+QString ShortUsage(const QString& command);
 // The help of the command (empty: of all) on standard output.
 void PrintHelp(const QString& command);

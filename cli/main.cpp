@@ -46,10 +46,10 @@ int ClosedStream(const TCommandLine& line)
     return 0;
 }
 
-int UsageError(const QString& problem)
+int UsageError(const QString& problem, const QString& command)
 {
     PrintErr(QStringLiteral("srtpair-cli: ") + problem);
-    std::fputs(kUsage, stderr);
+    std::fputs(ShortUsage(command).toUtf8().constData(), stderr);
     return kExitUsage;
 }
 
@@ -80,7 +80,7 @@ int Run(int argc, char* argv[])
         arguments << DecodeFileName(QByteArrayView(argv[i]));
     const TCommandLine line = ParseCommandLine(arguments);
     switch (line.kind) {
-    case TCommandLine::TKind::Usage: return UsageError(line.text);
+    case TCommandLine::TKind::Usage: return UsageError(line.text, line.command);
     case TCommandLine::TKind::Help: PrintHelp(line.text); return 0;
     case TCommandLine::TKind::Version:
         QTextStream(stdout) << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()

@@ -645,9 +645,11 @@ private slots:
             << "srtpair-cli: warning: SRT2: 1 line looks like a timing line but is not one (line 6); its block was "
                "kept as text";
         QTest::newRow("a double byte-order mark paired by time")
-            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "1\n00:00:01,000 --> 00:00:02,000\nuna\n") << two
-            << QStringList{"--pair", "time", "-q"} << 0
-            << "1|00:00:01,000 --> 00:00:02,000|una|uno||2|00:00:03,000 --> 00:00:04,000|dos|" << "";
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                          "1\n00:00:01,000 --> 00:00:02,000\nuna\n")
+            << two << QStringList{"--pair", "time", "-q"} << 0
+            << "1|00:00:01,000 --> 00:00:02,000|una|uno||2|00:00:03,000 --> 00:00:04,000|dos|"
+            << "";
         QTest::newRow("no timing line at all")
             << QByteArray("just\ntext\n") << two << QStringList{"--pair", "time"} << 0
             << "1|00:00:01,000 --> 00:00:02,000|uno||2|00:00:03,000 --> "
@@ -843,6 +845,33 @@ private slots:
                      .replace(QStringLiteral(" A: "), " " + files[0] + ": ")
                      .replace(QStringLiteral(" B: "), " " + files[1] + ": "));
         QCOMPARE(QFile::exists(files[2]) || QFile::exists(files[2] + ".ass"), exitCode == 0);
+    }
+
+    void outputIsNoInput()
+    {
+        // The merge would replace an input with itself merged: refused by
+        // the file, whatever name leads to it; a repair rewrites in place.
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.srt")), b = dir.filePath(QStringLiteral("b.srt"));
+        const QByteArray text = "1\n00:00:01,000 --> 00:00:02,000\nHi\n";
+        WriteBytes(a, text);
+        WriteBytes(b, text);
+        QVERIFY(QFile::link(b, dir.filePath(QStringLiteral("link.srt"))));
+        QCOMPARE(::link(QFile::encodeName(a).constData(), QFile::encodeName(dir.filePath(QStringLiteral("hard.srt")))),
+                 0);
+        for (const auto& [out, input] :
+             {std::pair{a, 1}, std::pair{dir.path() + "/../" + QFileInfo(dir.path()).fileName() + "/b.srt", 2},
+              std::pair{dir.filePath(QStringLiteral("link.srt")), 2},
+              std::pair{dir.filePath(QStringLiteral("hard.srt")), 1}}) {
+            const TRun run = RunCli({"merge", a, b, "-o", out, "-f"});
+            QCOMPARE(run.exitCode, 2);
+            QCOMPARE(run.err.section(u'\n', 0, 0),
+                     QStringLiteral("srtpair-cli: -o names SRT%1 (\"%2\"); choose another name").arg(input).arg(out));
+            QCOMPARE(ReadBytes(a), text);
+            QCOMPARE(ReadBytes(b), text);
+        }
+        QCOMPARE(RunCli({"renumber", a, "-o", a, "-f"}).exitCode, 0);
+        QCOMPARE(Loaded(a), (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "Hi"}));
     }
 
     void mergeDirFindsNothing()
@@ -1214,7 +1243,8 @@ private slots:
         QTest::newRow("bad colour") << QStringList{"merge", "a", "c", "-o", "b", "--rgb1", "FFF"};
         QTest::newRow("colour not hex") << QStringList{"merge", "a", "c", "-o", "b", "--rgb2", "GG0000"};
         QTest::newRow("merge option on join") << QStringList{"join", "a", "-o", "b", "--color1"};
-        QTest::newRow("sync without pairing by time") << QStringList{"merge", "a", "c", "-o", "b", "--sync"};
+        QTest::newRow("sync with pairing by number")
+            << QStringList{"merge", "a", "c", "-o", "b", "--sync", "--pair", "number"};
         QTest::newRow("inline and colour form") << QStringList{"merge", "a", "c", "-o", "b", "--inline", "--color1"};
         QTest::newRow("top outside colour form") << QStringList{"merge", "a", "c", "-o", "b", "--top1"};
         QTest::newRow("shift not in seconds") << QStringList{"merge", "a", "c", "-o", "b", "--shift2", "2,5"};
@@ -1233,7 +1263,20 @@ private slots:
         QFETCH(QStringList, args);
         const TRun run = RunCli(args);
         QCOMPARE(run.exitCode, 2);
-        QVERIFY(run.err.contains(QStringLiteral("Usage: srtpair-cli merge")));
+        // The problem, then the command's usage in one line and where its
+        // options are told.
+        const QString command = args.value(0);
+        const QString arguments = command == u"merge" ? QStringLiteral("SRT1 SRT2 -o OUT")
+            : command == u"join"                      ? QStringLiteral("IN -o OUT")
+            : command == u"renumber"                  ? QStringLiteral("IN -o OUT")
+                                                      : QString();
+        const QString usage = arguments.isEmpty()
+            ? QStringLiteral("Usage: srtpair-cli merge|merge-dir|renumber|join ARGUMENTS... [OPTION]...\n"
+                             "Try 'srtpair-cli --help' for every command and option.\n")
+            : QStringLiteral("Usage: srtpair-cli %1 %2 [OPTION]...\nTry 'srtpair-cli %1 --help' for every option.\n")
+                  .arg(command, arguments);
+        QVERIFY2(run.err.startsWith(QStringLiteral("srtpair-cli: ")), qPrintable(run.err));
+        QCOMPARE(run.err.section(u'\n', 1), usage);
         QVERIFY(!QFile::exists(QStringLiteral("b")));
     }
 

@@ -88,6 +88,11 @@ private slots:
             << "merge [a.srt utf-8 join shift=-2500 format=-] [b.srt auto shift=300 format=-] -> o.srt force "
                "order=2/1 renumber=0 pair=time sync timing=2 colours=" +
                 plain + " format=srt quiet";
+        QTest::newRow("merge, a sync asks for pairing by time")
+            << "merge a.srt b.srt -o o.srt --sync"
+            << "merge [a.srt utf-8 shift=0 format=-] [b.srt utf-8 shift=0 format=-] -> o.srt order=1/2 renumber=0 "
+               "pair=time sync timing=0 colours=" +
+                plain + " format=srt";
         QTest::newRow("merge, colour form")
             << "merge a.srt b.srt -o o.srt --color2 --rgb2 #80ffff --top2 --no-renumber"
             << "merge [a.srt utf-8 shift=0 format=-] [b.srt utf-8 shift=0 format=-] -> o.srt order=1/2 renumber=0 "
@@ -152,7 +157,7 @@ private slots:
         QTest::newRow("renumber's option on merge") << "merge a b -o c --encoding auto"
                                                     << "--encoding belongs to renumber and join; merge takes "
                                                        "--encoding1 and --encoding2";
-        QTest::newRow("sync by number") << "merge a b -o c --sync"
+        QTest::newRow("sync by number") << "merge a b -o c --sync --pair number"
                                         << "--sync goes with --pair time";
         QTest::newRow("timing 3") << "merge a b -o c --pair time --timing 3"
                                   << "--timing takes 1 or 2, not \"3\"";
