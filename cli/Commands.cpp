@@ -257,6 +257,13 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
                            bool& srt1Times, QStringList& notes)
 {
     srt1Times = request.timing == 0 ? srt1First : request.timing == 1;
+    // The roles of the form decide the timing unless --timing does: say so
+    // when that is not SRT1's, as a user expects the first file's.
+    if (request.timing == 0 && !srt1Times && !request.quiet)
+        notes << QStringLiteral("timing: SRT2's, as %1 leads with SRT2; --timing 1 keeps SRT1's")
+                     .arg(form == TMergeForm::Color && request.order == TMergeOrder::Srt1Srt2
+                              ? QStringLiteral("the colour form")
+                              : QStringLiteral("--order 2/1"));
     const TSides sides = TSides::Leading(srt1Times);
     const int lead = sides.lead, follow = sides.follow;
     const TTimedBlocks& leadBlocks = prepared[lead].blocks;

@@ -96,7 +96,12 @@ private slots:
         const QString out = Out("merged.srt");
         QFile::remove(out);
         const TRun run = RunCli(QStringList{"merge", m_srt1, m_srt2, "-o", out} + options);
-        QCOMPARE(run.err, QString());
+        // Pairing by time says whose timing it took when the order decided it.
+        QCOMPARE(run.err,
+                 options.contains(QStringLiteral("time"))
+                     ? QStringLiteral("srtpair-cli: timing: SRT2's, as --order 2/1 leads with SRT2; --timing 1 keeps "
+                                      "SRT1's\n")
+                     : QString());
         QCOMPARE(run.exitCode, 0);
         QVERIFY(ReadBytes(out).startsWith("\xEF\xBB\xBF"));
         QVERIFY(ReadBytes(out).endsWith("\r\n\r\n"));
@@ -245,20 +250,26 @@ private slots:
     void pairByTimeOnTheSameTimingIsTheMergeByNumber_data()
     {
         QTest::addColumn<QStringList>("options");
-        QTest::newRow("plain 1/2") << QStringList{};
-        QTest::newRow("plain 2/1") << QStringList{"--order", "2/1"};
-        QTest::newRow("colour 1/2") << QStringList{"--color1", "--color2"};
-        QTest::newRow("colour 2/1, SRT 2 coloured") << QStringList{"--order", "2/1", "--color2"};
+        QTest::addColumn<QString>("told");  // why the timing is SRT2's
+        QTest::newRow("plain 1/2") << QStringList{} << "";
+        QTest::newRow("plain 2/1") << QStringList{"--order", "2/1"} << "--order 2/1";
+        QTest::newRow("colour 1/2") << QStringList{"--color1", "--color2"} << "the colour form";
+        QTest::newRow("colour 2/1, SRT 2 coloured") << QStringList{"--order", "2/1", "--color2"} << "";
     }
     void pairByTimeOnTheSameTimingIsTheMergeByNumber()
     {
         QFETCH(QStringList, options);
+        QFETCH(QString, told);
         const QString en = DataFile("demo.en.srt"), ru = DataFile("demo.ru.srt");
         const QString byNumber = Out("by-number.srt"), byTime = Out("by-time.srt");
         QCOMPARE(RunCli(QStringList{"merge", en, ru, "-o", byNumber, "-f"} + options).exitCode, 0);
         const TRun run = RunCli(QStringList{"merge", en, ru, "-o", byTime, "-f", "--pair", "time"} + options);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, QString());
+        QCOMPARE(run.err,
+                 told.isEmpty() ? QString()
+                                : QStringLiteral("srtpair-cli: timing: SRT2's, as %1 leads with SRT2; --timing 1 "
+                                                 "keeps SRT1's\n")
+                                      .arg(told));
         QCOMPARE(ReadBytes(byTime), ReadBytes(byNumber));
     }
 
@@ -317,7 +328,9 @@ private slots:
         // Colour form 1/2 writes SRT2 first under its own timing, unless
         // --timing names SRT1's: SRT2 is then synced onto it.
         run = RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--color1", "--color2"});
-        QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: SRT1 shifted by +4.000 s\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("srtpair-cli: timing: SRT2's, as the colour form leads with SRT2; --timing 1 "
+                                "keeps SRT1's\nsrtpair-cli: sync: SRT1 shifted by +4.000 s\n"));
         QCOMPARE(Loaded(out).mid(0, 3),
                  (QStringList{"1", "00:01:04,000 --> 00:01:06,000", "<font color=\"#FFFFFF\">Hola 1</font>"}));
         run = RunCli({"merge", lead, late, "-o", out, "-f", "--pair", "time", "--sync", "--color1", "--color2",
@@ -650,6 +663,17 @@ private slots:
             << two << QStringList{"--pair", "time", "-q"} << 0
             << "1|00:00:01,000 --> 00:00:02,000|una|uno||2|00:00:03,000 --> 00:00:04,000|dos|"
             << "";
+        const QByteArray una = "1\n00:00:01,000 --> 00:00:02,000\nuno\n",
+                         one = "1\n00:00:01,500 --> 00:00:02,500\none\n";
+        QTest::newRow("the colour form's timing told")
+            << una << one << QStringList{"--pair", "time", "--color1"} << 0
+            << "1|00:00:01,500 --> 00:00:02,500|one||2|00:00:01,500 --> 00:00:02,500|<font "
+               "color=\"#FFFF80\">uno</font>|"
+            << "srtpair-cli: timing: SRT2's, as the colour form leads with SRT2; --timing 1 keeps SRT1's";
+        QTest::newRow("the order's timing told")
+            << una << one << QStringList{"--sync", "--order", "2/1"} << 0 << "1|00:00:01,500 --> 00:00:02,500|one|uno|"
+            << "srtpair-cli: timing: SRT2's, as --order 2/1 leads with SRT2; "
+               "--timing 1 keeps SRT1's";
         QTest::newRow("no timing line at all")
             << QByteArray("just\ntext\n") << two << QStringList{"--pair", "time"} << 0
             << "1|00:00:01,000 --> 00:00:02,000|uno||2|00:00:03,000 --> "
