@@ -12,6 +12,7 @@ std::exception_ptr NamedAfter(const QString& file, const std::exception_ptr& fai
     } catch (const TExistsError&) {
     } catch (const TNamedError&) {
     } catch (const TUsageError&) {
+    } catch (const TToldError&) {
     } catch (const TError& error) {
         return std::make_exception_ptr(TNamedError(file, error, hint));
     } catch (...) {

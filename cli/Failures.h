@@ -35,6 +35,12 @@ public:
     using TError::TError;
 };
 
+// A failure whose text names its input already.
+class TToldError : public TError {
+public:
+    using TError::TError;
+};
+
 inline const QString kStandardOutputName = QStringLiteral("standard output");
 
 // The failure as one of file: a TError not named yet gets the file (and

@@ -9,6 +9,8 @@
 #include "PairByTime.h"
 #include "SubtitleFile.h"
 
+#include <QLocale>
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -91,8 +93,9 @@ void TInputSteps::FailReading(const std::exception_ptr& failure)
     bool room = false, notDecoded = false;
     try {
         std::rethrow_exception(failure);
-    } catch (const TCapacityError&) {
+    } catch (const TCapacityError& error) {
         room = true;
+        m_roomLength = error.Length();
     } catch (const TDecodeError&) {
         notDecoded = true;
     } catch (...) {
@@ -110,7 +113,36 @@ void TInputSteps::FailReading(const std::exception_ptr& failure)
 
 void TInputSteps::FailRenumbering(const std::exception_ptr& failure)
 {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TCapacityError& error) {
+        m_renumbering = RoomFailure(error.Length());
+        return;
+    } catch (...) {
+    }
     m_renumbering = NamedAfter(m_input.path, failure);
+}
+
+// The lack of room as the user is told it: how long the input is, where
+// that is known, against what a pane holds.
+std::exception_ptr TInputSteps::RoomFailure(qint64 length) const
+{
+    const QLocale grouped(QLocale::English);
+    const QString most = grouped.toString(qint64(m_plan.capacity));
+    // A merge's inputs by their role; a repair's one by its file.
+    const QString name = m_input.path == kStandardStream        ? QStringLiteral("standard input")
+        : m_input.format.name.startsWith(QStringLiteral("SRT")) ? m_input.format.name
+                                                                : m_input.path;
+    return std::make_exception_ptr(TToldError(
+        length > m_plan.capacity
+            ? QStringLiteral("%1: %2 characters; a subtitle file may hold at most %3")
+                  .arg(name, grouped.toString(length), most)
+            : QStringLiteral("%1: more than %2 characters; a subtitle file may hold at most %2").arg(name, most)));
+}
+
+std::exception_ptr TInputSteps::Reading() const
+{
+    return m_readingIsRoom ? RoomFailure(m_roomLength) : m_reading;
 }
 
 std::unique_ptr<TPaneLines> TInputSteps::Pull()
@@ -167,7 +199,7 @@ std::unique_ptr<TPaneLines> TInputSteps::Gathered(std::unique_ptr<TPaneLines> fi
         return nullptr;
     auto pane = std::make_unique<TPaneLines>(m_plan.capacity);
     if (all.TextLength() > pane->Capacity()) {
-        FailReading(std::make_exception_ptr(TCapacityError()));
+        FailReading(std::make_exception_ptr(TCapacityError(all.TextLength())));
         return nullptr;
     }
     pane->TakeLines(all);
@@ -217,13 +249,13 @@ std::unique_ptr<TPaneLines> TInputSteps::Read()
         const qsizetype capacity = m_plan.capacity;
         m_length += batch->TextLength();
         if (m_length > capacity)
-            throw TCapacityError();
+            throw TCapacityError(m_length);
         if (m_input.shift != 0) {
             const qsizetype before = batch->TextLength();
             m_clamped += ShiftTimings(*batch, m_input.shift);
             m_length += batch->TextLength() - before;
             if (m_length > capacity)
-                throw TCapacityError();
+                throw TCapacityError(m_length);
         }
         return batch;
     } catch (...) {
@@ -254,7 +286,7 @@ std::unique_ptr<TPaneLines> TInputSteps::Next()
             // Every line the renumbering adds must fit too, as the pane's
             // own insertions would tell.
             if (m_plan.renumber && !m_plan.whole && m_length + m_walk.Growth() > m_plan.capacity)
-                throw TCapacityError();
+                throw TCapacityError(m_length + m_walk.Growth());
         } catch (...) {
             FailRenumbering(std::current_exception());
             m_ended = true;
@@ -286,6 +318,12 @@ void TInputSteps::Drain()
 {
     if (m_reading && !m_readingIsRoom)
         return;
-    while (Pull()) {
+    // The rest is counted, so that the lack of room tells the whole length.
+    const bool counting = m_readingIsRoom && m_roomLength == m_length && m_length > 0;
+    while (const std::unique_ptr<TPaneLines> batch = Pull()) {
+        if (counting && m_readingIsRoom) {
+            m_length += batch->TextLength();
+            m_roomLength = m_length;
+        }
     }
 }

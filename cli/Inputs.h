@@ -68,7 +68,7 @@ public:
     void Drain();
     bool Failed() const { return m_reading || m_renumbering; }
 
-    std::exception_ptr Reading() const { return m_reading; }
+    std::exception_ptr Reading() const;
     std::exception_ptr Renumbering() const { return m_renumbering; }
     const QStringList& Notes() const { return m_notes; }
     int Clamped() const { return m_clamped; }  // times a shift moved past the latest a timing line holds
@@ -86,6 +86,7 @@ private:
     void FindMalformed(const TPaneLines& batch);
     void FailReading(const std::exception_ptr& failure);
     void FailRenumbering(const std::exception_ptr& failure);
+    std::exception_ptr RoomFailure(qint64 length) const;
 
     TInput m_input;
     TInputPlan m_plan;
@@ -99,6 +100,7 @@ private:
     bool m_walkFinished = false;
     std::exception_ptr m_reading;
     bool m_readingIsRoom = false;  // the reading failure is the lack of room, which a later one replaces
+    qint64 m_roomLength = -1;      // then the input's length, where known
     std::exception_ptr m_renumbering;
     QStringList m_notes;
     int m_clamped = 0;

@@ -40,10 +40,18 @@ public:
     TDecodeError() : TFileError(kDecodeFailure) {}
 };
 
-// A pane cannot take more text.
+// A pane cannot take more text; length, where known, is the text's own,
+// in the characters a pane counts (UTF-16 units).
 class TCapacityError : public TError {
 public:
-    TCapacityError() : TError(QStringLiteral("RichEdit line insertion error")) {}
+    explicit TCapacityError(qint64 length = -1)
+        : TError(QStringLiteral("RichEdit line insertion error")), m_length(length)
+    {
+    }
+    qint64 Length() const { return m_length; }
+
+private:
+    qint64 m_length;
 };
 
 // A programming error: a caller broke a rule of the code it called. Told

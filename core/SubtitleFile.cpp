@@ -92,6 +92,7 @@ void LoadOpenedSubtitleFile(const QString& path, int fd, const TFileStamp& stamp
     qsizetype room = std::min(qsizetype(size), enough);  // UTF-16 never needs more units than UTF-8 bytes
     char16_t* out = lines.BeginFill(room);
     qsizetype written = 0;
+    qint64 past = 0;  // units decoded in the scratch room
     std::vector<unsigned char> chunk;
     std::vector<char16_t> scratch;
     for (qint64 begin = 0; begin < size;) {
@@ -102,7 +103,7 @@ void LoadOpenedSubtitleFile(const QString& path, int fd, const TFileStamp& stamp
         const qsizetype bytes = qsizetype(end - begin);
         if (written > enough) {
             scratch.resize(std::max(scratch.size(), size_t(bytes)));
-            DecodeFileChunk(chunk.data(), bytes, begin, scratch.data());
+            past += DecodeFileChunk(chunk.data(), bytes, begin, scratch.data()) - scratch.data();
         } else {
             if (written + bytes > room) {
                 // Only past enough: the text cannot fit, but goes on being checked.
@@ -115,7 +116,7 @@ void LoadOpenedSubtitleFile(const QString& path, int fd, const TFileStamp& stamp
     }
     CheckEndsAt(path, fd, stamp);
     if (written > enough)
-        throw TCapacityError();
+        throw TCapacityError(written + past);
     lines.EndFill(written);
     pane.TakeLines(lines);
 }

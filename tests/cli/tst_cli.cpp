@@ -752,7 +752,10 @@ private slots:
         for (const char* encoding : {"windows-1251", "auto"}) {
             const TRun run = RunCli({"renumber", big, "-o", "-", "--encoding", encoding});
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err, QStringLiteral("srtpair-cli: %1: RichEdit line insertion error\n").arg(big));
+            QCOMPARE(run.err,
+                     QStringLiteral("srtpair-cli: %1: more than 10,000,000 characters; a subtitle file may hold at "
+                                    "most 10,000,000\n")
+                         .arg(big));
         }
         QProcess process;
         process.start(QStringLiteral(SRTPAIR_CLI), {"renumber", "-", "-o", "-"});
@@ -765,7 +768,16 @@ private slots:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
-                 QStringLiteral("srtpair-cli: -: RichEdit line insertion error\n"));
+                 QStringLiteral("srtpair-cli: standard input: more than 10,000,000 characters; a subtitle file may "
+                                "hold at most 10,000,000\n"));
+        // A UTF-8 file is told by its length.
+        const QString long8 = Out("long.srt");
+        WriteBytes(long8, QByteArray("1\n00:00:01,000 --> 00:00:02,000\n") + QByteArray(10'000'000, 'a') + "\n");
+        TRun run = RunCli({"merge", m_srt1, long8, "-o", Out("never.srt")});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err,
+                 QStringLiteral("srtpair-cli: SRT2: 10,000,033 characters; a subtitle file may hold at most "
+                                "10,000,000\n"));
     }
 
     void closedStandardStreams_data()

@@ -203,7 +203,13 @@ private slots:
         QCOMPARE(usualError.isEmpty(), merges);
         for (const bool threads : {false, true}) {
             const QString error = MergeFiles(path1, path2, true, out, TMergeOrder::Srt1Srt2, {}, capacity, 64, threads);
-            QCOMPARE(error, usualError);
+            // The lack of room is told with the file's length.
+            if (usualError == TCapacityError().Description())
+                QVERIFY2(
+                    error.endsWith(QStringLiteral(" characters; a subtitle file may hold at most %1").arg(capacity)),
+                    qPrintable(error));
+            else
+                QCOMPARE(error, usualError);
         }
         if (merges) {
             QCOMPARE(ReadBytes(out), ReadBytes(dir.filePath(QStringLiteral("usual.srt"))));
