@@ -9,6 +9,8 @@
 #include <QDir>
 
 #include <climits>
+#include <cstdio>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -26,10 +28,34 @@ QString ArgumentPath(const char* argument)
     return QDir::cleanPath(DecodeFileName(QByteArrayView(folder)) + u'/' + path);
 }
 
+// --help and --version are answered on the terminal, before any window
+// (and without a display); true when one was.
+bool Answered(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--help" || argument == "-h") {
+            std::fputs("Usage: srtpair [SRT1 [SRT2]]\n"
+                       "Opens the window that builds one bilingual subtitle file out of two SubRip files;\n"
+                       "SRT1 and SRT2, when given, are opened as \"SRT 1\" and \"SRT 2\".\n"
+                       "The same from a shell, and more: srtpair-cli --help\n",
+                       stdout);
+            return true;
+        }
+        if (argument == "--version" || argument == "-v") {
+            std::fputs("srtpair " SRTPAIR_VERSION "\n", stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    if (Answered(argc, argv))
+        return 0;
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     SetUpApplication();
     TForm1 Form1;

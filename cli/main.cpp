@@ -96,6 +96,10 @@ int Run(int argc, char* argv[])
     // create a file the user did not name.
     const bool merge = line.kind == TCommandLine::TKind::Merge;
     const QString& out = merge ? line.merge.out : line.repair.out;
+    if (out != kStandardStream && IsFolderPath(out)) {
+        PrintErr(QStringLiteral("srtpair-cli: \"%1\" is a folder").arg(out));
+        return kExitFailure;
+    }
     if (!(merge ? line.merge.force : line.repair.force) && out != kStandardStream && PathExists(out)) {
         PrintErr(QStringLiteral("srtpair-cli: ") + ExistsText(TExistsError(out)));
         return kExitFailure;

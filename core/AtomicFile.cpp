@@ -129,6 +129,12 @@ bool PathExists(const QString& path)
     return ::lstat(EncodeFileName(path).constData(), &info) == 0;
 }
 
+bool IsFolderPath(const QString& path)
+{
+    struct stat info {};
+    return ::stat(EncodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 void WatchTemporaryFiles(TTemporaryWatch watch)
 {
     g_watch = watch;

@@ -62,6 +62,8 @@ private:
 // Whether something stands at path: a file, a folder, or a link, even one
 // whose target is missing.
 bool PathExists(const QString& path);
+// Whether the path leads to a folder (through links).
+bool IsFolderPath(const QString& path);
 
 // What a program that removes the named temporary files of saves under
 // way (when a signal ends it) is told: made with the folder's descriptor

@@ -906,6 +906,12 @@ private slots:
             QCOMPARE(ReadBytes(a), text);
             QCOMPARE(ReadBytes(b), text);
         }
+        // A folder is no output, forced or not.
+        for (const QStringList& command : {QStringList{"merge", a, b}, QStringList{"join", a}}) {
+            const TRun run = RunCli(command + QStringList{"-o", dir.path(), "-f"});
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err, QStringLiteral("srtpair-cli: \"%1\" is a folder\n").arg(dir.path()));
+        }
         QCOMPARE(RunCli({"renumber", a, "-o", a, "-f"}).exitCode, 0);
         QCOMPARE(Loaded(a), (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "Hi"}));
     }
@@ -1338,6 +1344,19 @@ private slots:
         run = RunCli({"--version"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith(QStringLiteral("srtpair-cli ")));
+        // The window program answers on the terminal, with no display.
+        for (const auto& [option, begins] :
+             {std::pair{"--help", "Usage: srtpair [SRT1 [SRT2]]\n"}, std::pair{"--version", "srtpair "}}) {
+            QProcess window;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("DISPLAY"));
+            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            window.setProcessEnvironment(environment);
+            window.start(QStringLiteral(SRTPAIR_WINDOW), {QString::fromLatin1(option)});
+            QVERIFY(window.waitForFinished(30000));
+            QCOMPARE(window.exitCode(), 0);
+            QVERIFY(window.readAllStandardOutput().startsWith(begins));
+        }
     }
 };
 
