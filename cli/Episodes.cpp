@@ -113,7 +113,9 @@ TEpisodePairing PairEpisodes(const std::array<QStringList, 2>& names, const QStr
             seconds.first(),
             name.endsWith(QLatin1String(".srt"), Qt::CaseInsensitive) ? name : name.chopped(4) + QLatin1String(".srt"),
             {}};
-        if (byLanguage) {
+        // Named with both languages when both names tell theirs: a player
+        // takes "Show.S01E01.en.srt" for English alone.
+        if (byLanguage || (!LanguageTag(pair.first).isEmpty() && !LanguageTag(pair.second).isEmpty())) {
             pair.output = QStringLiteral("%1.%2-%3%4")
                               .arg(WithoutLanguageTag(pair.first).chopped(4), LanguageTag(pair.first),
                                    LanguageTag(pair.second), pair.output.right(4));

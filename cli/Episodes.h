@@ -40,7 +40,8 @@ struct TEpisodePairing {
 
 // Pairs the names of the two folders. With both langs, only the names
 // tagged with that folder's language take part, by the name without the
-// tag, and the output is named with both tags. An episode with two files
+// tag, and the output is named with both tags (so it is too when both
+// names carry a tag of their own). An episode with two files
 // in one folder fails (folders names them); with oneFolder a file never
 // pairs with itself.
 TEpisodePairing PairEpisodes(const std::array<QStringList, 2>& names, const QString (&langs)[2], bool oneFolder,

@@ -578,9 +578,9 @@ private slots:
                      QStringLiteral("failed: Film.en.srt + Film.ru.srt: %1: %2; hint: the file is not UTF-8; "
                                     "try --encoding2 auto")
                          .arg(dir.filePath("ru/Film.ru.srt"), kDecodeFailure),
-                     QStringLiteral("merged: Show.S01E02.en.srt + Show.1x02.ru.srt -> %1/Show.S01E02.en.srt").arg(out),
+                     QStringLiteral("merged: Show.S01E02.en.srt + Show.1x02.ru.srt -> %1/Show.S01E02.en-ru.srt").arg(out),
                      QStringLiteral("no partner: %1").arg(dir.filePath("en/Show.S01E03.en.srt"))}));
-        QCOMPARE(Loaded(out + QStringLiteral("/Show.S01E02.en.srt")), FixtureLines("merge-example.plain-1-2.srt"));
+        QCOMPARE(Loaded(out + QStringLiteral("/Show.S01E02.en-ru.srt")), FixtureLines("merge-example.plain-1-2.srt"));
         QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Film.en.srt")));
 
         // An output that exists is refused per file, unless --force.
@@ -588,7 +588,7 @@ private slots:
             RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "-q", "--encoding2", "auto"});
         QVERIFY(again.out.contains(QStringLiteral("merged: Film.en.srt + Film.ru.srt")));
         QVERIFY(again.out.contains(
-            QStringLiteral("failed: Show.S01E02.en.srt + Show.1x02.ru.srt: \"%1/Show.S01E02.en.srt\" exists")
+            QStringLiteral("failed: Show.S01E02.en.srt + Show.1x02.ru.srt: \"%1/Show.S01E02.en-ru.srt\" exists")
                 .arg(out)));
         QCOMPARE(RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", "-"}).exitCode, 2);
     }
@@ -1059,8 +1059,8 @@ private slots:
         const TRun run = RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "--format", "vtt"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.trimmed(),
-                 QStringLiteral("merged: Show.S01E01.en.srt + Show.S01E01.ru.srt -> %1/Show.S01E01.en.vtt").arg(out));
-        QVERIFY(ReadBytes(out + QStringLiteral("/Show.S01E01.en.vtt")).startsWith("WEBVTT\n"));
+                 QStringLiteral("merged: Show.S01E01.en.srt + Show.S01E01.ru.srt -> %1/Show.S01E01.en-ru.vtt").arg(out));
+        QVERIFY(ReadBytes(out + QStringLiteral("/Show.S01E01.en-ru.vtt")).startsWith("WEBVTT\n"));
     }
 
     void webVttParses()

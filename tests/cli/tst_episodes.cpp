@@ -75,11 +75,13 @@ private slots:
                                                none, false, folders);
         QCOMPARE(pairing.pairs.size(), size_t(2));
         QCOMPARE(pairing.pairs[0].second, QStringLiteral("S.1x01.ru.srt"));
-        QCOMPARE(pairing.pairs[0].output, QStringLiteral("S.S01E01.en.srt"));
+        QCOMPARE(pairing.pairs[0].output, QStringLiteral("S.S01E01.en-ru.srt"));  // both names tell their language
         QCOMPARE(pairing.pairs[0].failure, QString());
         QCOMPARE(pairing.pairs[1].failure, QStringLiteral("two files for S01E02 in B: S.1x02.a.srt, S.1x02.b.srt"));
         QCOMPARE(pairing.alone[0], QStringList{"S.S01E03.en.srt"});
         QCOMPARE(pairing.alone[1], QStringList());
+        pairing = PairEpisodes({QStringList{"S.S01E01.en.srt"}, QStringList{"S.1x01.srt"}}, none, false, folders);
+        QCOMPARE(pairing.pairs[0].output, QStringLiteral("S.S01E01.en.srt"));  // one tag alone names no pair
 
         // One folder by language: never a file with itself, named with both tags.
         const QStringList mixed{"S.S01E01.en.srt", "S.S01E01.zh.srt", "S.S01E02.en.srt", "notes.srt"};
