@@ -5,7 +5,7 @@
 set -u
 page=$(MANWIDTH=100 man -l "$1" 2>/dev/null | col -b | tr -s " \t\n" "   ")
 failed=0
-for text in '{\an8}' 'OUTDIR/<name of the SRT1 file>.' '--timing N' '--strip-fonts' '--no-sdh' '--lang1 LANG'; do
+for text in '{\an8}' 'OUTDIR/<name of the SRT1 file> (named' '--timing N' '--strip-fonts' '--no-sdh' '--lang1 LANG'; do
     if ! grep -qF -- "$text" <<<"$page"; then
         echo "the manual page does not show '$text'"
         failed=1
