@@ -21,6 +21,7 @@
 #include "TimeSync.h"
 #include "VttWriter.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <QTextStream>
 
@@ -99,6 +100,18 @@ void WarnAboutClamped(int clamped, const QString& name, QStringList& notes)
     if (clamped > 0)
         notes << QStringLiteral("warning: %1: %2 past 999:59:59,999 %3 written as 999:59:59,999")
                      .arg(name, Counted(clamped, "time"), Was(clamped));
+}
+
+// What an input holds that the merge will show as it stands, or not at all.
+void WarnAboutInput(const QString& name, qint64 fonts, bool timed, bool byNumber, QStringList& notes)
+{
+    if (byNumber && !timed)
+        notes << QStringLiteral("warning: %1 holds no subtitle: no timing line").arg(name);
+    if (fonts > 0)
+        notes << QStringLiteral("warning: %1: %2 their own <font> colours or sizes; --strip-fonts removes them")
+                     .arg(name,
+                          fonts == 1 ? QStringLiteral("1 subtitle carries")
+                                     : QLocale(QLocale::English).toString(fonts) + QStringLiteral(" subtitles carry"));
 }
 
 // Unless quiet, tells on standard error when pairing by number looks wrong
@@ -186,6 +199,8 @@ struct TMergeInputs {
         plan.timings = !request.quiet && !request.byTime;
         plan.timedBlocks = request.byTime;
         plan.malformed = !request.quiet;
+        // The writers of ASS and WebVTT drop <font>; --strip-fonts takes it off.
+        plan.fonts = !request.quiet && request.format == TOutputFormat::Srt && !request.inputs[k].cleaning.stripFonts;
         plan.whole = whole;
         plan.renumberPrefix = k == 0 ? kRenumberPrefix1 : kRenumberPrefix2;
         return plan;
@@ -224,6 +239,8 @@ struct TPrepared {
     TTimedBlocks blocks;           // for pairing by time
     std::vector<TTiming> timings;  // for the warnings of pairing by number
     std::vector<int> malformed;    // lines that look like timing lines but are not
+    qint64 fonts = 0;              // subtitles with colours or sizes of their own
+    bool timed = false;            // a timing line was read
 };
 
 // Both inputs read whole through their steps into panes, which obey the
@@ -241,6 +258,8 @@ void PrepareBoth(const TMergeRequest& request, TMergeInputs& inputs, TPaneLines 
         prepared[k].timings = std::move(inputs.steps[k].Timings());
         prepared[k].blocks = std::move(inputs.steps[k].TimedBlocks());
         prepared[k].malformed = inputs.steps[k].Malformed();
+        prepared[k].fonts = inputs.steps[k].Fonts();
+        prepared[k].timed = inputs.steps[k].Timed();
         if (!request.quiet)
             notes << inputs.steps[k].Notes();
     }
@@ -298,6 +317,8 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
                           merged.alone == 1 ? QStringLiteral("overlaps") : QStringLiteral("overlap"), timedName);
     WarnAboutClamped(prepared[0].clamped + (lead == 0 ? 0 : merged.clamped), QStringLiteral("SRT1"), notes);
     WarnAboutClamped(prepared[1].clamped + (lead == 1 ? 0 : merged.clamped), QStringLiteral("SRT2"), notes);
+    for (int k = 0; k < 2; ++k)
+        WarnAboutInput(kInputNames[k], prepared[k].fonts, prepared[k].timed, false, notes);
     return merged;
 }
 
@@ -320,6 +341,7 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
             for (int k = 0; k < 2; ++k) {
                 WarnAboutMalformed(prepared[k].malformed, kInputNames[k], notes);
                 WarnAboutClamped(prepared[k].clamped, kInputNames[k], notes);
+                WarnAboutInput(kInputNames[k], prepared[k].fonts, prepared[k].timed, true, notes);
             }
             WarnAboutNumberPairing(sides.Lead(prepared).timings, sides.Follow(prepared).timings, sides.LeadName(),
                                    sides.FollowName(), notes);
@@ -387,6 +409,7 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         for (int k = 0; k < 2; ++k) {
             WarnAboutMalformed(inputs.steps[k].Malformed(), kInputNames[k], notes);
             WarnAboutClamped(inputs.steps[k].Clamped(), kInputNames[k], notes);
+            WarnAboutInput(kInputNames[k], inputs.steps[k].Fonts(), inputs.steps[k].Timed(), true, notes);
         }
         WarnAboutNumberPairing(inputs.steps[lead].Timings(), inputs.steps[follow].Timings(), sides.LeadName(),
                                sides.FollowName(), notes);
@@ -397,6 +420,9 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
 
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
 {
+    if (!request.quiet && request.inputs[0].path != kStandardStream && request.inputs[1].path != kStandardStream &&
+        SameFolder(request.inputs[0].path, request.inputs[1].path))
+        notes << QStringLiteral("warning: SRT1 and SRT2 are the same file");
     if (!request.byTime && request.format == TOutputFormat::Srt) {
         MergeByNumber(request, tuning, notes);
         return;

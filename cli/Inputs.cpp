@@ -16,6 +16,22 @@
 
 namespace {
 
+// Whether a <font> tag of the line sets a colour or a size, which shows
+// over the merge's own colours.
+bool SetsFontLook(QStringView line)
+{
+    for (qsizetype at = line.indexOf(u"<font", 0, Qt::CaseInsensitive); at >= 0;
+         at = line.indexOf(u"<font", at + 5, Qt::CaseInsensitive)) {
+        const qsizetype end = line.indexOf(u'>', at);
+        if (end < 0)
+            return false;
+        const QStringView tag = line.sliced(at, end - at);
+        if (tag.contains(u"color", Qt::CaseInsensitive) || tag.contains(u"size", Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 // Standard input read through to its end (a pipe cannot be sought); an
 // endless one stops as soon as no pane could hold it.
 QByteArray StandardInputBytes(qint64 mostBytes)
@@ -169,6 +185,20 @@ void TInputSteps::FindMalformed(const TPaneLines& batch)
     m_linesRead += batch.Count();
 }
 
+void TInputSteps::CountFonts(const TPaneLines& batch)
+{
+    for (int i = 0; i < batch.Count(); ++i) {
+        const QStringView line = batch.Get(i);
+        if (IsTimingLine(line)) {
+            m_timed = true;
+            m_fontCounted = false;
+        } else if (m_plan.fonts && !m_fontCounted && SetsFontLook(line)) {
+            ++m_fonts;
+            m_fontCounted = true;
+        }
+    }
+}
+
 void TInputSteps::ReadWhole(TPaneLines& pane)
 {
     if (ChosenFormat(m_input.format, pane).value_or(TInputFormat::Srt) == TInputFormat::Srt)
@@ -294,6 +324,8 @@ std::unique_ptr<TPaneLines> TInputSteps::Next()
         }
         if (m_plan.timings)
             AppendTimings(*batch, m_timings);
+        if (m_plan.timings || m_plan.timedBlocks)
+            CountFonts(*batch);
         if (m_plan.timedBlocks && m_plan.whole)
             m_blocks = ParseTimedBlocks(*batch);
         return batch;

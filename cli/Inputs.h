@@ -38,6 +38,7 @@ struct TInputPlan {
     bool timings = false;      // collect the timing lines' timings (for the warnings of the merge by number)
     bool timedBlocks = false;  // with whole, find the blocks pairing by time reads
     bool malformed = false;    // find the lines of an SRT text that look like timing lines but are not
+    bool fonts = false;        // count the subtitles whose own <font> tags set a colour or a size
     bool whole = false;        // the step after needs every line at once: one batch
     QString renumberPrefix;    // of the progress texts
     qsizetype capacity = TPaneLines::kDefaultCapacity;  // of the pane the text must fit
@@ -76,6 +77,11 @@ public:
     // Of an SRT input, with the plan's malformed: the indexes of its lines
     // that look like timing lines but are not, as the file holds them.
     const std::vector<int>& Malformed() const { return m_malformed; }
+    // With the plan's fonts: the subtitles whose text sets its own colour
+    // or size with <font>; with timings or timedBlocks, whether any timing
+    // line was read at all.
+    qint64 Fonts() const { return m_fonts; }
+    bool Timed() const { return m_timed; }
     TTimedBlocks& TimedBlocks() { return m_blocks; }
 
 private:
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<TPaneLines> Gathered(std::unique_ptr<TPaneLines> first);
     void ReadWhole(TPaneLines& pane);
     void FindMalformed(const TPaneLines& batch);
+    void CountFonts(const TPaneLines& batch);
     void FailReading(const std::exception_ptr& failure);
     void FailRenumbering(const std::exception_ptr& failure);
     std::exception_ptr RoomFailure(qint64 length) const;
@@ -107,5 +114,8 @@ private:
     std::vector<TTiming> m_timings;
     TTimedBlocks m_blocks;
     std::vector<int> m_malformed;
+    qint64 m_fonts = 0;
+    bool m_fontCounted = false;  // the subtitle read last is counted already
+    bool m_timed = false;
     int m_linesRead = 0;  // of the SRT text, before any step
 };

@@ -323,7 +323,8 @@ private slots:
         QCOMPARE(lines.mid(0, 5), (QStringList{"1", "00:01:00,000 --> 00:01:02,000", "Hello 1", "Hola 1", ""}));
         QCOMPARE(lines.size(), 60 * 5);
         run = RunCli({"merge", lead, lead, "-o", out, "-f", "--pair", "time", "--sync"});
-        QCOMPARE(run.err, QStringLiteral("srtpair-cli: sync: none\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("srtpair-cli: warning: SRT1 and SRT2 are the same file\nsrtpair-cli: sync: none\n"));
 
         // Colour form 1/2 writes SRT2 first under its own timing, unless
         // --timing names SRT1's: SRT2 is then synced onto it.
@@ -573,13 +574,14 @@ private slots:
         const QString out = dir.filePath(QStringLiteral("out/en-ru"));
         const TRun run = RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "-q"});
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{
-                     QStringLiteral("failed: Film.en.srt + Film.ru.srt: %1: %2; hint: the file is not UTF-8; "
-                                    "try --encoding2 auto")
-                         .arg(dir.filePath("ru/Film.ru.srt"), kDecodeFailure),
-                     QStringLiteral("merged: Show.S01E02.en.srt + Show.1x02.ru.srt -> %1/Show.S01E02.en-ru.srt").arg(out),
-                     QStringLiteral("no partner: %1").arg(dir.filePath("en/Show.S01E03.en.srt"))}));
+        QCOMPARE(
+            run.out.split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{
+                QStringLiteral("failed: Film.en.srt + Film.ru.srt: %1: %2; hint: the file is not UTF-8; "
+                               "try --encoding2 auto")
+                    .arg(dir.filePath("ru/Film.ru.srt"), kDecodeFailure),
+                QStringLiteral("merged: Show.S01E02.en.srt + Show.1x02.ru.srt -> %1/Show.S01E02.en-ru.srt").arg(out),
+                QStringLiteral("no partner: %1").arg(dir.filePath("en/Show.S01E03.en.srt"))}));
         QCOMPARE(Loaded(out + QStringLiteral("/Show.S01E02.en-ru.srt")), FixtureLines("merge-example.plain-1-2.srt"));
         QVERIFY(!QFileInfo::exists(out + QStringLiteral("/Film.en.srt")));
 
@@ -852,6 +854,23 @@ private slots:
             << QByteArray("WEBVTT\n\n1000:00:01.000 --> 1000:00:02.000\nLate\n") << QByteArray()
             << QStringList{"renumber", "A", "-o", "O"} << 0
             << "srtpair-cli: warning: IN: 2 times past 999:59:59,999 were written as 999:59:59,999\n";
+        QTest::newRow("a text without a timing line")
+            << srt << QByteArray("just a text\n") << QStringList{"merge", "A", "B", "-o", "O"} << 0
+            << "srtpair-cli: warning: SRT2 holds no subtitle: no timing line\nsrtpair-cli: warning: SRT1 has 1 "
+               "subtitle "
+               "more than SRT2; it stands alone at the end (if the files are timed differently, try --pair time)\n";
+        QTest::newRow("colours of its own")
+            << srt
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n<font color=\"#ff0000\">Hi</font>\n<font size=\"40\">"
+                          "there</font>\n\n2\n00:00:03,000 --> 00:00:04,000\n<font face=\"Arial\">a face</font>\n")
+            << QStringList{"merge", "A", "B", "-o", "O", "--color1", "--color2", "--pair", "time", "--timing", "1"} << 0
+            << "srtpair-cli: hint: 1 of 2 subtitles of SRT2 overlaps none of SRT1; if one file is shifted, try --sync\n"
+               "srtpair-cli: warning: SRT2: 1 subtitle carries their own <font> colours or sizes; --strip-fonts "
+               "removes "
+               "them\n";
+        QTest::newRow("colours of its own, taken off")
+            << srt << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n<font color=\"#ff0000\">Hi</font>\n")
+            << QStringList{"merge", "A", "B", "-o", "O", "--strip-fonts"} << 0 << "";
         QTest::newRow("an empty font") << srt << srt << QStringList{"merge", "A", "B", "-o", "O.ass", "--font", ""} << 2
                                        << "srtpair-cli: --font takes a font name, not an empty one\n";
     }
@@ -1058,8 +1077,9 @@ private slots:
         const QString out = dir.filePath(QStringLiteral("out"));
         const TRun run = RunCli({"merge-dir", dir.filePath("en"), dir.filePath("ru"), "-o", out, "--format", "vtt"});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out.trimmed(),
-                 QStringLiteral("merged: Show.S01E01.en.srt + Show.S01E01.ru.srt -> %1/Show.S01E01.en-ru.vtt").arg(out));
+        QCOMPARE(
+            run.out.trimmed(),
+            QStringLiteral("merged: Show.S01E01.en.srt + Show.S01E01.ru.srt -> %1/Show.S01E01.en-ru.vtt").arg(out));
         QVERIFY(ReadBytes(out + QStringLiteral("/Show.S01E01.en-ru.vtt")).startsWith("WEBVTT\n"));
     }
 
