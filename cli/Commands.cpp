@@ -108,10 +108,11 @@ void WarnAboutInput(const QString& name, qint64 fonts, bool timed, bool byNumber
     if (byNumber && !timed)
         notes << QStringLiteral("warning: %1 holds no subtitle: no timing line").arg(name);
     if (fonts > 0)
-        notes << QStringLiteral("warning: %1: %2 their own <font> colours or sizes; --strip-fonts removes them")
+        notes << QStringLiteral("warning: %1: %2 <font> colours or sizes; --strip-fonts removes them")
                      .arg(name,
-                          fonts == 1 ? QStringLiteral("1 subtitle carries")
-                                     : QLocale(QLocale::English).toString(fonts) + QStringLiteral(" subtitles carry"));
+                          fonts == 1 ? QStringLiteral("1 subtitle carries its own")
+                                     : QLocale(QLocale::English).toString(fonts) +
+                                  QStringLiteral(" subtitles carry their own"));
 }
 
 // Unless quiet, tells on standard error when pairing by number looks wrong

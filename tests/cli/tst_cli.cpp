@@ -865,7 +865,7 @@ private slots:
                           "there</font>\n\n2\n00:00:03,000 --> 00:00:04,000\n<font face=\"Arial\">a face</font>\n")
             << QStringList{"merge", "A", "B", "-o", "O", "--color1", "--color2", "--pair", "time", "--timing", "1"} << 0
             << "srtpair-cli: hint: 1 of 2 subtitles of SRT2 overlaps none of SRT1; if one file is shifted, try --sync\n"
-               "srtpair-cli: warning: SRT2: 1 subtitle carries their own <font> colours or sizes; --strip-fonts "
+               "srtpair-cli: warning: SRT2: 1 subtitle carries its own <font> colours or sizes; --strip-fonts "
                "removes "
                "them\n";
         QTest::newRow("colours of its own, taken off")
