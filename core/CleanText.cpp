@@ -85,11 +85,22 @@ bool RemoveSpeakerLabel(QString& line)
     return false;
 }
 
+// Whether the line holds notes, "#", "-" and spaces alone, its style tags
+// aside; a placement ({\an8}) is kept.
 bool OnlyNotes(QStringView line)
 {
-    for (QChar c : line)
+    TTagScanner tags(line);
+    for (qsizetype i = 0; i < line.size();) {
+        if (const std::optional<TTag> tag = tags.At(i)) {
+            if (tag->kind == TTagKind::Override)
+                return false;
+            i = tag->end;
+            continue;
+        }
+        const QChar c = line[i++];
         if (!(c == u'\u266A' || c == u'\u266B' || c == u'#' || c == u'-' || c.unicode() <= 32))
             return false;
+    }
     return true;
 }
 
@@ -113,6 +124,37 @@ TShown Shown(QStringView line)
         shown.text = !IsTrimmable(line[i++]);
     }
     return shown;
+}
+
+// Where a dialogue dash stands on the line, after its leading tags; -1
+// when it has none.
+qsizetype DashAt(const QString& line)
+{
+    const qsizetype at = PastLeadingTags(line);
+    return at < line.size() && line[at] == u'-' ? at : -1;
+}
+
+// Of a dialogue whose other speakers' lines cleaning took away, the one
+// line left keeps no dash ("-Whoa." is "Whoa.").
+void DropLoneDash(std::vector<QString>& lines, int dashesBefore)
+{
+    if (dashesBefore < 2)
+        return;
+    QString* dashed = nullptr;
+    for (QString& line : lines) {
+        if (DashAt(line) < 0)
+            continue;
+        if (dashed)
+            return;  // still a dialogue
+        dashed = &line;
+    }
+    if (!dashed)
+        return;
+    const qsizetype at = DashAt(*dashed);
+    qsizetype end = at + 1;
+    while (end < dashed->size() && IsTrimmable((*dashed)[end]))
+        ++end;
+    dashed->remove(at, end - at);
 }
 
 QString Cleaned(QStringView line, const TCleaning& how)
@@ -184,6 +226,7 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
         // The block's text, cleaned; its blank lines stay where they were.
         std::vector<QString> lines;
         bool hadText = false, hasText = false;
+        int dashes = 0;
         for (int k = textStart; k < i; ++k) {
             const QStringView line = pane.Get(k);
             if (IsBlank(line)) {
@@ -191,6 +234,7 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
                 continue;
             }
             hadText = true;
+            dashes += DashAt(line.toString()) >= 0;
             QString text = Cleaned(line, how);
             // A line of tags alone (<i></i>) goes, as an emptied one does.
             const TShown shown = Shown(text);
@@ -199,6 +243,8 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
             hasText |= shown.text;
             lines.push_back(std::move(text));
         }
+        if (how.noSdh)
+            DropLoneDash(lines, dashes);
         if (hadText && !hasText) {
             ++dropped;
             continue;

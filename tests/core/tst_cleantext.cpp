@@ -97,6 +97,12 @@ private slots:
             << "[Credits]||1|" + t + "|x|" << false << true << "[Credits]||1|" + t + "|x|";
         QTest::newRow("tags across lines")
             << "1|" + t + "|<font color=x>a|b</font>|" << true << false << "1|" + t + "|a|b|";
+        QTest::newRow("a dialogue left with one speaker loses its dash") << "1|" + t + "|-(LAUGHS)|- Whoa.||2|" + t +
+                "|<i>-[sighs]</i>|<i>-Yes.</i>|" << false << true << "1|" + t + "|Whoa.||2|" + t + "|<i>Yes.</i>|";
+        QTest::newRow("a dialogue of two keeps its dashes")
+            << "1|" + t + "|-(LAUGHS) Hi.|-Whoa.|" << false << true << "1|" + t + "|- Hi.|-Whoa.|";
+        QTest::newRow("one dash of one line stays")
+            << "1|" + t + "|- Whoa.|" << false << true << "1|" + t + "|- Whoa.|";
         QTest::newRow("a placement on a line of its own stays")
             << "1|" + t + "|{\\an8}|[music]|Hi|" << false << true << "1|" + t + "|{\\an8}|Hi|";
         QTest::newRow("a block of italics emptied goes")
