@@ -47,18 +47,20 @@ QString AssText(QStringView line, bool startsText)
 {
     QString text;
     TTagScanner tags(line);
+    bool textSeen = false;  // a placement counts before the text only, as libass reads it
     for (qsizetype i = 0; i < line.size();) {
         if (const std::optional<TTag> tag = tags.At(i)) {
             const QStringView written = line.sliced(i, tag->end - i);
             if (tag->kind == TTagKind::Style)
                 text += QStringLiteral("{\\%1%2}").arg(QChar(tag->style), tag->closing ? u"0" : u"1");
-            else if (tag->kind == TTagKind::Override && startsText && i == 0 && IsPosition(written))
+            else if (tag->kind == TTagKind::Override && startsText && !textSeen && IsPosition(written))
                 text += written;
             // <font> and other override blocks go: the styles give colour and size.
             i = tag->end;
             continue;
         }
         const QChar c = line[i];
+        textSeen = true;
         if (c == u'{' || c == u'}') {
             text += u'\\';
             text += c;

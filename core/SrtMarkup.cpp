@@ -17,6 +17,22 @@ qsizetype SkipSpaces(QStringView line, qsizetype pos)
 
 }  // namespace
 
+bool PlacedAtTop(QStringView line)
+{
+    TTagScanner tags(line);
+    for (qsizetype i = SkipSpaces(line, 0); i < line.size(); i = SkipSpaces(line, i)) {
+        const std::optional<TTag> tag = tags.At(i);
+        if (!tag)
+            return false;
+        const QStringView written = line.sliced(i, tag->end - i);
+        if (tag->kind == TTagKind::Override && written.size() == 6 && written.startsWith(u"{\\an") &&
+            written[4] >= u'7' && written[4] <= u'9' && written[5] == u'}')
+            return true;
+        i = tag->end;
+    }
+    return false;
+}
+
 qsizetype TTagScanner::Next(char16_t c, qsizetype pos, qsizetype& cached)
 {
     if (cached == -1 || (cached >= pos))

@@ -16,6 +16,10 @@ enum class TTagKind {
     Override,  // {\...}: an override block of ASS, as SRT files carry them
 };
 
+// Whether a placement at the top ({\an7}, {\an8}, {\an9}) stands among
+// the line's leading tags, before its text (after <i> or <font ...> too).
+bool PlacedAtTop(QStringView line);
+
 struct TTag {
     TTagKind kind = TTagKind::Style;
     qsizetype end = 0;     // just past the tag

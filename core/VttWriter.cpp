@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kTop = QStringLiteral("{\\an8}");
-
 QString VttTime(qint64 ms)
 {
     return QStringLiteral("%1:%2:%3.%4")
@@ -23,7 +21,7 @@ QString VttTime(qint64 ms)
 // Whether one language's text asks for the top of the screen.
 bool AsksTop(const std::vector<QStringView>& lines)
 {
-    return !lines.empty() && lines.front().startsWith(kTop);
+    return !lines.empty() && PlacedAtTop(lines.front());
 }
 
 // One language's lines as cue text, each line's tags closed on it: a tag

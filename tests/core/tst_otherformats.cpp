@@ -58,6 +58,8 @@ private slots:
         QTest::newRow("font dropped") << "<font color=\"#ebebeb\" size=\"65\">x</font>" << false << "x";
         QTest::newRow("position at the start kept") << "{\\an8}Top" << true << "{\\an8}Top";
         QTest::newRow("position elsewhere dropped") << "a{\\an8}b" << true << "ab";
+        QTest::newRow("position after leading tags kept")
+            << "<font color=red><i>{\\an8}Top" << true << "{\\i1}{\\an8}Top";
         QTest::newRow("other override dropped") << "{\\b1\\fs90}x" << true << "x";
         QTest::newRow("braces shown") << "{note} x" << false << "\\{note\\} x";
         QTest::newRow("openings never closed shown") << "{\\a <font x" << false << "\\{\\a <font x";
@@ -165,6 +167,9 @@ private slots:
         QTest::newRow("split") << QStringList{t + "|Hi|Hola"} << 0 << 0
                                << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1>Hi</c>||00:00:01.234 --> "
                                   "01:02:03.456|<c.l2>Hola</c>";
+        QTest::newRow("an an8 after leading tags goes to the top")
+            << QStringList{t + "|<font color=\"#fff\">{\\an8}Sign</font>|"} << 0 << -1
+            << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1>Sign</c>";
         QTest::newRow("a leading an8 goes to the top")
             << QStringList{t + "|{\\an8}Sign|"} << 0 << -1 << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1>Sign</c>";
         QTest::newRow("a line of markup only is left out")
@@ -186,8 +191,8 @@ private slots:
     {
         const QString t = QStringLiteral("00:00:01,000 --> 00:00:02,000");
         TPaneLines holder(TPaneLines::kUnlimited), vtt(TPaneLines::kUnlimited);
-        WriteVtt(Blocks({t + "|<i>Sung one~sung two</i>|plain~both ways", t + "|<i>open|x"}, holder),
-                 Layout(0, -1), vtt);
+        WriteVtt(Blocks({t + "|<i>Sung one~sung two</i>|plain~both ways", t + "|<i>open|x"}, holder), Layout(0, -1),
+                 vtt);
         QStringList open;  // the elements open, each as "name.classes"
         QString italicIn;  // the classes of the languages with italic text
         for (const QString& line : Lines(vtt).mid(5)) {
