@@ -9,6 +9,10 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake ninja-build g++ qt6-base-dev libqscintilla2-qt6-dev fonts-dejavu-core fonts-liberation2
           desktop-file-utils appstream bash-completion)
 PACKAGES+=(libbenchmark-dev pkg-config libuchardet-dev)
+# What the tests that look at the output as players do need: ffmpeg's
+# reader and its subtitles filter (libass) and a WebVTT parser; the fonts
+# they render with are above.
+PACKAGES+=(ffmpeg python3-webvtt)
 
 install_missing() {
     local missing=()
@@ -20,8 +24,10 @@ install_missing() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Another apt-get (an unattended upgrade) may hold the lock: wait for it.
+    local wait=(-o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" apt-get "${wait[@]}" update -qq
+    "${sudo[@]}" apt-get "${wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 configure_and_build() {
