@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -359,7 +360,9 @@ void TForm1::SetBusyCursor(bool busy)
 
 void TForm1::ProcessMessages()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Repaints and the status texts show; a click or a key waits until the
+    // command has ended, so that none runs inside it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TForm1::ShowFailure(const QString& description)
@@ -370,6 +373,13 @@ void TForm1::ShowFailure(const QString& description)
 
 void TForm1::RunCommand(const std::function<void()>& command)
 {
+    // A command that arrives while one runs (a click handed on by the
+    // messages handled inside it) is dropped: it would work on panes the
+    // running one holds.
+    if (m_commandRunning)
+        return;
+    m_commandRunning = true;
+    const auto ended = qScopeGuard([this] { m_commandRunning = false; });
     // Every failure ends here: no exception may leave a Qt slot.
     QString failure;
     try {

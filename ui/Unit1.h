@@ -148,5 +148,6 @@ private:
     QLabel* m_statusLabel = nullptr;
     std::unique_ptr<TStatusText> m_status;
     bool m_busy = false;
+    bool m_commandRunning = false;  // a command's RunCommand has not returned
     bool m_shown = false;
 };

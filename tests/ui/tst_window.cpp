@@ -242,6 +242,28 @@ private slots:
         QCOMPARE(Messages(), 0);
     }
 
+    void aClickDuringAMergeRunsNoMergeInside()
+    {
+        // A click handed on while a merge handles its messages: no second
+        // merge runs inside the first, and RichEdit3 holds one merge.
+        TForm1& f = Form();
+        OpenBoth();
+        // Once both files are renumbered (By No. is unticked then), clicks
+        // arrive: the merge handles its messages next, before it merges.
+        const QMetaObject::Connection clicks = connect(f.CheckBox1, &QCheckBox::toggled, this, [&f](bool ticked) {
+            if (!ticked)
+                for (QPushButton* button : {f.Button31, f.Button32, f.Button12})
+                    QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+        });
+        Click(f.Button31);
+        disconnect(clicks);
+        QCOMPARE(Lines(f.RichEdit3->Lines()), FixtureLines("merge-example.plain-1-2.srt"));
+        QCOMPARE(Lines(f.RichEdit1->Lines()), FixtureLines("merge-example.srt1.srt"));
+        QCoreApplication::processEvents();  // nothing was left to run after it
+        QCOMPARE(Lines(f.RichEdit3->Lines()), FixtureLines("merge-example.plain-1-2.srt"));
+        VerifyIdle();
+    }
+
     void mergeColorForms_data()
     {
         QTest::addColumn<bool>("order12");
