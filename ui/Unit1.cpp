@@ -2,7 +2,7 @@
 #include "Unit1.h"
 
 #include "Errors.h"
-#include "SubtitleFile.h"
+#include "AsSrt.h"
 #include "SubtitleSave.h"
 #include "TDialogs.h"
 #include "TRichEdit.h"
@@ -425,7 +425,7 @@ void TForm1::OpenPath(TRichEdit* pane, QLabel* label, const QString& path, bool 
         frame.BusyOn();
         if (handleMessages)
             ProcessMessages();
-        LoadSubtitleFile(path, pane->Lines());
+        LoadSubtitleFileAsSrt(path, pane->Lines());
         pane->Refresh();
         label->setText(path);
         label->adjustSize();

@@ -481,6 +481,45 @@ private slots:
         VerifyIdle();
     }
 
+    void openWebVttAndAss()
+    {
+        // Told by their content, read as the command line reads them; the
+        // merge then pairs their blocks as those of SRT files.
+        TForm1& f = Form();
+        const QString vtt = m_dir.filePath(QStringLiteral("in.en.vtt")),
+                      ass = m_dir.filePath(QStringLiteral("in.zh.txt"));
+        QVERIFY(WriteBytes(vtt,
+                           "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:0\n<v Ann>Hello</v>\n\n"
+                           "00:03.000 --> 00:04.000\nBye &amp; go\n"));
+        QVERIFY(WriteBytes(ass,
+                           "[Script Info]\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                           "MarginV, Effect, Text\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\i1}Ni hao{\\i0}\n"
+                           "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,Zai\\Njian\n"));
+        f.OpenFiles({vtt, ass});
+        QCOMPARE(Messages(), 0);
+        QCOMPARE(Lines(f.RichEdit1->Lines()),
+                 (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "{\\an8}Hello", "", "2",
+                              "00:00:03,000 --> 00:00:04,000", "Bye & go", ""}));
+        QCOMPARE(Lines(f.RichEdit2->Lines()),
+                 (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "<i>Ni hao</i>", "", "2",
+                              "00:00:03,000 --> 00:00:04,000", "Zai", "jian", ""}));
+        QCOMPARE(f.Label1->text(), vtt);
+        Click(f.Button31);
+        QCOMPARE(Lines(f.RichEdit3->Lines()).mid(0, 5),
+                 (QStringList{"1", "00:00:01,000 --> 00:00:02,000", "{\\an8}Hello", "<i>Ni hao</i>", ""}));
+
+        // One that gives no subtitle leaves the pane as it was, and says so.
+        const QString empty = m_dir.filePath(QStringLiteral("empty.vtt"));
+        QVERIFY(WriteBytes(empty, "WEBVTT\n\nNOTE nothing here\n"));
+        f.OpenFiles({empty});
+        QCOMPARE(Messages(), 1);
+        QCOMPARE(Dialogs().seen.back().text,
+                 QStringLiteral("No subtitle could be read from the file \"%1\"").arg(empty));
+        QCOMPARE(f.Label1->text(), vtt);
+        QCOMPARE(Lines(f.RichEdit1->Lines()).size(), 8);
+        VerifyIdle();
+    }
+
     void openBadFiles_data()
     {
         QTest::addColumn<QString>("path");
