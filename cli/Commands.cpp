@@ -353,6 +353,12 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     layout.top = request.colors.srt1.top ? 0 : request.colors.srt2.top ? 1 : -1;
     layout.colors[0] = request.colors.srt1.colorText;
     layout.colors[1] = request.colors.srt2.colorText;
+    // Seen on VLC 3.0: of two WebVTT cues at once it shows one, however
+    // they are timed or placed.
+    if (request.format == TOutputFormat::Vtt && layout.top >= 0 && !request.quiet)
+        notes << QStringLiteral("note: with --top%1, VLC 3 shows one language of this WebVTT file (one of two cues "
+                                "at a time); ASS (-o NAME.ass) shows both in every player")
+                     .arg(layout.top + 1);
     const std::vector<TBilingualBlock> blocks = BilingualBlocks(merged, shapes, srt1Leads);
     TPaneLines written(TPaneLines::kUnlimited);
     const bool ass = request.format == TOutputFormat::Ass;

@@ -75,6 +75,23 @@ QStringList NestedLines(const std::vector<QStringView>& text)
 
 }  // namespace
 
+QString NearestColorClass(const QString& rgb)
+{
+    // By hue where the colour has one (a light yellow is yellow, not the
+    // white it lies nearest to in RGB), else white or black by lightness.
+    const uint value = QStringView(rgb).sliced(rgb.startsWith(u'#') ? 1 : 0).toUInt(nullptr, 16);
+    const int r = int(value >> 16 & 0xFF), g = int(value >> 8 & 0xFF), b = int(value & 0xFF);
+    const int most = std::max({r, g, b}), least = std::min({r, g, b}), range = most - least;
+    if (range * 4 < most || most == 0)  // a saturation under a quarter
+        return most * 4 < 255 ? QStringLiteral("black") : QStringLiteral("white");
+    double hue = most == r ? double(g - b) / range
+        : most == g        ? 2.0 + double(b - r) / range
+                           : 4.0 + double(r - g) / range;
+    hue = hue < 0 ? hue + 6 : hue;  // 0 to 6: red, yellow, lime, cyan, blue, magenta
+    static const char* const kHues[] = {"red", "yellow", "lime", "cyan", "blue", "magenta"};
+    return QLatin1String(kHues[int(hue + 0.5) % 6]);
+}
+
 QString VttText(QStringView line)
 {
     QString text;
@@ -101,19 +118,21 @@ QString VttText(QStringView line)
 
 int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, TPaneLines& out)
 {
+    // No STYLE block: ffmpeg's reader (and mpv, which uses it) stops at one
+    // and shows nothing. Each language's colour is the nearest of WebVTT's
+    // own colour classes, which VLC shows; its class .l1 or .l2 lets a page
+    // colour it as it likes.
     out.Add(QStringLiteral("WEBVTT"));
-    out.Add(QString());
-    out.Add(QStringLiteral("STYLE"));
-    for (int l = 0; l < 2; ++l)
-        out.Add(QStringLiteral("::cue(.l%1) { color: %2; }").arg(l + 1).arg(layout.colors[l]));
+    const QString classes[2] = {QStringLiteral("l1.") + NearestColorClass(layout.colors[0]),
+                                QStringLiteral("l2.") + NearestColorClass(layout.colors[1])};
     int untimed = 0;
     // One cue: its timing line, then each language's lines in its span.
-    const auto cue = [&out](const TTiming& timing, bool top,
-                            std::initializer_list<std::pair<int, const std::vector<QStringView>*>> parts) {
+    const auto cue = [&out, &classes](const TTiming& timing, bool top,
+                                      std::initializer_list<std::pair<int, const std::vector<QStringView>*>> parts) {
         QStringList lines;
         for (const auto& [language, text] : parts)
             for (const QString& line : NestedLines(*text))
-                lines << QStringLiteral("<c.l%1>%2</c>").arg(language + 1).arg(line);
+                lines << QStringLiteral("<c.%1>%2</c>").arg(classes[language], line);
         if (lines.isEmpty())
             return;
         out.Add(QString());

@@ -9,9 +9,13 @@
 
 #include <vector>
 
-// The merge as WebVTT for browsers: a class per language (.l1 for SRT1, .l2
-// for SRT2) coloured in a STYLE block, both languages in one cue, or the one
-// asked for at the top in a cue of its own.
+// The merge as WebVTT for browsers and players: a class per language (.l1
+// for SRT1, .l2 for SRT2) with the nearest of WebVTT's colour classes, both
+// languages in one cue, or the one asked for at the top in a cue of its own.
+
+// The WebVTT colour class nearest to "#RRGGBB": white, lime, cyan, red,
+// yellow, magenta, blue or black.
+QString NearestColorClass(const QString& rgb);
 
 // An SRT text line as WebVTT cue text: <i>, <b>, <u> kept (lower case), <s>
 // and <font> dropped, override blocks {\...} dropped, &, < and > escaped.

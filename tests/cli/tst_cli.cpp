@@ -1025,7 +1025,7 @@ private slots:
         QTest::newRow("ASS by its extension")
             << "f.ass" << QStringList{} << QByteArray("\xEF\xBB\xBF[Script Info]\r\n");
         QTest::newRow("WebVTT by its extension, upper case")
-            << "f.VTT" << QStringList{} << QByteArray("WEBVTT\n\nSTYLE\n::cue(.l1) { color: #FFFF80; }\n");
+            << "f.VTT" << QStringList{} << QByteArray("WEBVTT\n\n00:00:01.000 --> ");
         QTest::newRow("SRT asked for, whatever the extension") << "f.ass" << QStringList{"--format", "srt"}
                                                                << QByteArray("\xEF\xBB\xBF"
                                                                              "1\r\n");
@@ -1105,6 +1105,16 @@ private slots:
             python.start(QStringLiteral("/usr/bin/python3"), {"-c", check, out});
             QVERIFY(python.waitForFinished(60000));
             QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+            // ffmpeg's reader (mpv's too) reads every cue, without a word.
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", out, "-f", "srt", "-"});
+            if (!ffmpeg.waitForStarted())
+                continue;  // not installed: scripts/setup.sh installs it
+            QVERIFY(ffmpeg.waitForFinished(60000));
+            QCOMPARE(ffmpeg.readAllStandardError(), QByteArray());
+            const QByteArray read = ffmpeg.readAllStandardOutput();
+            QVERIFY2(read.count(" --> ") >= 40, read.left(300).constData());
+            QVERIFY(read.contains("Hola") && read.contains("Hello"));
         }
     }
 

@@ -153,35 +153,68 @@ private slots:
         QVERIFY(Events(ass).isEmpty());
     }
 
+    void nearestColorClass_data()
+    {
+        QTest::addColumn<QString>("rgb");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("light yellow is yellow") << "#FFFF80"
+                                                << "yellow";
+        QTest::newRow("white") << "#FFFFFF"
+                               << "white";
+        QTest::newRow("light cyan") << "80FFFF"
+                                    << "cyan";
+        QTest::newRow("orange is nearer red than yellow") << "#FF6000"
+                                                          << "red";
+        QTest::newRow("grey is white") << "#C0C0C0"
+                                       << "white";
+        QTest::newRow("dark is black") << "#202020"
+                                       << "black";
+        QTest::newRow("pink is magenta") << "#FF80FF"
+                                         << "magenta";
+        QTest::newRow("green") << "#40C040"
+                               << "lime";
+        QTest::newRow("blue") << "#3050FF"
+                              << "blue";
+    }
+    void nearestColorClass()
+    {
+        QFETCH(QString, rgb);
+        QFETCH(QString, name);
+        QCOMPARE(NearestColorClass(rgb), name);
+    }
+
     void vttCues_data()
     {
         QTest::addColumn<QStringList>("blocks");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("top");
-        QTest::addColumn<QString>("cues");  // after the STYLE block, lines joined by "|"
+        QTest::addColumn<QString>("cues");  // after the WEBVTT line, lines joined by "|"
         const QString t = QStringLiteral("00:00:01,234 --> 01:02:03,456");
-        QTest::newRow("stacked") << QStringList{t + "|Hi~there|Hola"} << 0 << -1
-                                 << "|00:00:01.234 --> 01:02:03.456|<c.l1>Hi</c>|<c.l1>there</c>|<c.l2>Hola</c>";
+        QTest::newRow("stacked")
+            << QStringList{t + "|Hi~there|Hola"} << 0 << -1
+            << "|00:00:01.234 --> 01:02:03.456|<c.l1.yellow>Hi</c>|<c.l1.yellow>there</c>|<c.l2.cyan>Hola</c>";
         QTest::newRow("SRT2 first keeps its class")
-            << QStringList{t + "|Hi|Hola"} << 1 << -1 << "|00:00:01.234 --> 01:02:03.456|<c.l2>Hola</c>|<c.l1>Hi</c>";
+            << QStringList{t + "|Hi|Hola"} << 1 << -1
+            << "|00:00:01.234 --> 01:02:03.456|<c.l2.cyan>Hola</c>|<c.l1.yellow>Hi</c>";
         QTest::newRow("split") << QStringList{t + "|Hi|Hola"} << 0 << 0
-                               << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1>Hi</c>||00:00:01.234 --> "
-                                  "01:02:03.456|<c.l2>Hola</c>";
+                               << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1.yellow>Hi</c>||00:00:01.234 --> "
+                                  "01:02:03.456|<c.l2.cyan>Hola</c>";
         QTest::newRow("an an8 after leading tags goes to the top")
             << QStringList{t + "|<font color=\"#fff\">{\\an8}Sign</font>|"} << 0 << -1
-            << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1>Sign</c>";
-        QTest::newRow("a leading an8 goes to the top")
-            << QStringList{t + "|{\\an8}Sign|"} << 0 << -1 << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1>Sign</c>";
+            << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1.yellow>Sign</c>";
+        QTest::newRow("a leading an8 goes to the top") << QStringList{t + "|{\\an8}Sign|"} << 0 << -1
+                                                       << "|00:00:01.234 --> 01:02:03.456 line:0|<c.l1.yellow>Sign</c>";
         QTest::newRow("a line of markup only is left out")
-            << QStringList{t + "|<font x></font>~a|"} << 0 << -1 << "|00:00:01.234 --> 01:02:03.456|<c.l1>a</c>";
+            << QStringList{t + "|<font x></font>~a|"} << 0 << -1 << "|00:00:01.234 --> 01:02:03.456|<c.l1.yellow>a</c>";
         QTest::newRow("no length ends later") << QStringList{"00:00:01,000 --> 00:00:01,000|a|"} << 0 << -1
-                                              << "|00:00:01.000 --> 00:00:01.001|<c.l1>a</c>";
+                                              << "|00:00:01.000 --> 00:00:01.001|<c.l1.yellow>a</c>";
         QTest::newRow("italics across lines close on each")
             << QStringList{t + "|<i>Sung one~sung two</i>|plain"} << 0 << -1
-            << "|00:00:01.234 --> 01:02:03.456|<c.l1><i>Sung one</i></c>|<c.l1><i>sung two</i></c>|<c.l2>plain</c>";
+            << "|00:00:01.234 --> 01:02:03.456|<c.l1.yellow><i>Sung one</i></c>|<c.l1.yellow><i>sung "
+               "two</i></c>|<c.l2.cyan>plain</c>";
         QTest::newRow("crossed tags nest")
             << QStringList{t + "|<b><i>x</b>y</i>~</b>z|"} << 0 << -1
-            << "|00:00:01.234 --> 01:02:03.456|<c.l1><b><i>x</i></b><i>y</i></c>|<c.l1>z</c>";
+            << "|00:00:01.234 --> 01:02:03.456|<c.l1.yellow><b><i>x</i></b><i>y</i></c>|<c.l1.yellow>z</c>";
     }
 
     // The cues parsed as a WebVTT parser builds their tree (an end tag
@@ -195,7 +228,7 @@ private slots:
                  vtt);
         QStringList open;  // the elements open, each as "name.classes"
         QString italicIn;  // the classes of the languages with italic text
-        for (const QString& line : Lines(vtt).mid(5)) {
+        for (const QString& line : Lines(vtt).mid(1)) {
             if (line.isEmpty() || line.contains(QStringLiteral("-->"))) {
                 open.clear();  // a new cue
                 continue;
@@ -222,7 +255,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(italicIn, QStringLiteral("c.l1 "));
+        QCOMPARE(italicIn, QStringLiteral("c.l1.yellow "));
     }
     void vttCues()
     {
@@ -233,10 +266,8 @@ private slots:
         TPaneLines holder(TPaneLines::kUnlimited), vtt(TPaneLines::kUnlimited);
         QCOMPARE(WriteVtt(Blocks(blocks, holder), Layout(first, top), vtt), 0);
         const QStringList lines = Lines(vtt);
-        QCOMPARE(
-            lines.mid(0, 5),
-            (QStringList{"WEBVTT", "", "STYLE", "::cue(.l1) { color: #FFFF80; }", "::cue(.l2) { color: #80FFFF; }"}));
-        QCOMPARE(lines.mid(5).join(u'|'), cues);
+        QCOMPARE(lines.value(0), QStringLiteral("WEBVTT"));  // no STYLE block, which ffmpeg's reader stops at
+        QCOMPARE(lines.mid(1).join(u'|'), cues);
     }
 };
 
