@@ -8,7 +8,9 @@
 #include "AssReader.h"
 #include "AssWriter.h"
 #include "CleanText.h"
+#include "TPaneLines.h"
 #include "VttWriter.h"
+#include "WebVttCueText.h"
 #include "WebVttReader.h"
 
 #include <QString>
@@ -82,6 +84,42 @@ void BM_NoSdhUpperParentheses(benchmark::State& state)
     Run(state, Repeated("(A", state.range(0)) + QStringLiteral("a)"),
         [](const QString& line) { return RemoveSdh(line).size(); });
 }
+// Whole WebVTT files through the reader: many tiny cues, one cue of many
+// lines, and cues of unclosed tags.
+void VttFileBench(benchmark::State& state, const QString& cue, int perCue)
+{
+    QString text = QStringLiteral("WEBVTT\n");
+    for (qint64 k = 0; text.size() < state.range(0); ++k) {
+        const qint64 start = k * 1000;
+        text += QStringLiteral("\n%1.000 --> %2.500\n").arg(start / 1000).arg(start / 1000);
+        for (int line = 0; line < perCue; ++line)
+            text += cue + u'\n';
+    }
+    TPaneLines in(TPaneLines::kUnlimited);
+    in.SetText(text);
+    for (auto _ : state) {
+        TPaneLines srt(TPaneLines::kUnlimited);
+        ReadWebVtt(in, srt);
+        benchmark::DoNotOptimize(srt.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * text.size());
+}
+void BM_VttFileTinyCues(benchmark::State& state)
+{
+    VttFileBench(state, QStringLiteral("Hi &amp; <i>bye</i>"), 1);
+}
+void BM_VttFileOneLongCue(benchmark::State& state)
+{
+    VttFileBench(state, QStringLiteral("<c.yellow>a line of the one cue</c> &lt;3"), int(state.range(0) / 40));
+}
+void BM_VttFileUnclosedTags(benchmark::State& state)
+{
+    VttFileBench(state, QStringLiteral("<c.x <i <b text that no tag closes &no"), 1);
+}
+BENCHMARK(BM_VttFileTinyCues)->Apply(LineArgs);
+BENCHMARK(BM_VttFileOneLongCue)->Apply(LineArgs);
+BENCHMARK(BM_VttFileUnclosedTags)->Apply(LineArgs);
+
 BENCHMARK(BM_VttReadOpenAngleThenLetters)->Apply(LineArgs);
 BENCHMARK(BM_VttReadAnglesThenLetters)->Apply(LineArgs);
 BENCHMARK(BM_VttReadRubyReadings)->Apply(LineArgs);

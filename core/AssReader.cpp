@@ -96,10 +96,18 @@ TFields ReadFormat(QStringView value)
     return fields;
 }
 
-// The override tags of one block {...} that SRT keeps, added to out.
-void AddOverrides(QStringView block, bool atStart, bool& drawing, QString& out)
+// What the overrides of an event have set so far.
+struct TOverrides {
+    bool drawing = false;
+    QString styles;  // of i, b, u, s: those set on, in the order set
+};
+
+// The override tags of one block {...} that SRT keeps, added to out. A
+// reset (\r, \rStyle) ends what the overrides set, as libass reads it.
+void AddOverrides(QStringView block, bool atStart, TOverrides& state, QString& out)
 {
-    static const QRegularExpression tag(QStringLiteral("\\\\(an|a|[ibus]|p|k[fo]?|K)(\\d*)"));
+    static const QRegularExpression tag(QStringLiteral("\\\\(an|a|[ibus]|p|k[fo]?|K|r)(\\d*)"));
+    bool& drawing = state.drawing;
     for (QRegularExpressionMatchIterator tags = tag.globalMatch(block); tags.hasNext();) {
         const QRegularExpressionMatch t = tags.next();
         const QStringView name = t.capturedView(1);
@@ -111,8 +119,16 @@ void AddOverrides(QStringView block, bool atStart, bool& drawing, QString& out)
                     (name == u"a" && (value == u"5" || value == u"6" || value == u"7")))) {
             if (!out.startsWith(QStringLiteral("{\\an8}")))
                 out.prepend(QStringLiteral("{\\an8}"));
+        } else if (name == u"r") {
+            for (qsizetype k = state.styles.size() - 1; k >= 0; --k)
+                out += QStringLiteral("</%1>").arg(state.styles[k]);
+            state.styles.clear();
         } else if ((name == u"i" || name == u"b" || name == u"u" || name == u"s") && !value.isEmpty() && !drawing) {
-            out += value.toInt() > 0 ? QStringLiteral("<%1>").arg(name) : QStringLiteral("</%1>").arg(name);
+            const bool on = value.toInt() > 0;
+            out += on ? QStringLiteral("<%1>").arg(name) : QStringLiteral("</%1>").arg(name);
+            state.styles.remove(name[0]);
+            if (on)
+                state.styles += name[0];
         }
     }
 }
@@ -124,7 +140,8 @@ QStringList AssEventLines(QStringView text, bool softBreaks)
     // One scan: a "{" opens an override block up to the next "}" (none: it
     // is text, and so is every later "{"); an escape "\{" or "\}" is a brace.
     QString out;
-    bool drawing = false;
+    TOverrides state;
+    const bool& drawing = state.drawing;
     qsizetype closing = -1;  // the next "}" at or after the scan, or the size when none
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -135,7 +152,7 @@ QStringList AssEventLines(QStringView text, bool softBreaks)
                     closing = text.size();
             }
             if (closing < text.size()) {
-                AddOverrides(text.sliced(i + 1, closing - i - 1), i == 0, drawing, out);
+                AddOverrides(text.sliced(i + 1, closing - i - 1), i == 0, state, out);
                 i = closing;
                 continue;
             }

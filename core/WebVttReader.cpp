@@ -2,6 +2,7 @@
 #include "WebVttReader.h"
 
 #include "TextRules.h"
+#include "WebVttCueText.h"
 
 #include <QRegularExpression>
 
@@ -91,128 +92,93 @@ bool ReadTiming(QStringView line, TCue& cue)
     return true;
 }
 
-QString Decoded(QStringView text)
-{
-    static const QRegularExpression entity(
-        QStringLiteral("&(amp|lt|gt|nbsp|lrm|rlm|quot|apos|#\\d{1,7}|#[xX][0-9A-Fa-f]{1,6});"));
-    QString out;
-    qsizetype at = 0;
-    for (QRegularExpressionMatchIterator it = entity.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(text).sliced(at, match.capturedStart() - at);
-        at = match.capturedEnd();
-        const QString name = match.captured(1);
-        char32_t c = 0;
-        if (name == u"amp")
-            c = u'&';
-        else if (name == u"lt")
-            c = u'<';
-        else if (name == u"gt")
-            c = u'>';
-        else if (name == u"nbsp")
-            c = 0xA0;
-        else if (name == u"lrm")
-            c = 0x200E;
-        else if (name == u"rlm")
-            c = 0x200F;
-        else if (name == u"quot")
-            c = u'"';
-        else if (name == u"apos")
-            c = u'\'';
-        else if (name.startsWith(u"#x") || name.startsWith(u"#X"))
-            c = char32_t(name.mid(2).toUInt(nullptr, 16));
-        else
-            c = char32_t(name.mid(1).toUInt());
-        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;  // no character: shown as one that says so
-        out += QString::fromUcs4(&c, 1);
-    }
-    out += QStringView(text).sliced(at);
-    return out;
-}
-
 }  // namespace
 
-QString WebVttCueText(QStringView line)
+// The cue's text as SRT lines: trimmed, blank ones left out, and a line of
+// tags alone joined to its text (an opening one to the line after, a
+// closing one to the line before).
+QStringList CueLines(const QString& text)
 {
-    // Tags: <i>, <b>, <u> kept; <rt>...</rt> dropped with its text; every
-    // other tag (<c.x>, <v Name>, <lang en>, <ruby>, timestamps) taken off.
-    // A tag runs from "<" to the next ">"; a "<" with none after it is text.
-    QString out;
-    qsizetype from = 0;        // the first character of text not yet decoded
-    qsizetype nextAngle = -2;  // the next '>' at or after the scan; -1 when none
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] != u'<')
+    QStringList lines;
+    QString opening;
+    for (const QStringView part : QStringView(text).split(u'\n')) {
+        const QString line = TrimmedView(part).toString();
+        if (line.isEmpty())
             continue;
-        if (nextAngle != -1 && nextAngle <= i)
-            nextAngle = line.indexOf(u'>', i + 1);
-        if (nextAngle < 0)
-            break;
-        out += Decoded(line.sliced(from, i - from));
-        const QStringView tag = line.sliced(i + 1, nextAngle - i - 1);
-        const bool closing = tag.startsWith(u'/');
-        qsizetype nameEnd = closing ? 1 : 0;
-        while (nameEnd < tag.size() && !tag[nameEnd].isSpace() && tag[nameEnd] != u'.' && tag[nameEnd] != u'/')
-            ++nameEnd;
-        const QString name = tag.sliced(closing ? 1 : 0, nameEnd - (closing ? 1 : 0)).toString().toLower();
-        from = i = nextAngle + 1;
-        if (name == u"rt" && !closing) {
-            // The reading goes, up to its end tag or the end of the line.
-            const qsizetype end = line.indexOf(QStringLiteral("</rt>"), from, Qt::CaseInsensitive);
-            from = i = end < 0 ? line.size() : end + 5;
-        } else if (name == u"i" || name == u"b" || name == u"u") {
-            out += closing ? QStringLiteral("</%1>").arg(name) : QStringLiteral("<%1>").arg(name);
+        bool tagsAlone = line.startsWith(u'<') && line.endsWith(u'>');
+        for (qsizetype at = 0; tagsAlone && at < line.size(); at = line.indexOf(u'>', at) + 1)
+            tagsAlone = line[at] == u'<';
+        if (!tagsAlone) {
+            lines << opening + line;
+            opening.clear();
+        } else if (line.startsWith(QStringLiteral("</")) && !lines.isEmpty()) {
+            lines.last() += line;
+        } else {
+            opening += line;
         }
-        --i;
     }
-    out += Decoded(line.sliced(from));
-    return out;
+    if (!opening.isEmpty() && !lines.isEmpty())
+        lines.last() += opening;
+    return lines;
 }
 
 TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt)
 {
     TWebVttRead read;
     const int count = text.Count();
+    // The signature line, then the header: up to an empty line, or up to a
+    // line that holds "-->", which is a cue's.
     int i = 0;
-    // The header: the WEBVTT line and what follows it up to an empty line,
-    // or up to a line that holds "-->": a cue's timing line.
     for (; i < count && !text.Get(i).isEmpty() && (i == 0 || !text.Get(i).contains(u"-->")); ++i)
         if (text.Get(i).contains(u"X-TIMESTAMP-MAP"))
             read.timestampMap = true;
     std::vector<TCue> cues;
     while (i < count) {
-        // A block runs to the next empty line; a line of white space alone
-        // does not end it.
+        // Blocks as browsers collect them: only an empty line ends one (a
+        // line of spaces does not). A line that holds "-->" is the timing
+        // line when it is the block's first, or its second after a first
+        // without one (an identifier); a later one ends the block and
+        // begins the next, so that no cue is lost to a missing blank line.
         if (text.Get(i).isEmpty()) {
             ++i;
             continue;
         }
         const int first = i;
-        while (i < count && !text.Get(i).isEmpty())
-            ++i;
-        const QStringView head = TrimmedView(text.Get(first));
-        if (head == u"NOTE" || head.startsWith(u"NOTE ") || head.startsWith(u"NOTE\t") || head == u"STYLE" ||
-            head == u"REGION")
-            continue;
-        // An identifier line may stand before the timing line.
-        int timing = first;
-        if (!text.Get(timing).contains(u"-->") && timing + 1 < i)
-            ++timing;
-        TCue cue;
-        if (!ReadTiming(text.Get(timing), cue)) {
-            if (text.Get(timing).contains(u"-->")) {
-                if (read.untimed++ == 0)
-                    read.firstUntimed = timing;
+        int timing = -1;
+        bool seenArrow = false;
+        QString cueText;
+        bool hasText = false;
+        for (int lineCount = 1; i < count; ++lineCount) {
+            const QStringView line = text.Get(i);
+            if (line.contains(u"-->")) {
+                if (lineCount == 1 || (lineCount == 2 && !seenArrow)) {
+                    seenArrow = true;
+                    timing = i++;
+                    continue;
+                }
+                break;  // the next block's timing line
             }
+            ++i;
+            if (line.isEmpty())
+                break;
+            if (timing >= 0) {
+                if (hasText)
+                    cueText += u'\n';
+                cueText += line;
+                hasText = true;
+            }
+        }
+        TCue cue;
+        if (timing < 0)
+            continue;  // NOTE, STYLE, REGION, or a block of no cue
+        if (!ReadTiming(text.Get(timing), cue)) {
+            // A timing line that does not read drops its block alone; a
+            // comment that holds an arrow is no cue to count.
+            if (!TrimmedView(text.Get(first)).startsWith(u"NOTE") && read.untimed++ == 0)
+                read.firstUntimed = timing;
             continue;
         }
-        for (int k = timing + 1; k < i; ++k) {
-            if (IsBlank(text.Get(k)))
-                continue;
-            const QString line = TrimmedView(WebVttCueText(text.Get(k))).toString();
-            if (!line.isEmpty())
-                cue.lines << line;
-        }
+        cue.lines = CueLines(WebVttCueText(cueText));
         cues.push_back(std::move(cue));
     }
 

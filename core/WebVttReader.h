@@ -21,6 +21,3 @@ struct TWebVttRead {
     int firstUntimed = -1;      // the index of the first such timing line
 };
 TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt);
-
-// One line of cue text as SRT text.
-QString WebVttCueText(QStringView line);

@@ -96,6 +96,53 @@ private slots:
         QCOMPARE(ReadAs(TInputFormat::WebVtt, vtt), srt);
     }
 
+    // As browsers read WebVTT: no cue lost to a stray line, no markup left
+    // as text.
+    void webVttAsBrowsersReadIt_data()
+    {
+        QTest::addColumn<QString>("vtt");
+        QTest::addColumn<QString>("srt");
+        const QString t = QStringLiteral("00:00:01.000 --> 00:00:02.000\n");
+        const QString one = QStringLiteral("1|00:00:01,000 --> 00:00:02,000|");
+        QTest::newRow("lines of spaces before the first cue") << "WEBVTT\nNOTE one\nNOTE two\n\n" + QString(51, u' ') +
+                "\n\n" + QString(20, u' ') + "\n1\n" + t +
+                "[Alba] En 1928,\n" << one + "[Alba] En 1928,|";
+        QTest::newRow("a timing line right after WEBVTT") << "WEBVTT\n" + t + "Hi\n" << one + "Hi|";
+        QTest::newRow("a header line of one space") << "WEBVTT\n \n" + t + "Hi\n" << one + "Hi|";
+        QTest::newRow("cues without a blank line between them")
+            << "WEBVTT\n\n" + t + "Hello\n00:00:03.000 --> 00:00:04.000\nWorld\n"
+            << one + "Hello||2|00:00:03,000 --> 00:00:04,000|World|";
+        QTest::newRow("an arrow that is no timing line drops its block only")
+            << "WEBVTT\n\n-->\n" + t + "Hi\n\nfoo-->\n00:00:03.000 --> 00:00:04.000\nBye\n"
+            << one + "Hi||2|00:00:03,000 --> 00:00:04,000|Bye|";
+        QTest::newRow("a lone <") << "WEBVTT\n\n" + t + "a <\n" << one + "a|";
+        for (const char* tag : {"<c.", "</", "<00:00.500", "<c It's a blue apple tree!"})
+            QTest::newRow(qPrintable(QStringLiteral("a tag never closed: %1").arg(QLatin1String(tag))))
+                << "WEBVTT\n\n" + t + "Seen " + QLatin1String(tag) + "\nnot seen\n"
+                << one + "Seen|";
+        QTest::newRow("an end tag without >") << "WEBVTT\n\n" + t + "This is </c awesome!\n" << one + "This is|";
+        QTest::newRow("a tag across a line break") << "WEBVTT\n\n" + t + "<c></\nc>x\n" << one + "x|";
+        QTest::newRow("an element left open keeps its text") << "WEBVTT\n\n" + t + "<i>test\n" << one + "<i>test</i>|";
+        QTest::newRow("italics over two lines") << "WEBVTT\n\n" + t + "<i>one\ntwo</i>\n" << one + "<i>one|two</i>|";
+        QTest::newRow("named references, with and without ;")
+            << "WEBVTT\n\n" + t + "&copy; &AMP; &amp &not &notit; &notin; &ClockwiseContourIntegral; &bogus;\n"
+            << one + QStringLiteral("\u00A9 & & \u00AC \u00ACit; \u2209 \u2232 &bogus;|");
+        QTest::newRow("ruby keeps its base and what follows") << "WEBVTT\n\n" + t + "<ruby>test<rt>test</ruby>test\n"
+                                                              << one + "testtest|";
+        QTest::newRow("an end tag that is not the open element's is ignored") << "WEBVTT\n\n" + t +
+                "<ruby>a<rt><b>b</rt></ruby>c\n" << one + "a|";
+        QTest::newRow("rt outside ruby is no tag") << "WEBVTT\n\n" + t + "<rt>test\n" << one + "test|";
+        QTest::newRow("a rolling line after a missing blank line")
+            << "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\nText\n00:00:02.000 --> 00:00:04.000\nText\nmore\n"
+            << "1|00:00:01,000 --> 00:00:03,000|Text||2|00:00:02,000 --> 00:00:04,000|more|";
+    }
+    void webVttAsBrowsersReadIt()
+    {
+        QFETCH(QString, vtt);
+        QFETCH(QString, srt);
+        QCOMPARE(ReadAs(TInputFormat::WebVtt, vtt), srt);
+    }
+
     void timestampMap()
     {
         TPaneLines in, srt;
@@ -130,6 +177,10 @@ private slots:
                 "Dialogue: 0,0:00:01.00,0:00:02.50,Sign,,0,0,0,,{\\p1}m 0 0 l 100 0 100 100{\\p0}\n"
                 "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,First\n"
             << one + "First||2|00:00:05,000 --> 00:00:06,000|Later|";
+        QTest::newRow("a reset ends the italics") << kAssHead +
+                "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,"
+                "{\\i1}Hello, {\\r}world{\\b1}!{\\rAlt}\n"
+                                                  << one + "<i>Hello, </i>world<b>!</b>|";
         QTest::newRow("karaoke leaves its text")
             << kAssHead + "Dialogue: 0,0:00:01.00,0:00:02.50,OP,,0,0,0,Karaoke,{\\k20}la{\\kf30}la\n"
             << one + "lala|";
