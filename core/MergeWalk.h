@@ -187,11 +187,7 @@ private:
             LooseTailStep(output);
             return;
         }
-        const qint64 number = ++m_written;
-        if (m_progress)
-            m_progress->Progress(kMergePrefix, number);
-        const int blockStart = output.Count();
-        output.Add(TNumberText(number).View());
+        const int blockStart = BeginAloneBlock(output);
         ++followIndex;
         const QStringView timing = TrimmedView(follow.Get(followIndex));
         if (timing.isEmpty())
@@ -201,9 +197,7 @@ private:
         ++followIndex;
         m_followTagger.StartBlock();
         AddFollowText(output);
-        if (m_shapes)
-            m_shapes->push_back({0, output.Count() - blockStart - 2, false});
-        output.Add(QStringView());
+        EndAloneBlock(output, blockStart);
         NextNumber();
         if (follow.PastEnd(followIndex))
             m_phase = TPhase::Done;
@@ -226,11 +220,7 @@ private:
                 IsTimingLine(follow.Get(followIndex + 1)))
                 break;
         }
-        const qint64 number = ++m_written;
-        if (m_progress)
-            m_progress->Progress(kMergePrefix, number);
-        const int blockStart = output.Count();
-        output.Add(TNumberText(number).View());
+        const int blockStart = BeginAloneBlock(output);
         ++followIndex;
         follow.AddShared(output, followIndex, TrimmedView(follow.Get(followIndex)));
         m_followTagger.StartBlock();
@@ -240,11 +230,28 @@ private:
                 break;
             m_followTagger.Add(output, line, followIndex, [](QStringView next) { return next.isEmpty(); });
         }
+        EndAloneBlock(output, blockStart);
+        if (follow.PastEnd(followIndex))
+            m_phase = TPhase::Done;
+    }
+
+    // Begins a follow block that stands alone: its number, told as progress.
+    int BeginAloneBlock(TPaneLines& output)
+    {
+        const qint64 number = ++m_written;
+        if (m_progress)
+            m_progress->Progress(kMergePrefix, number);
+        const int blockStart = output.Count();
+        output.Add(TNumberText(number).View());
+        return blockStart;
+    }
+
+    // Ends it: its shape where shapes are kept, and the blank line.
+    void EndAloneBlock(TPaneLines& output, int blockStart)
+    {
         if (m_shapes)
             m_shapes->push_back({0, output.Count() - blockStart - 2, false});
         output.Add(QStringView());
-        if (follow.PastEnd(followIndex))
-            m_phase = TPhase::Done;
     }
 
     // Moves the follow index forward to the number line of block n; false,
