@@ -1063,9 +1063,15 @@ private slots:
     void outputFormatUsage()
     {
         QFETCH(QStringList, args);
+        // The output is named inside the test's own folder: a refusal that
+        // went missing writes there, never into the folder the test runs in.
+        for (QString& arg : args)
+            if (arg.startsWith(QStringLiteral("x.")))
+                arg = Out(qPrintable(arg));
         const TRun run = RunCli(QStringList{"merge", m_srt1, m_srt2} + args);
         QCOMPARE(run.exitCode, 2);
-        QVERIFY(!QFile::exists(QStringLiteral("x.ass")) && !QFile::exists(QStringLiteral("x.vtt")));
+        for (const char* name : {"x.ass", "x.vtt", "x.srt"})
+            QVERIFY(!QFile::exists(Out(name)));
     }
 
     void mergeDirFormats()

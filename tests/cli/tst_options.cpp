@@ -157,6 +157,8 @@ private slots:
         QTest::newRow("renumber's option on merge") << "merge a b -o c --encoding auto"
                                                     << "--encoding belongs to renumber and join; merge takes "
                                                        "--encoding1 and --encoding2";
+        QTest::newRow("both at the top") << "merge a b -o c.ass --top1 --top2"
+                                         << "--top1 and --top2 together leave no language at the bottom";
         QTest::newRow("sync by number") << "merge a b -o c --sync --pair number"
                                         << "--sync goes with --pair time";
         QTest::newRow("timing 3") << "merge a b -o c --pair time --timing 3"

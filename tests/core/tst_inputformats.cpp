@@ -67,6 +67,13 @@ private slots:
                                            << one + "{\\an8}Top|";
         QTest::newRow("line number near the top") << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:3\nTop\n"
                                                   << one + "{\\an8}Top|";
+        // The top is up to line 4 and 20%: one past either is not.
+        QTest::newRow("line 4 is near the top") << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:4\nTop\n"
+                                                << one + "{\\an8}Top|";
+        QTest::newRow("line 5 is not") << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:5\nLow\n" << one + "Low|";
+        QTest::newRow("line 20% is near the top") << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:20%\nTop\n"
+                                                  << one + "{\\an8}Top|";
+        QTest::newRow("line 21% is not") << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:21%\nLow\n" << one + "Low|";
         QTest::newRow("line in the middle, other settings dropped")
             << "WEBVTT\n\n00:00:01.000 --> 00:00:02.000 line:50% position:10% size:50%\nMid\n"
             << one + "Mid|";

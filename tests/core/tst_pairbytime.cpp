@@ -105,6 +105,17 @@ private slots:
             << "1|1.5-5|x" << false << "1|1-2|a||2|2-6|b|x|";
         QTest::newRow("a tie goes to the earlier lead block") << "1|1-3|a||2|3-5|b"
                                                               << "1|2-4|x" << false << "1|1-3|a|x||2|3-5|b|";
+        // Ties inside a long follow block: the earliest of the lead blocks it
+        // overlaps most, whether it is the first, one within or the last.
+        QTest::newRow("a tie with a block within goes to the first")
+            << "1|0-1|a||2|2-3|b||3|4-5|c"
+            << "1|0-5|x" << false << "1|0-1|a|x||2|2-3|b||3|4-5|c|";
+        QTest::newRow("a tie between blocks within goes to the earlier")
+            << "1|0-0.5|a||2|1-2|b||3|3-4|c||4|5-5.2|d"
+            << "1|0.4-5.1|x" << false << "1|0-0.5|a||2|1-2|b|x||3|3-4|c||4|5-5.2|d|";
+        QTest::newRow("a tie between blocks within, a shorter one between them")
+            << "1|0-0.5|a||2|1-2|b||3|2.5-3|c||4|3.5-4.5|d||5|5-5.2|e"
+            << "1|0.4-5.1|x" << false << "1|0-0.5|a||2|1-2|b|x||3|2.5-3|c||4|3.5-4.5|d||5|5-5.2|e|";
         QTest::newRow("an orphan before the first lead")
             << "1|10-12|a"
             << "1|1-2|x||2|10-12|y" << false << "1|00:00:01,000 --> 00:00:02,000|x||2|10-12|a|y|";
