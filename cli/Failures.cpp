@@ -2,6 +2,7 @@
 #include "Failures.h"
 
 #include "AtomicFile.h"
+#include "FileAccess.h"
 
 #include <new>
 
@@ -13,11 +14,20 @@ std::exception_ptr NamedAfter(const QString& file, const std::exception_ptr& fai
     } catch (const TNamedError&) {
     } catch (const TUsageError&) {
     } catch (const TToldError&) {
+    } catch (const TWriteError& error) {
+        // The command line tells why after the text users know.
+        return std::make_exception_ptr(TNamedError(file, TError(WriteFailureText(error)), hint));
     } catch (const TError& error) {
         return std::make_exception_ptr(TNamedError(file, error, hint));
     } catch (...) {
     }
     return failure;
+}
+
+QString WriteFailureText(const TWriteError& error)
+{
+    return error.Errno() > 0 ? QStringLiteral("%1: %2").arg(error.Description(), SystemText(error.Errno()))
+                             : error.Description();
 }
 
 QString ExistsText(const TExistsError& error)
@@ -45,6 +55,8 @@ QStringList Failure(const std::function<void()>& command, bool* usage)
         if (usage)
             *usage = true;
         return {error.Description()};
+    } catch (const TWriteError& error) {
+        return {WriteFailureText(error)};
     } catch (const TError& error) {
         return {error.Description()};
     }

@@ -58,6 +58,10 @@ void Named(const QString& file, TStep&& step)
     }
 }
 
+// A failed write as the command line tells it: the text users know, then
+// the system's reason ("Failed to Save Stream: No space left on device").
+QString WriteFailureText(const TWriteError& error);
+
 // The refusal to write over an existing output, as the command line tells it.
 QString ExistsText(const TExistsError& error);
 

@@ -225,7 +225,7 @@ void TAtomicFile::Commit()
             if (error == EEXIST)
                 throw TExistsError(m_path);
             if (error != 0)
-                ThrowWriteFailed();
+                ThrowWriteFailed(error);
         } else {
             // Linked under a name of its own, then renamed over the old file.
             for (int tries = 0;; ++tries) {
@@ -238,7 +238,7 @@ void TAtomicFile::Commit()
                 }
                 Forget(name);
                 if (error != EEXIST || tries == 100)
-                    ThrowWriteFailed();
+                    ThrowWriteFailed(error);
             }
         }
     }
@@ -259,7 +259,7 @@ void TAtomicFile::Commit()
             if (error == EEXIST)
                 throw TExistsError(m_path);
             if (error != 0)
-                ThrowWriteFailed();
+                ThrowWriteFailed(error);
         }
         Forget(m_temporary);
         m_temporary.clear();

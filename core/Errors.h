@@ -25,6 +25,16 @@ public:
     using TError::TError;
 };
 
+// Writing the file failed; the system's errno says why (a full disk).
+class TWriteError : public TFileError {
+public:
+    explicit TWriteError(int error) : TFileError(QStringLiteral("Failed to Save Stream")), m_errno(error) {}
+    int Errno() const { return m_errno; }
+
+private:
+    int m_errno;
+};
+
 // The file changed while it was read: what was read is neither the old
 // file nor the new one.
 class TChangedError : public TFileError {

@@ -112,9 +112,9 @@ qsizetype ReadSomeAt(const QString& path, int fd, unsigned char* to, qsizetype l
     }
 }
 
-[[noreturn]] void ThrowWriteFailed()
+[[noreturn]] void ThrowWriteFailed(int error)
 {
-    throw TFileError(QStringLiteral("Failed to Save Stream"));
+    throw TWriteError(error);
 }
 
 void WriteAt(int fd, const char* data, qsizetype size, qint64 offset)
@@ -124,7 +124,7 @@ void WriteAt(int fd, const char* data, qsizetype size, qint64 offset)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            ThrowWriteFailed();
+            ThrowWriteFailed(n < 0 ? errno : ENOSPC);  // nothing written: no room
         data += n;
         size -= n;
         offset += n;

@@ -26,7 +26,8 @@ inline constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 // Another program wrote the file while it was read.
 [[noreturn]] void ThrowChanged(const QString& path);
 [[noreturn]] void ThrowCannotOpen(const QString& path, const QString& reason);
-[[noreturn]] void ThrowWriteFailed();
+// Throws TWriteError with the error (errno as it stands by default).
+[[noreturn]] void ThrowWriteFailed(int error = errno);
 QString SystemText(int error);
 
 void CheckPathBeforeOpen(const QString& path);

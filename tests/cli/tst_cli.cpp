@@ -4,11 +4,13 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <dirent.h>
@@ -245,6 +247,24 @@ private slots:
             QCOMPARE(run.exitCode, 1);
             QVERIFY(run.err.startsWith(QStringLiteral("srtpair-cli: %1: Cannot create file \"%1\". ").arg(out)));
         }
+    }
+
+    void fullDiskToldWithItsCause()
+    {
+        // The text users know, then the system's reason.
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir dir;
+        const QByteArray mountPoint = QFile::encodeName(dir.path());
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("cannot mount a tmpfs here");
+        const auto unmount = qScopeGuard([&] { ::umount(mountPoint.constData()); });
+        const QString big = Out("big-for-disk.srt"), out = dir.filePath(QStringLiteral("out.srt"));
+        WriteBytes(big, Film(3000, 0, "a line of subtitle text long enough to fill a small disk"));
+        const TRun run = RunCli({"merge", big, big, "-o", out, "-q"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QStringLiteral("srtpair-cli: %1: Failed to Save Stream: No space left on device\n").arg(out));
+        QVERIFY(!QFile::exists(out));
     }
 
     void pairByTimeOnTheSameTimingIsTheMergeByNumber_data()

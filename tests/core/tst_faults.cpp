@@ -48,10 +48,13 @@ extern "C" int fdatasync(int fd)
 
 namespace {
 
+// The failure's text; a failed write's with the system's reason it keeps.
 QString Failure(const std::function<void()>& operation)
 {
     try {
         operation();
+    } catch (const TWriteError& error) {
+        return error.Description() + QStringLiteral(" [%1]").arg(QString::fromLocal8Bit(strerror(error.Errno())));
     } catch (const TError& error) {
         return error.Description();
     }
@@ -193,7 +196,7 @@ private slots:
             }
             save.Finish();
         });
-        QCOMPARE(failure, QStringLiteral("Failed to Save Stream"));
+        QCOMPARE(failure, QStringLiteral("Failed to Save Stream [No space left on device]"));
         QCOMPARE(ReadBytes(path), QByteArray("old content"));
         QCOMPARE(Entries(mountPoint), QStringList{QStringLiteral("old.srt")});
 
@@ -239,7 +242,7 @@ private slots:
             save.Finish();
         });
         QVERIFY2(!g_syncFailureArmed, "no sync was asked for");
-        QCOMPARE(failure, QStringLiteral("Failed to Save Stream"));
+        QCOMPARE(failure, QStringLiteral("Failed to Save Stream [Input/output error]"));
         QCOMPARE(ReadBytes(path), QByteArray("old content"));
         QCOMPARE(Entries(folder), QStringList{QStringLiteral("old.srt")});
     }
