@@ -6,7 +6,6 @@
 #include "Unit1.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <climits>
 #include <cstdio>
@@ -14,19 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A path as the system gave it (a name that is not UTF-8 still names its
-// file), made absolute as the open dialog gives it.
-QString ArgumentPath(const char* argument)
-{
-    const QString path = DecodeFileName(QByteArrayView(argument));
-    if (path.startsWith(u'/'))
-        return QDir::cleanPath(path);
-    char folder[PATH_MAX];
-    if (!::getcwd(folder, sizeof folder))
-        return path;
-    return QDir::cleanPath(DecodeFileName(QByteArrayView(folder)) + u'/' + path);
-}
 
 // --help and --version are answered on the terminal, before any window
 // (and without a display); true when one was.
@@ -62,7 +48,7 @@ int main(int argc, char* argv[])
     Form1.show();
     QStringList paths;
     for (int i = 1; i < argc && paths.size() < 2; ++i)
-        paths << ArgumentPath(argv[i]);
+        paths << AbsolutePath(DecodeFileName(QByteArrayView(argv[i])));  // as the open dialog gives it
     Form1.OpenFiles(paths);
     return QApplication::exec();
 }

@@ -299,18 +299,12 @@ std::optional<TColorValue> ParseRgb(const QString& text)
     return red | (green << 8) | (blue << 16);
 }
 
-// The path made absolute as text alone: QFileInfo would take it through the
-// system's encoding and lose bytes that are not UTF-8.
+// The path made absolute (standard input and output stay "-"), as text
+// alone: QFileInfo would take it through the system's encoding and lose
+// bytes that are not UTF-8.
 QString FullPath(const QString& path)
 {
-    if (path == kStandardStream)
-        return path;
-    if (path.isEmpty() || path.startsWith(u'/'))
-        return path.isEmpty() ? path : QDir::cleanPath(path);
-    char folder[PATH_MAX];
-    if (!::getcwd(folder, sizeof folder))
-        return path;
-    return QDir::cleanPath(DecodeFileName(QByteArrayView(folder)) + u'/' + path);
+    return path == kStandardStream ? path : AbsolutePath(path);
 }
 
 // The options of the output's form, for ChooseOutputForm.

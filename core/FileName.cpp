@@ -3,7 +3,11 @@
 
 #include "Utf8.h"
 
+#include <QDir>
 #include <QStringDecoder>
+
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -47,4 +51,14 @@ QByteArray EncodeFileName(const QString& name)
         }
     }
     return bytes;
+}
+
+QString AbsolutePath(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(u'/'))
+        return path.isEmpty() ? path : QDir::cleanPath(path);
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return path;
+    return QDir::cleanPath(DecodeFileName(QByteArrayView(folder)) + u'/' + path);
 }

@@ -11,3 +11,7 @@
 // shows with U+FFFD in messages.
 QString DecodeFileName(QByteArrayView bytes);
 QByteArray EncodeFileName(const QString& name);
+
+// The path made absolute against the current folder and cleaned ("./",
+// "..", doubled slashes), as an open dialog gives it; empty stays empty.
+QString AbsolutePath(const QString& path);
