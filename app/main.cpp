@@ -7,10 +7,8 @@
 
 #include <QApplication>
 
-#include <climits>
 #include <cstdio>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
