@@ -7,14 +7,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
-#include <climits>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
