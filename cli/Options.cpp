@@ -69,6 +69,9 @@ const char* const kMergeDirExamples =
 const char* const kRepairExamples = "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
                                     "  srtpair-cli join film.en.srt -o film.en.joined.srt\n";
 
+// What is wrong with the arguments, told to the user; none when nothing is.
+using TProblem = std::optional<QString>;
+
 // Every option of every command, with the commands each belongs to.
 struct TOptions {
     const QCommandLineOption helpOption{{QStringLiteral("h"), QStringLiteral("help")},
@@ -320,8 +323,8 @@ struct TFormOptions {
 
 // The output format and the look of ASS as the options ask; the problem
 // with them when they ask for what cannot be, else empty.
-QString ChooseOutputForm(const QCommandLineParser& parser, const TFormOptions& o, bool isMergeDir,
-                         TOutputFormat& format, TAssLook& look)
+TProblem ChooseOutputForm(const QCommandLineParser& parser, const TFormOptions& o, bool isMergeDir,
+                          TOutputFormat& format, TAssLook& look)
 {
     // Named, or told by OUT's extension.
     format = TOutputFormat::Srt;
@@ -392,8 +395,8 @@ struct TMergeValues {
 };
 
 // The parser given every option: what is wrong with the arguments as
-// options, else empty.
-QString ParseOptions(QCommandLineParser& parser, const TOptions& o, const QStringList& arguments)
+// options, if anything.
+TProblem ParseOptions(QCommandLineParser& parser, const TOptions& o, const QStringList& arguments)
 {
     for (const QCommandLineOption* option : o.Every())
         parser.addOption(*option);
@@ -432,8 +435,8 @@ QString ParseOptions(QCommandLineParser& parser, const TOptions& o, const QStrin
 }
 
 // What is wrong with the command, its files and which options it is given.
-QString CheckCommand(const QCommandLineParser& parser, const TOptions& o, const QString& command,
-                     const QStringList& files, bool isMerge)
+TProblem CheckCommand(const QCommandLineParser& parser, const TOptions& o, const QString& command,
+                      const QStringList& files, bool isMerge)
 {
     if (!isMerge && command != QLatin1String("renumber") && command != QLatin1String("join"))
         return QStringLiteral("unknown command \"%1\"").arg(command);
@@ -468,7 +471,7 @@ QString CheckCommand(const QCommandLineParser& parser, const TOptions& o, const 
 }
 
 // The values of a merge's options, or what is wrong with them.
-QString CheckMergeValues(const QCommandLineParser& parser, const TOptions& o, TMergeValues& v)
+TProblem CheckMergeValues(const QCommandLineParser& parser, const TOptions& o, TMergeValues& v)
 {
     const QString pair = parser.value(o.pairOption);
     if (pair != QLatin1String("number") && pair != QLatin1String("time"))
@@ -511,8 +514,8 @@ QString CheckMergeValues(const QCommandLineParser& parser, const TOptions& o, TM
 }
 
 // What is wrong with a merge's files, folders and forms.
-QString CheckMergeFiles(const QCommandLineParser& parser, const TOptions& o, const QStringList& files, bool isMerge,
-                        bool isMergeDir, TMergeValues& v)
+TProblem CheckMergeFiles(const QCommandLineParser& parser, const TOptions& o, const QStringList& files, bool isMerge,
+                         bool isMergeDir, TMergeValues& v)
 {
     if (isMerge && files.at(0) == kStandardStream && files.at(1) == kStandardStream)
         return (QStringLiteral("only one input may be standard input (-)"));
@@ -543,12 +546,11 @@ QString CheckMergeFiles(const QCommandLineParser& parser, const TOptions& o, con
             return QStringLiteral("-o names SRT%1 (\"%2\"); choose another name").arg(k + 1).arg(out);
     if (isMergeDir && !parser.isSet(o.lang1Option) && SameFolder(files.at(0), files.at(1)))
         return (QStringLiteral("DIR1 and DIR2 are the same folder; give --lang1 and --lang2"));
-    const QString formProblem =
-        ChooseOutputForm(parser,
-                         {o.formatOption, o.outOption, o.color1Option, o.color2Option, o.inlineOption, o.top1Option,
-                          o.top2Option, o.fontOption, o.size1Option, o.size2Option},
-                         isMergeDir, v.format, v.look);
-    if (!formProblem.isEmpty())
+    if (TProblem formProblem =
+            ChooseOutputForm(parser,
+                             {o.formatOption, o.outOption, o.color1Option, o.color2Option, o.inlineOption, o.top1Option,
+                              o.top2Option, o.fontOption, o.size1Option, o.size2Option},
+                             isMergeDir, v.format, v.look))
         return formProblem;
     for (int f = 0; f < 2; ++f) {
         const QCommandLineOption& option = f == 0 ? o.shift1Option : o.shift2Option;
@@ -658,10 +660,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     const TOptions& o = Options();
     QCommandLineParser parser;
     TCommandLine line;
-    line.text = ParseOptions(parser, o, arguments);
+    const TProblem parsed = ParseOptions(parser, o, arguments);
     line.command = parser.positionalArguments().value(0);
-    if (!line.text.isEmpty())
+    if (parsed) {
+        line.text = *parsed;
         return line;
+    }
     if (parser.isSet(o.helpOption)) {
         line.kind = TCommandLine::TKind::Help;
         line.text = parser.positionalArguments().value(0);
@@ -682,12 +686,14 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     // merge-dir takes every option of merge.
     const bool isMerge = command == QLatin1String("merge") || isMergeDir;
     TMergeValues values;
-    line.text = CheckCommand(parser, o, command, files, isMerge);
-    if (line.text.isEmpty())
-        line.text = CheckMergeValues(parser, o, values);
-    if (line.text.isEmpty())
-        line.text = CheckMergeFiles(parser, o, files, isMerge, isMergeDir, values);
-    if (line.text.isEmpty())
+    TProblem problem = CheckCommand(parser, o, command, files, isMerge);
+    if (!problem)
+        problem = CheckMergeValues(parser, o, values);
+    if (!problem)
+        problem = CheckMergeFiles(parser, o, files, isMerge, isMergeDir, values);
+    if (problem)
+        line.text = *problem;
+    else
         BuildRequest(parser, o, command, files, values, line);
     return line;
 }
