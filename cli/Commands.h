@@ -5,6 +5,7 @@
 #include "CleanText.h"
 #include "Formats.h"
 #include "Inputs.h"
+#include "Messages.h"
 #include "Passes.h"
 
 #include <QString>
@@ -63,12 +64,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 inline const QString kStandardStream = QStringLiteral("-");
-
-// The text as a terminal shows it harmlessly: control characters as \xNN
-// (a newline as \n), the bytes of a name that are not UTF-8 as \xNN.
-QString Printable(const QString& text);
-// One line on standard error, made printable.
-void PrintErr(const QString& text);
 
 // merge-dir: the files of two folders paired by episode, each pair merged
 // as merge would, into a third folder.

@@ -4,16 +4,12 @@
 #include "AssReader.h"
 #include "Errors.h"
 #include "Failures.h"
+#include "Messages.h"
 #include "WebVttReader.h"
 
 #include <algorithm>
 
 namespace {
-
-QString Counted(qint64 count, const char* noun)
-{
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun), QLatin1String(count == 1 ? "" : "s"));
-}
 
 void WarnAboutWebVtt(const TWebVttRead& read, const TFormatChoice& choice, const QString& path, const TPaneLines& text,
                      QStringList& notes)
