@@ -15,41 +15,6 @@
 
 namespace {
 
-const char* const kMergeUsage =
-    "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
-    "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
-    "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
-    "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
-    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2] [--strip-fonts]\n"
-    "                         [--no-sdh] [--format srt|ass|vtt] [--font NAME] [--size1 N] [--size2 N]\n"
-    "                         [--format1 srt|vtt|ass] [--format2 srt|vtt|ass] [--styles1 NAMES]\n"
-    "                         [--styles2 NAMES]\n";
-const char* const kRenumberUsage =
-    "Usage: srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
-    "                            [--format-in srt|vtt|ass] [--styles NAMES]\n";
-const char* const kJoinUsage =
-    "Usage: srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
-    "                        [--format-in srt|vtt|ass] [--styles NAMES]\n";
-// One usage block, with one line that begins "Usage:".
-const char* const kUsage =
-    "Usage: srtpair-cli merge SRT1 SRT2 -o OUT [--order 1/2|2/1] [--no-renumber] [--join1] [--join2]\n"
-    "                         [--color1] [--color2] [--rgb1 RRGGBB] [--rgb2 RRGGBB] [-f|--force]\n"
-    "                         [--pair number|time] [--sync] [--encoding1 NAME|auto]\n"
-    "                         [--encoding2 NAME|auto] [-q|--quiet] [--inline] [--top1] [--top2]\n"
-    "                         [--shift1 SECONDS] [--shift2 SECONDS] [--timing 1|2] [--strip-fonts]\n"
-    "                         [--no-sdh] [--format srt|ass|vtt] [--font NAME] [--size1 N] [--size2 N]\n"
-    "                         [--format1 srt|vtt|ass] [--format2 srt|vtt|ass] [--styles1 NAMES]\n"
-    "                         [--styles2 NAMES]\n"
-    "       srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [--lang1 LANG --lang2 LANG]\n"
-    "                             [every option of merge]\n"
-    "       srtpair-cli renumber IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
-    "                            [--format-in srt|vtt|ass] [--styles NAMES]\n"
-    "       srtpair-cli join IN -o OUT [--encoding NAME|auto] [-f|--force] [--strip-fonts] [--no-sdh]\n"
-    "                        [--format-in srt|vtt|ass] [--styles NAMES]\n";
-
-const char* const kMergeDirUsage = "Usage: srtpair-cli merge-dir DIR1 DIR2 -o OUTDIR [--lang1 LANG --lang2 LANG]\n"
-                                   "                             [every option of merge]\n";
-
 const char* const kMergeExamples =
     "  srtpair-cli merge film.en.srt film.ru.srt -o film.en-ru.srt\n"
     "  srtpair-cli merge film.en.srt film.es.srt -o film.en-es.srt --pair time\n"
@@ -225,8 +190,90 @@ const TOptions& Options()
     return options;
 }
 
+// An option as a usage line shows it: its names, and the values it takes
+// where they are few ("--order 1/2|2/1"), else its value's name.
+QString UsageForm(const QCommandLineOption& option)
+{
+    static const std::pair<const char*, const char*> kValues[] = {
+        {"order", "1/2|2/1"},       {"pair", "number|time"},     {"timing", "1|2"},         {"encoding1", "NAME|auto"},
+        {"encoding2", "NAME|auto"}, {"encoding", "NAME|auto"},   {"format", "srt|ass|vtt"}, {"format1", "srt|vtt|ass"},
+        {"format2", "srt|vtt|ass"}, {"format-in", "srt|vtt|ass"}};
+    QStringList forms;
+    for (const QString& name : option.names())
+        forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    QString form = forms.join(u'|');
+    if (option.valueName().isEmpty())
+        return form;
+    QString values = option.valueName();
+    for (const auto& [name, given] : kValues)
+        if (option.names().last() == QLatin1String(name))
+            values = QLatin1String(given);
+    return form + u' ' + values;
+}
+
+// A command's usage: "Usage: srtpair-cli COMMAND ARGUMENTS", then each
+// option in brackets, wrapped at 100 columns under the first option.
+QString UsageOf(const QString& command, const QString& arguments, const QList<const QCommandLineOption*>& options,
+                const QStringList& extra = {})
+{
+    QString text = QStringLiteral("Usage: srtpair-cli %1 %2").arg(command, arguments);
+    const qsizetype indent = QStringLiteral("Usage: srtpair-cli %1 ").arg(command).size();
+    qsizetype column = text.size();
+    QStringList pieces;
+    for (const QCommandLineOption* option : options)
+        pieces << u'[' + UsageForm(*option) + u']';
+    for (const QString& piece : pieces + extra) {
+        if (column + 1 + piece.size() > 100) {
+            text += u'\n' + QString(indent, u' ');
+            column = indent;
+        } else {
+            text += u' ';
+            ++column;
+        }
+        text += piece;
+        column += piece.size();
+    }
+    return text + u'\n';
+}
+
+// The usage of each command, made from its options.
+QString MergeUsage()
+{
+    const TOptions& o = Options();
+    return UsageOf(QStringLiteral("merge"), QStringLiteral("SRT1 SRT2 -o OUT"),
+                   {&o.orderOption,      &o.noRenumberOption, &o.join1Option,     &o.join2Option,   &o.color1Option,
+                    &o.color2Option,     &o.rgb1Option,       &o.rgb2Option,      &o.forceOption,   &o.pairOption,
+                    &o.syncOption,       &o.encoding1Option,  &o.encoding2Option, &o.quietOption,   &o.inlineOption,
+                    &o.top1Option,       &o.top2Option,       &o.shift1Option,    &o.shift2Option,  &o.timingOption,
+                    &o.stripFontsOption, &o.noSdhOption,      &o.formatOption,    &o.fontOption,    &o.size1Option,
+                    &o.size2Option,      &o.format1Option,    &o.format2Option,   &o.styles1Option, &o.styles2Option});
+}
+QString MergeDirUsage()
+{
+    const TOptions& o = Options();
+    return UsageOf(QStringLiteral("merge-dir"), QStringLiteral("DIR1 DIR2 -o OUTDIR"), {},
+                   {QStringLiteral("[%1 %2]").arg(UsageForm(o.lang1Option), UsageForm(o.lang2Option)),
+                    QStringLiteral("[every option of merge]")});
+}
+QString RepairUsage(const QString& command)
+{
+    const TOptions& o = Options();
+    return UsageOf(
+        command, QStringLiteral("IN -o OUT"),
+        {&o.encodingOption, &o.forceOption, &o.stripFontsOption, &o.noSdhOption, &o.formatInOption, &o.stylesOption});
+}
+// Every command's, one line beginning "Usage:".
+QString Usage()
+{
+    QString text;
+    for (const QString& usage :
+         {MergeUsage(), MergeDirUsage(), RepairUsage(QStringLiteral("renumber")), RepairUsage(QStringLiteral("join"))})
+        text += text.isEmpty() ? usage : QString(usage).replace(0, 6, QString(6, u' '));
+    return text;
+}
+
 // The usage, what the program does, the options given and examples.
-void PrintHelpOf(const char* usage, const QList<const QCommandLineOption*>& options, const QString& examples)
+void PrintHelpOf(const QString& usage, const QList<const QCommandLineOption*>& options, const QString& examples)
 {
     QTextStream out(stdout);
     out << usage
@@ -706,12 +753,12 @@ void PrintHelp(const QString& asked)
     const QList<const QCommandLineOption*> repairOnly = o.RepairOnly();
     const QList<const QCommandLineOption*> mergeDirOnly = o.MergeDirOnly();
     if (asked == u"merge")
-        PrintHelpOf(kMergeUsage, common + mergeOnly, kMergeExamples);
+        PrintHelpOf(MergeUsage(), common + mergeOnly, kMergeExamples);
     else if (asked == u"merge-dir")
-        PrintHelpOf(kMergeDirUsage, common + mergeOnly + mergeDirOnly, kMergeDirExamples);
+        PrintHelpOf(MergeDirUsage(), common + mergeOnly + mergeDirOnly, kMergeDirExamples);
     else if (asked == u"renumber" || asked == u"join")
-        PrintHelpOf(asked == u"join" ? kJoinUsage : kRenumberUsage, common + repairOnly, kRepairExamples);
+        PrintHelpOf(RepairUsage(asked), common + repairOnly, kRepairExamples);
     else
-        PrintHelpOf(kUsage, common + mergeOnly + mergeDirOnly + repairOnly,
+        PrintHelpOf(Usage(), common + mergeOnly + mergeDirOnly + repairOnly,
                     QString::fromUtf8(kMergeExamples) + kMergeDirExamples + kRepairExamples);
 }
