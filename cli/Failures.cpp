@@ -16,9 +16,9 @@ std::exception_ptr NamedAfter(const QString& file, const std::exception_ptr& fai
     } catch (const TToldError&) {
     } catch (const TWriteError& error) {
         // The command line tells why after the text users know.
-        return std::make_exception_ptr(TNamedError(file, TError(WriteFailureText(error)), hint));
+        return std::make_exception_ptr(TNamedError(file, TError(WriteFailureText(error)), hint, failure));
     } catch (const TError& error) {
-        return std::make_exception_ptr(TNamedError(file, error, hint));
+        return std::make_exception_ptr(TNamedError(file, error, hint, failure));
     } catch (...) {
     }
     return failure;

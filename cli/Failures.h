@@ -13,19 +13,34 @@
 // How the commands tell a failure: the file it concerns, a hint where there
 // is one, and the lines written on standard error.
 
-// A failure and the file it concerns, with a hint where there is one.
+// A failure and the file it concerns, with a hint where there is one. The
+// failure itself is kept, so that it is still told apart by its type.
 class TNamedError : public TError {
 public:
-    TNamedError(QString file, const TError& error, QString hint = {})
-        : TError(error.Description()), m_file(std::move(file)), m_hint(std::move(hint))
+    TNamedError(QString file, const TError& error, QString hint = {}, std::exception_ptr cause = {})
+        : TError(error.Description()), m_file(std::move(file)), m_hint(std::move(hint)), m_cause(std::move(cause))
     {
     }
     const QString& File() const { return m_file; }
     const QString& Hint() const { return m_hint; }
+    // Whether the failure named is a T (a TChangedError, a TWriteError, ...).
+    template <class T>
+    bool Is() const
+    {
+        try {
+            if (m_cause)
+                std::rethrow_exception(m_cause);
+        } catch (const T&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
 
 private:
     QString m_file;
     QString m_hint;
+    std::exception_ptr m_cause;
 };
 
 // What the user asked cannot be done with these inputs (a style the file

@@ -7,6 +7,15 @@
 
 // Failures travel as exceptions that carry the text shown to the user.
 // The core throws them and never catches them; the command that runs decides.
+//
+// The texts of the failures that the window has always told ("RichEdit
+// line insertion error", "No mapping for the Unicode character exists in
+// the target multi-byte code page", "Failed to Save Stream", "The
+// specified file was not found", "Cannot open file ...") are the words
+// its users know from the program it grew out of, and stay word for word,
+// however odd they read: users and scripts look for them. The command
+// line adds what they leave out (the file, the length, the system's
+// reason) around them, never in them.
 class TError : public std::exception {
 public:
     explicit TError(QString description) : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The failures of opening and reading, in the window's own words (Errors.h).
 [[noreturn]] void ThrowTooLong()
 {
     throw TFileError(QStringLiteral("The specified file is too long."));

@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "Errors.h"
+#include "Failures.h"
 #include "FileSource.h"
 #include "Inputs.h"
 #include "LineSink.h"
@@ -122,6 +123,28 @@ class TestPipeline : public QObject {
     Q_OBJECT
 
 private slots:
+    void namedFailuresKeepTheirKind()
+    {
+        // Named after its file, a failure is still told apart by its type;
+        // a failed write tells its cause after the text users know.
+        const auto named = [](const std::exception_ptr& failure) {
+            try {
+                std::rethrow_exception(NamedAfter(QStringLiteral("f.srt"), failure));
+            } catch (const TNamedError& error) {
+                return std::make_pair(
+                    error.Description(),
+                    QStringLiteral("%1%2").arg(error.Is<TChangedError>()).arg(error.Is<TWriteError>()));
+            }
+            return std::make_pair(QString(), QString());
+        };
+        QCOMPARE(named(std::make_exception_ptr(TChangedError(QStringLiteral("changed")))),
+                 std::make_pair(QStringLiteral("changed"), QStringLiteral("10")));
+        QCOMPARE(
+            named(std::make_exception_ptr(TWriteError(ENOSPC))),
+            std::make_pair(QStringLiteral("Failed to Save Stream: No space left on device"), QStringLiteral("01")));
+        QCOMPARE(named(std::make_exception_ptr(TDecodeError())).second, QStringLiteral("00"));
+    }
+
     void readAheadGivesTheSourceAsItIs_data()
     {
         QTest::addColumn<int>("ahead");
