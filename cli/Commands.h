@@ -3,6 +3,7 @@
 
 #include "AssWriter.h"
 #include "CleanText.h"
+#include "FormatTable.h"
 #include "Formats.h"
 #include "Inputs.h"
 #include "Messages.h"
@@ -14,7 +15,7 @@
 // path is standard input or output. Each returns the exit status and tells
 // its failure on standard error, naming the file it concerns.
 
-enum class TOutputFormat { Srt, Ass, Vtt };
+using TOutputFormat = TFormat;  // the formats' table, FormatTable.h
 
 struct TMergeRequest {
     TInput inputs[2];

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Episodes.h"
 
+#include "FormatTable.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -53,10 +55,7 @@ QString EpisodeKey(const QString& name)
 
 bool IsSubtitleFileName(const QString& name)
 {
-    for (const char* extension : {".srt", ".vtt", ".ass", ".ssa"})
-        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
-            return true;
-    return false;
+    return FormatOfFileName(name) != nullptr;
 }
 
 QString LanguageTag(const QString& name)

@@ -77,12 +77,8 @@ void CheckKeptStyles(const TAssRead& read, const TFormatChoice& choice)
 
 std::optional<TInputFormat> ChosenFormat(const TFormatChoice& choice, const TPaneLines& text)
 {
-    if (choice.format == u"vtt")
-        return TInputFormat::WebVtt;
-    if (choice.format == u"ass")
-        return TInputFormat::Ass;
-    if (choice.format == u"srt")
-        return TInputFormat::Srt;
+    if (const TFormatEntry* named = FormatNamed(choice.format))
+        return named->format;
     return DetectedInputFormat(text);
 }
 

@@ -200,7 +200,7 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     layout.colors[1] = request.colors.srt2.colorText;
     // Seen on VLC 3.0: of two WebVTT cues at once it shows one, however
     // they are timed or placed.
-    if (request.format == TOutputFormat::Vtt && layout.top >= 0 && !request.quiet)
+    if (request.format == TOutputFormat::WebVtt && layout.top >= 0 && !request.quiet)
         notes << QStringLiteral("note: with --top%1, VLC 3 shows one language of this WebVTT file (one of two cues "
                                 "at a time); ASS (-o NAME.ass) shows both in every player")
                      .arg(layout.top + 1);
@@ -211,8 +211,7 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     if (untimed > 0 && !request.quiet)
         notes << QStringLiteral("warning: %1 without a readable timing line %2 not written")
                      .arg(Subtitles(untimed), Was(untimed));
-    const std::unique_ptr<TLineSink> sink =
-        OpenSink(request.out, request.force, ass ? kSubtitleForm : kWebVttForm, false);
+    const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, *FormatOf(request.format).form, false);
     Written(request.out, [&] {
         sink->Hand(written);
         sink->Finish();

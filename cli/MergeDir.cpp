@@ -99,12 +99,12 @@ int RunMergeDir(const TMergeDirRequest& request)
         // The pairing names SRT files; another format takes its extension.
         const TOutputFormat format = request.merge.format;
         for (const TEpisodePair& pair : pairing.pairs)
-            pairs.push_back(
-                {pair.first, pair.second,
-                 format == TOutputFormat::Srt
-                     ? pair.output
-                     : pair.output.chopped(4) + QLatin1String(format == TOutputFormat::Ass ? ".ass" : ".vtt"),
-                 pair.failure.isEmpty() ? QStringList() : QStringList{pair.failure}, !pair.failure.isEmpty()});
+            pairs.push_back({pair.first, pair.second,
+                             format == TOutputFormat::Srt
+                                 ? pair.output
+                                 : pair.output.chopped(4) + QLatin1String(FormatOf(format).extensions.front()),
+                             pair.failure.isEmpty() ? QStringList() : QStringList{pair.failure},
+                             !pair.failure.isEmpty()});
         for (int f = 0; f < 2; ++f)
             for (const QString& name : pairing.alone[f])
                 alone << request.folders[f] + u'/' + name;

@@ -377,14 +377,13 @@ TProblem ChooseOutputForm(const QCommandLineParser& parser, const TFormOptions& 
     format = TOutputFormat::Srt;
     if (parser.isSet(o.format)) {
         const QString name = parser.value(o.format);
-        if (name != u"srt" && name != u"ass" && name != u"vtt")
-            return QStringLiteral("--format takes srt, ass or vtt, not \"%1\"").arg(name);
-        format = name == u"ass" ? TOutputFormat::Ass : name == u"vtt" ? TOutputFormat::Vtt : TOutputFormat::Srt;
+        const TFormatEntry* named = FormatNamed(name);
+        if (!named)
+            return QStringLiteral("--format takes %1, not \"%2\"").arg(FormatNames(), name);
+        format = named->format;
     } else if (!isMergeDir) {
-        const QString out = parser.value(o.out);
-        format = out.endsWith(QLatin1String(".ass"), Qt::CaseInsensitive) ? TOutputFormat::Ass
-            : out.endsWith(QLatin1String(".vtt"), Qt::CaseInsensitive)    ? TOutputFormat::Vtt
-                                                                          : TOutputFormat::Srt;
+        const TFormatEntry* byName = FormatOfFileName(parser.value(o.out));
+        format = byName ? byName->format : TOutputFormat::Srt;
     }
     const bool colorForm = parser.isSet(o.color1) || parser.isSet(o.color2);
     if (format != TOutputFormat::Srt) {
@@ -511,8 +510,8 @@ TProblem CheckCommand(const QCommandLineParser& parser, const TOptions& o, const
     }
     for (const QCommandLineOption* option : {&o.format1Option, &o.format2Option, &o.formatInOption}) {
         const QString value = parser.value(*option);
-        if (parser.isSet(*option) && value != u"srt" && value != u"vtt" && value != u"ass")
-            return (QStringLiteral("--%1 takes srt, vtt or ass, not \"%2\"").arg(option->names().first(), value));
+        if (parser.isSet(*option) && !FormatNamed(value))
+            return (QStringLiteral("--%1 takes %2, not \"%3\"").arg(option->names().first(), FormatNames(), value));
     }
     return {};
 }

@@ -9,11 +9,9 @@ TInputFormat DetectInputFormat(QStringView firstLine)
     while (!line.isEmpty() && line.front() == QChar(0xFEFF))
         line = line.sliced(1);
     line = TrimmedView(line);
-    if (line.startsWith(u"WEBVTT"))
-        return TInputFormat::WebVtt;
-    for (const char16_t* header : {u"[Script Info]", u"[Events]", u"[V4+ Styles]", u"[V4 Styles]"})
-        if (line.compare(QStringView(header), Qt::CaseInsensitive) == 0)
-            return TInputFormat::Ass;
+    for (const TFormatEntry& entry : Formats())
+        if (entry.tells(line))
+            return entry.format;
     return TInputFormat::Srt;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FormatTable.h"
 #include "TPaneLines.h"
 
 #include <QStringList>
@@ -12,7 +13,7 @@
 // into the blocks an SRT file gives (number, timing line, text lines, blank
 // line), so that every step after reading works on them as on SRT.
 
-enum class TInputFormat { Srt, WebVtt, Ass };
+using TInputFormat = TFormat;
 
 // By content: a text whose first non-blank line starts with "WEBVTT" is
 // WebVTT; one whose first non-blank line is a section header of ASS/SSA
