@@ -92,8 +92,6 @@ bool ReadTiming(QStringView line, TCue& cue)
     return true;
 }
 
-}  // namespace
-
 // The cue's text as SRT lines: trimmed, blank ones left out, and a line of
 // tags alone joined to its text (an opening one to the line after, a
 // closing one to the line before).
@@ -122,37 +120,48 @@ QStringList CueLines(const QString& text)
     return lines;
 }
 
-TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt)
+// A line without its tags, as the eye reads it.
+QString Plain(const QString& line)
 {
-    TWebVttRead read;
+    QString text;
+    qsizetype from = 0, nextAngle = -2;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != u'<')
+            continue;
+        if (nextAngle != -1 && nextAngle <= i)
+            nextAngle = line.indexOf(u'>', i + 1);
+        if (nextAngle < 0)
+            break;
+        text += QStringView(line).sliced(from, i - from);
+        from = nextAngle + 1;
+        i = nextAngle;
+    }
+    text += QStringView(line).sliced(from);
+    return text.simplified();
+}
+
+// The cues of the blocks from line i on, as browsers collect them: only an
+// empty line ends a block (a line of spaces does not). A line that holds
+// "-->" is the timing line when it is the block's first, or its second
+// after a first without one (an identifier); a later one ends the block
+// and begins the next, so that no cue is lost to a missing blank line.
+std::vector<TCue> CollectCues(const TPaneLines& text, int i, TWebVttRead& read)
+{
     const int count = text.Count();
-    // The signature line, then the header: up to an empty line, or up to a
-    // line that holds "-->", which is a cue's.
-    int i = 0;
-    for (; i < count && !text.Get(i).isEmpty() && (i == 0 || !text.Get(i).contains(u"-->")); ++i)
-        if (text.Get(i).contains(u"X-TIMESTAMP-MAP"))
-            read.timestampMap = true;
     std::vector<TCue> cues;
     while (i < count) {
-        // Blocks as browsers collect them: only an empty line ends one (a
-        // line of spaces does not). A line that holds "-->" is the timing
-        // line when it is the block's first, or its second after a first
-        // without one (an identifier); a later one ends the block and
-        // begins the next, so that no cue is lost to a missing blank line.
         if (text.Get(i).isEmpty()) {
             ++i;
             continue;
         }
         const int first = i;
         int timing = -1;
-        bool seenArrow = false;
         QString cueText;
         bool hasText = false;
         for (int lineCount = 1; i < count; ++lineCount) {
             const QStringView line = text.Get(i);
             if (line.contains(u"-->")) {
-                if (lineCount == 1 || (lineCount == 2 && !seenArrow)) {
-                    seenArrow = true;
+                if (lineCount == 1 || (lineCount == 2 && timing < 0)) {
                     timing = i++;
                     continue;
                 }
@@ -181,41 +190,39 @@ TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt)
         cue.lines = CueLines(WebVttCueText(cueText));
         cues.push_back(std::move(cue));
     }
+    return cues;
+}
+
+}  // namespace
+
+TWebVttRead ReadWebVtt(const TPaneLines& text, TPaneLines& srt)
+{
+    TWebVttRead read;
+    const int count = text.Count();
+    // The signature line, then the header: up to an empty line, or up to a
+    // line that holds "-->", which is a cue's.
+    int i = 0;
+    for (; i < count && !text.Get(i).isEmpty() && (i == 0 || !text.Get(i).contains(u"-->")); ++i)
+        if (text.Get(i).contains(u"X-TIMESTAMP-MAP"))
+            read.timestampMap = true;
+    const std::vector<TCue> cues = CollectCues(text, i, read);
 
     // Rolling captions: a cue that starts before the one before has ended
     // and begins with that one's last line has already been shown that line.
     qint64 number = 1;
-    // A line without its tags, as the eye reads it.
-    const auto plain = [](const QString& line) {
-        QString text;
-        qsizetype from = 0, nextAngle = -2;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line[i] != u'<')
-                continue;
-            if (nextAngle != -1 && nextAngle <= i)
-                nextAngle = line.indexOf(u'>', i + 1);
-            if (nextAngle < 0)
-                break;
-            text += QStringView(line).sliced(from, i - from);
-            from = nextAngle + 1;
-            i = nextAngle;
-        }
-        text += QStringView(line).sliced(from);
-        return text.simplified();
-    };
     for (size_t c = 0; c < cues.size(); ++c) {
         TCue cue = cues[c];
         if (c > 0) {
             const TCue& before = cues[c - 1];
             const bool runsOn = cue.start <= before.end;
             if (runsOn && !cue.lines.isEmpty() && !before.lines.isEmpty() &&
-                plain(cue.lines.front()) == plain(before.lines.back()))
+                Plain(cue.lines.front()) == Plain(before.lines.back()))
                 cue.lines.removeFirst();
             // A flash of a few milliseconds that only repeats what stands.
             if (cue.end - cue.start <= 50 &&
                 std::all_of(cues[c].lines.begin(), cues[c].lines.end(), [&](const QString& line) {
                     return std::any_of(before.lines.begin(), before.lines.end(),
-                                       [&](const QString& b) { return plain(b) == plain(line); });
+                                       [&](const QString& b) { return Plain(b) == Plain(line); });
                 }))
                 cue.lines.clear();
         }
