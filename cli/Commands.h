@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AssWriter.h"
+#include "BilingualBlocks.h"
 #include "CleanText.h"
 #include "FormatTable.h"
 #include "Formats.h"
@@ -51,6 +52,20 @@ struct TMergeTuning {
 // The merge of RunMerge, without ending the process: a failure is thrown
 // (TError), and notes gets the warnings and the sync report.
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes);
+
+// The merge's pairs in plain form (both inputs read whole), for a form
+// written from them; the blocks are views of merged.
+std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMergeTuning& tuning, TPaneLines& merged,
+                                         QStringList& notes);
+
+// cards: the pairs of a merge as flash cards that Anki imports.
+struct TCardsRequest {
+    TMergeRequest merge;  // its inputs, pairing and output; the form is plain
+    QString video;        // the film: with it, each card's sound and still
+    QString deck;         // the deck's name; empty: the film's
+    qint64 pad = 250;     // ms of sound before a card's start and after its end
+};
+int RunCards(const TCardsRequest& request);
 
 // renumber or join.
 struct TRepairRequest {

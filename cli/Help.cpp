@@ -25,6 +25,10 @@ const char* const kMergeDirExamples =
     "      (Show.S01E02.en.srt pairs with Show.s1e2.ru.srt and Show.1x02.ru.srt alike)\n"
     "  srtpair-cli merge-dir season1 season1 -o season1/en-zh --lang1 en --lang2 zh\n"
     "      (Show.S01E01.en.srt and Show.S01E01.zh.srt give Show.S01E01.en-zh.srt)\n";
+const char* const kCardsExamples =
+    "  srtpair-cli cards film.en.srt film.de.srt -o film.tsv\n"
+    "  srtpair-cli cards film.en.srt film.de.srt -o film.tsv --video film.mkv --pair time --sync\n"
+    "      (each card with its sound and a still, in film.media/)\n";
 const char* const kRepairExamples = "  srtpair-cli renumber film.fr.srt -o film.fr.utf8.srt --encoding auto\n"
                                     "  srtpair-cli join film.en.srt -o film.en.joined.srt\n";
 
@@ -100,12 +104,22 @@ QString RepairUsage(const QString& command)
         command, QStringLiteral("IN -o OUT"),
         {&o.encodingOption, &o.forceOption, &o.stripFontsOption, &o.noSdhOption, &o.formatInOption, &o.stylesOption});
 }
+QString CardsUsage()
+{
+    const TOptions& o = Options();
+    return UsageOf(QStringLiteral("cards"), QStringLiteral("SRT1 SRT2 -o DECK.tsv"),
+                   {&o.videoOption,   &o.deckOption,       &o.padOption,       &o.orderOption,   &o.noRenumberOption,
+                    &o.join1Option,   &o.join2Option,      &o.forceOption,     &o.pairOption,    &o.syncOption,
+                    &o.timingOption,  &o.encoding1Option,  &o.encoding2Option, &o.quietOption,   &o.shift1Option,
+                    &o.shift2Option,  &o.stripFontsOption, &o.noSdhOption,     &o.format1Option, &o.format2Option,
+                    &o.styles1Option, &o.styles2Option});
+}
 // Every command's, one line beginning "Usage:".
 QString Usage()
 {
     QString text;
-    for (const QString& usage :
-         {MergeUsage(), MergeDirUsage(), RepairUsage(QStringLiteral("renumber")), RepairUsage(QStringLiteral("join"))})
+    for (const QString& usage : {MergeUsage(), MergeDirUsage(), RepairUsage(QStringLiteral("renumber")),
+                                 RepairUsage(QStringLiteral("join")), CardsUsage()})
         text += text.isEmpty() ? usage : QString(usage).replace(0, 6, QString(6, u' '));
     return text;
 }
@@ -159,13 +173,14 @@ QString ShortUsage(const QString& command)
     static const std::pair<const char*, const char*> kCommands[] = {{"merge", "SRT1 SRT2 -o OUT"},
                                                                     {"merge-dir", "DIR1 DIR2 -o OUTDIR"},
                                                                     {"renumber", "IN -o OUT"},
-                                                                    {"join", "IN -o OUT"}};
+                                                                    {"join", "IN -o OUT"},
+                                                                    {"cards", "SRT1 SRT2 -o DECK.tsv"}};
     for (const auto& [name, arguments] : kCommands)
         if (command == QLatin1String(name))
             return QStringLiteral(
                        "Usage: srtpair-cli %1 %2 [OPTION]...\nTry 'srtpair-cli %1 --help' for every option.\n")
                 .arg(QLatin1String(name), QLatin1String(arguments));
-    return QStringLiteral("Usage: srtpair-cli merge|merge-dir|renumber|join ARGUMENTS... [OPTION]...\n"
+    return QStringLiteral("Usage: srtpair-cli merge|merge-dir|renumber|join|cards ARGUMENTS... [OPTION]...\n"
                           "Try 'srtpair-cli --help' for every command and option.\n");
 }
 
@@ -182,6 +197,8 @@ void PrintHelp(const QString& asked)
         PrintHelpOf(MergeDirUsage(), common + mergeOnly + mergeDirOnly, kMergeDirExamples);
     else if (asked == u"renumber" || asked == u"join")
         PrintHelpOf(RepairUsage(asked), common + repairOnly, kRepairExamples);
+    else if (asked == u"cards")
+        PrintHelpOf(CardsUsage(), common + o.PairingOnly() + o.CardsOnly(), kCardsExamples);
     else
         PrintHelpOf(Usage(), common + mergeOnly + mergeDirOnly + repairOnly,
                     QString::fromUtf8(kMergeExamples) + kMergeDirExamples + kRepairExamples);

@@ -168,13 +168,10 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
     return merged;
 }
 
-// The merge as ASS or WebVTT: paired as plain form pairs (--order says which
-// language is written first), then written in the format.
-void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
-                        QStringList& notes)
+std::vector<TBilingualBlock> PlainPairs(const TMergeRequest& request, const TPaneLines (&panes)[2],
+                                        const TPrepared (&prepared)[2], TPaneLines& merged, QStringList& notes)
 {
     const bool srt1First = request.order == TMergeOrder::Srt1Srt2;
-    TPaneLines merged(TPaneLines::kUnlimited);
     std::vector<TBlockShape> shapes;
     bool srt1Leads = srt1First;
     if (request.byTime) {
@@ -193,6 +190,16 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
                                    sides.FollowName(), notes);
         }
     }
+    return BilingualBlocks(merged, shapes, srt1Leads);
+}
+
+// The merge as ASS or WebVTT: its plain form pairs, written in the format.
+void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
+                        QStringList& notes)
+{
+    const bool srt1First = request.order == TMergeOrder::Srt1Srt2;
+    TPaneLines merged(TPaneLines::kUnlimited);
+    const std::vector<TBilingualBlock> blocks = PlainPairs(request, panes, prepared, merged, notes);
     TBilingualLayout layout;
     layout.first = srt1First ? 0 : 1;
     layout.top = request.colors.srt1.top ? 0 : request.colors.srt2.top ? 1 : -1;
@@ -204,7 +211,6 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
         notes << QStringLiteral("note: with --top%1, VLC 3 shows one language of this WebVTT file (one of two cues "
                                 "at a time); ASS (-o NAME.ass) shows both in every player")
                      .arg(layout.top + 1);
-    const std::vector<TBilingualBlock> blocks = BilingualBlocks(merged, shapes, srt1Leads);
     TPaneLines written(TPaneLines::kUnlimited);
     const bool ass = request.format == TOutputFormat::Ass;
     const int untimed = ass ? WriteAss(blocks, layout, request.look, written) : WriteVtt(blocks, layout, written);
@@ -268,6 +274,16 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
 }
 
 }  // namespace
+
+std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMergeTuning& tuning, TPaneLines& merged,
+                                         QStringList& notes)
+{
+    TMergeInputs inputs(request, true, tuning);
+    TPaneLines panes[2];
+    TPrepared prepared[2];
+    PrepareBoth(request, inputs, panes, prepared, notes);
+    return PlainPairs(request, panes, prepared, merged, notes);
+}
 
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
 {

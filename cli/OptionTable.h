@@ -117,6 +117,18 @@ struct TOptions {
     const QCommandLineOption styles2Option{QStringLiteral("styles2"),
                                            QStringLiteral("merge: of an ASS SRT2, keep only these styles."),
                                            QStringLiteral("NAMES")};
+    const QCommandLineOption videoOption{
+        QStringLiteral("video"),
+        QStringLiteral("cards: the film, from which ffmpeg cuts each card's sound and still into DECK.media/."),
+        QStringLiteral("FILM")};
+    const QCommandLineOption deckOption{QStringLiteral("deck"),
+                                        QStringLiteral("cards: the deck's name (default: the film's)."),
+                                        QStringLiteral("NAME")};
+    const QCommandLineOption padOption{
+        QStringLiteral("pad"),
+        QStringLiteral("cards --video: SECONDS of sound before each card's start and after its end (default "
+                       "0.25)."),
+        QStringLiteral("SECONDS")};
     const QCommandLineOption stylesOption{QStringLiteral("styles"),
                                           QStringLiteral("renumber, join: of an ASS IN, keep only these styles."),
                                           QStringLiteral("NAMES")};
@@ -124,21 +136,22 @@ struct TOptions {
     // For the check of a value that is an option's name ("-o -o").
     QList<const QCommandLineOption*> Every() const
     {
-        return {&helpOption,       &versionOption,   &outOption,      &forceOption,   &orderOption,
-                &noRenumberOption, &join1Option,     &join2Option,    &color1Option,  &color2Option,
-                &rgb1Option,       &rgb2Option,      &pairOption,     &syncOption,    &timingOption,
-                &encoding1Option,  &encoding2Option, &encodingOption, &quietOption,   &inlineOption,
-                &top1Option,       &top2Option,      &shift1Option,   &shift2Option,  &stripFontsOption,
-                &noSdhOption,      &lang1Option,     &lang2Option,    &formatOption,  &fontOption,
-                &size1Option,      &size2Option,     &format1Option,  &format2Option, &formatInOption,
-                &styles1Option,    &styles2Option,   &stylesOption};
+        return {
+            &helpOption,       &versionOption, &outOption,     &forceOption,     &orderOption,     &noRenumberOption,
+            &join1Option,      &join2Option,   &color1Option,  &color2Option,    &rgb1Option,      &rgb2Option,
+            &pairOption,       &syncOption,    &timingOption,  &encoding1Option, &encoding2Option, &encodingOption,
+            &quietOption,      &inlineOption,  &top1Option,    &top2Option,      &shift1Option,    &shift2Option,
+            &stripFontsOption, &noSdhOption,   &lang1Option,   &lang2Option,     &formatOption,    &fontOption,
+            &size1Option,      &size2Option,   &format1Option, &format2Option,   &formatInOption,  &styles1Option,
+            &styles2Option,    &stylesOption,  &videoOption,   &deckOption,      &padOption};
     }
     QList<const QCommandLineOption*> WithValues() const
     {
         return {&outOption,       &orderOption,     &rgb1Option,     &rgb2Option,    &pairOption,   &timingOption,
                 &encoding1Option, &encoding2Option, &encodingOption, &shift1Option,  &shift2Option, &lang1Option,
                 &lang2Option,     &formatOption,    &fontOption,     &size1Option,   &size2Option,  &format1Option,
-                &format2Option,   &formatInOption,  &styles1Option,  &styles2Option, &stylesOption};
+                &format2Option,   &formatInOption,  &styles1Option,  &styles2Option, &stylesOption, &videoOption,
+                &deckOption,      &padOption};
     }
     QList<const QCommandLineOption*> Common() const
     {
@@ -154,6 +167,21 @@ struct TOptions {
     }
     QList<const QCommandLineOption*> RepairOnly() const { return {&encodingOption, &formatInOption, &stylesOption}; }
     QList<const QCommandLineOption*> MergeDirOnly() const { return {&lang1Option, &lang2Option}; }
+    // Of merge's options, those of its written form, which cards has not.
+    QList<const QCommandLineOption*> FormOnly() const
+    {
+        return {&color1Option, &color2Option, &rgb1Option, &rgb2Option,  &inlineOption, &top1Option,
+                &top2Option,   &formatOption, &fontOption, &size1Option, &size2Option};
+    }
+    // merge's options that cards takes: those of its inputs and pairing.
+    QList<const QCommandLineOption*> PairingOnly() const
+    {
+        QList<const QCommandLineOption*> options = MergeOnly();
+        for (const QCommandLineOption* form : FormOnly())
+            options.removeAll(form);
+        return options;
+    }
+    QList<const QCommandLineOption*> CardsOnly() const { return {&videoOption, &deckOption, &padOption}; }
 };
 
 const TOptions& Options();

@@ -151,7 +151,8 @@ TProblem ParseOptions(QCommandLineParser& parser, const TOptions& o, const QStri
 {
     for (const QCommandLineOption* option : o.Every())
         parser.addOption(*option);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("merge, merge-dir, renumber or join"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("merge, merge-dir, renumber, join or cards"));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("SRT1 SRT2 for merge, IN otherwise"));
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -198,6 +199,19 @@ TProblem CheckCommand(const QCommandLineParser& parser, const TOptions& o, const
         return (QStringLiteral("unexpected argument \"%1\"").arg(files.at(wantedFiles)));
     if (!parser.isSet(o.outOption) || parser.value(o.outOption).isEmpty())
         return (QStringLiteral("missing -o OUT"));
+    // cards takes merge's options of the inputs and the pairing, and its own.
+    const bool isCards = command == QLatin1String("cards");
+    for (const QCommandLineOption* option : isCards ? o.FormOnly() : o.CardsOnly()) {
+        if (parser.isSet(*option))
+            return isCards
+                ? QStringLiteral("--%1 is for merge: cards write no subtitle form").arg(option->names().last())
+                : QStringLiteral("--%1 belongs to cards only").arg(option->names().last());
+    }
+    if (isCards && parser.isSet(o.padOption) && ParseSeconds(parser.value(o.padOption)).value_or(-1) < 0)
+        return QStringLiteral("--pad takes seconds of zero or more, such as 0.25, not \"%1\"")
+            .arg(parser.value(o.padOption));
+    if (isCards && parser.isSet(o.deckOption) && parser.value(o.deckOption).trimmed().isEmpty())
+        return QStringLiteral("--deck takes a name, not an empty one");
     if (!isMerge) {
         for (const QCommandLineOption* option : o.MergeOnly()) {
             if (parser.isSet(*option))
@@ -322,7 +336,8 @@ void BuildRequest(const QCommandLineParser& parser, const TOptions& o, const QSt
                   const TMergeValues& v, TCommandLine& line)
 {
     const bool isMergeDir = command == QLatin1String("merge-dir");
-    const bool isMerge = command == QLatin1String("merge") || isMergeDir;
+    const bool isCards = command == QLatin1String("cards");
+    const bool isMerge = command == QLatin1String("merge") || isMergeDir || isCards;
     const QString outPath = FullPath(parser.value(o.outOption));
     const bool force = parser.isSet(o.forceOption);
     if (isMerge) {
@@ -361,7 +376,17 @@ void BuildRequest(const QCommandLineParser& parser, const TOptions& o, const QSt
             {parser.isSet(o.color1Option) || inlineForm, ColorTagText(v.color1), parser.isSet(o.top1Option)},
             {parser.isSet(o.color2Option) || inlineForm, ColorTagText(v.color2), parser.isSet(o.top2Option)},
             inlineForm};
-        line.kind = isMergeDir ? TCommandLine::TKind::MergeDir : TCommandLine::TKind::Merge;
+        line.kind = isMergeDir ? TCommandLine::TKind::MergeDir
+            : isCards          ? TCommandLine::TKind::Cards
+                               : TCommandLine::TKind::Merge;
+        if (isCards) {
+            line.cards.merge = request;
+            line.cards.video = parser.isSet(o.videoOption) ? FullPath(parser.value(o.videoOption)) : QString();
+            line.cards.deck = parser.value(o.deckOption).trimmed();
+            if (parser.isSet(o.padOption))
+                line.cards.pad = *ParseSeconds(parser.value(o.padOption));
+            return;
+        }
         if (!isMergeDir)
             return;
         TMergeDirRequest& folders = line.mergeDir;
@@ -419,8 +444,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     const QString command = args.first();
     const QStringList files = args.mid(1);
     const bool isMergeDir = command == QLatin1String("merge-dir");
-    // merge-dir takes every option of merge.
-    const bool isMerge = command == QLatin1String("merge") || isMergeDir;
+    // merge-dir takes every option of merge, cards those of its pairing.
+    const bool isMerge = command == QLatin1String("merge") || isMergeDir || command == QLatin1String("cards");
     TMergeValues values;
     TProblem problem = CheckCommand(parser, o, command, files, isMerge);
     if (!problem)

@@ -10,13 +10,14 @@
 // here, and serves the parsing, the usage and the help alike.
 
 struct TCommandLine {
-    enum class TKind { Help, Version, Usage, Merge, MergeDir, Repair };
+    enum class TKind { Help, Version, Usage, Merge, MergeDir, Repair, Cards };
     TKind kind = TKind::Usage;
     QString text;     // Usage: what is wrong; Help: the command asked about, if any
     QString command;  // the command named (merge, merge-dir, renumber, join), if one is
     TMergeRequest merge;
     TMergeDirRequest mergeDir;
     TRepairRequest repair;
+    TCardsRequest cards;
 };
 
 // What the arguments (the program's name first, as the system gave them)

@@ -26,15 +26,22 @@ namespace {
 // The standard streams that were closed when the program started.
 bool g_closed[3] = {};
 
+// The merge a merge or cards command runs, else none.
+const TMergeRequest* MergeOf(const TCommandLine& line)
+{
+    return line.kind == TCommandLine::TKind::Merge ? &line.merge
+        : line.kind == TCommandLine::TKind::Cards  ? &line.cards.merge
+                                                   : nullptr;
+}
+
 // A closed stream that the command would read or write: /dev/null stands
 // in its place, which would pass for an empty input or a written output.
 int ClosedStream(const TCommandLine& line)
 {
-    const bool merge = line.kind == TCommandLine::TKind::Merge;
-    const bool reads = merge
-        ? line.merge.inputs[0].path == kStandardStream || line.merge.inputs[1].path == kStandardStream
-        : line.repair.input.path == kStandardStream;
-    const bool writes = (merge ? line.merge.out : line.repair.out) == kStandardStream;
+    const TMergeRequest* merge = MergeOf(line);
+    const bool reads = merge ? merge->inputs[0].path == kStandardStream || merge->inputs[1].path == kStandardStream
+                             : line.repair.input.path == kStandardStream;
+    const bool writes = (merge ? merge->out : line.repair.out) == kStandardStream;
     if (reads && g_closed[STDIN_FILENO]) {
         PrintErr(QStringLiteral("srtpair-cli: standard input is closed"));
         return kExitFailure;
@@ -88,22 +95,25 @@ int Run(int argc, char* argv[])
         return 0;
     case TCommandLine::TKind::MergeDir: return RunMergeDir(line.mergeDir);
     case TCommandLine::TKind::Merge:
+    case TCommandLine::TKind::Cards:
     case TCommandLine::TKind::Repair: break;
     }
     if (const int status = ClosedStream(line))
         return status;
     // A link whose target is missing counts: writing through it would
     // create a file the user did not name.
-    const bool merge = line.kind == TCommandLine::TKind::Merge;
-    const QString& out = merge ? line.merge.out : line.repair.out;
+    const TMergeRequest* merge = MergeOf(line);
+    const QString& out = merge ? merge->out : line.repair.out;
     if (out != kStandardStream && IsFolderPath(out)) {
         PrintErr(QStringLiteral("srtpair-cli: \"%1\" is a folder").arg(out));
         return kExitFailure;
     }
-    if (!(merge ? line.merge.force : line.repair.force) && out != kStandardStream && PathExists(out)) {
+    if (!(merge ? merge->force : line.repair.force) && out != kStandardStream && PathExists(out)) {
         PrintErr(QStringLiteral("srtpair-cli: ") + ExistsText(TExistsError(out)));
         return kExitFailure;
     }
+    if (line.kind == TCommandLine::TKind::Cards)
+        return RunCards(line.cards);
     return merge ? RunMerge(line.merge) : RunRepair(line.repair);
 }
 

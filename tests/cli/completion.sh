@@ -24,7 +24,7 @@ check() {  # expected words, then the command line with the word to complete las
         failed=1
     fi
 }
-check "join merge merge-dir renumber" srtpair-cli ""
+check "cards join merge merge-dir renumber" srtpair-cli ""
 check "merge merge-dir" srtpair-cli me
 check "--encoding1 --encoding2" srtpair-cli merge a.srt b.srt --enc
 check "--encoding" srtpair-cli join a.srt --enc
@@ -36,7 +36,7 @@ check "--shift1 --shift2 --size1 --size2 --strip-fonts --styles1 --styles2 --syn
 check "season1" srtpair-cli merge-dir ""
 check "1 2" srtpair-cli merge --pair time --timing ""
 check "ass srt vtt" srtpair-cli merge --format ""
-for command in merge merge-dir renumber join; do
+for command in merge merge-dir renumber join cards; do
     helped=$("$cli" "$command" --help | grep -E '^  -' |
         awk '{ for (i = 1; i <= NF; i++) { if ($i !~ /^-/) break; sub(",", "", $i); print $i } }' | sort | tr '\n' ' ')
     check "${helped% }" srtpair-cli "$command" a -

@@ -25,9 +25,11 @@ struct TRun {
     QString err;
 };
 
-TRun RunCli(const QStringList& arguments)
+TRun RunCli(const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(SRTPAIR_CLI), arguments);
     process.closeWriteChannel();
     TRun run;
@@ -1369,13 +1371,131 @@ private slots:
             : command == u"renumber"                  ? QStringLiteral("IN -o OUT")
                                                       : QString();
         const QString usage = arguments.isEmpty()
-            ? QStringLiteral("Usage: srtpair-cli merge|merge-dir|renumber|join ARGUMENTS... [OPTION]...\n"
+            ? QStringLiteral("Usage: srtpair-cli merge|merge-dir|renumber|join|cards ARGUMENTS... [OPTION]...\n"
                              "Try 'srtpair-cli --help' for every command and option.\n")
             : QStringLiteral("Usage: srtpair-cli %1 %2 [OPTION]...\nTry 'srtpair-cli %1 --help' for every option.\n")
                   .arg(command, arguments);
         QVERIFY2(run.err.startsWith(QStringLiteral("srtpair-cli: ")), qPrintable(run.err));
         QCOMPARE(run.err.section(u'\n', 1), usage);
         QVERIFY(!QFile::exists(QStringLiteral("b")));
+    }
+
+    void cards()
+    {
+        // A card per pair with both languages, the rest counted.
+        const QString deck = Out("film.tsv");
+        TRun run = RunCli({"cards", m_srt1, m_srt2, "-o", deck, "-f"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(ReadBytes(deck)).split(u'\n');
+        QCOMPARE(lines.mid(0, 6),
+                 (QStringList{"#separator:tab", "#html:true", "#deck:merge-example.srt1", "#deck column:6",
+                              "#if matches:keep both", "#columns:Text1\tText2\tStart\tEnd\tFilm\tDeck"}));
+        QVERIFY2(lines.at(6).startsWith(QStringLiteral("Hello.\tHola.\t00:00:01.000\t")), qPrintable(lines.at(6)));
+        QVERIFY(run.err.endsWith(QStringLiteral("srtpair-cli: cards: %1 written; 0 pairs with one language skipped\n")
+                                     .arg(lines.size() - 7)));
+        QVERIFY(!ReadBytes(deck).startsWith("\xEF\xBB\xBF") && !ReadBytes(deck).contains('\r'));
+        // The deck's name, and the order of the languages.
+        QCOMPARE(
+            RunCli({"cards", m_srt1, m_srt2, "-o", deck, "-f", "-q", "--deck", "Spanish", "--order", "2/1"}).exitCode,
+            0);
+        QVERIFY(QString::fromUtf8(ReadBytes(deck)).contains(QStringLiteral("\nHola.\tHello.\t")));
+        QVERIFY(QString::fromUtf8(ReadBytes(deck)).contains(QStringLiteral("#deck:Spanish\n")));
+        // What belongs to a written form, or to cards alone, is wrong usage.
+        for (const auto& [args, problem] :
+             {std::pair{QStringList{"cards", m_srt1, m_srt2, "-o", deck, "--color1"},
+                        "--color1 is for merge: cards write no subtitle form"},
+              std::pair{QStringList{"cards", m_srt1, m_srt2, "-o", deck, "--pad", "-1"},
+                        "--pad takes seconds of zero or more, such as 0.25, not \"-1\""},
+              std::pair{QStringList{"merge", m_srt1, m_srt2, "-o", deck, "--video", "x.mkv"},
+                        "--video belongs to cards only"}}) {
+            run = RunCli(args);
+            QCOMPARE(run.exitCode, 2);
+            QCOMPARE(run.err.section(u'\n', 0, 0), QStringLiteral("srtpair-cli: ") + QLatin1String(problem));
+        }
+    }
+
+    void cardsWithVideo()
+    {
+        // On a made-up film whose sound is a tone from 2.0 s to 4.5 s: the
+        // clip holds it from the pad on, and lasts the card and both pads.
+        QTemporaryDir dir;
+        const QString film = dir.filePath(QStringLiteral("film.mp4"));
+        if (QProcess::execute(QStringLiteral("ffmpeg"),
+                              {"-v",
+                               "error",
+                               "-y",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "aevalsrc=if(between(t\\,2\\,4.5)\\,sin(2*PI*440*t)\\,0):d=8:s=44100",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "color=c=blue:s=320x180:d=8:r=10",
+                               "-shortest",
+                               "-c:v",
+                               "libx264",
+                               "-preset",
+                               "ultrafast",
+                               "-pix_fmt",
+                               "yuv420p",
+                               "-c:a",
+                               "aac",
+                               film}) != 0)
+            QSKIP("ffmpeg is not installed (scripts/setup.sh installs it)");
+        const QString a = dir.filePath(QStringLiteral("a.srt")), b = dir.filePath(QStringLiteral("b.srt"));
+        WriteBytes(a, "1\n00:00:02,000 --> 00:00:04,500\nHello\n\n2\n00:00:06,000 --> 00:00:07,000\nalone\n");
+        WriteBytes(b, "1\n00:00:02,000 --> 00:00:04,500\nHola\n");
+        const QString deck = dir.filePath(QStringLiteral("deck.tsv"));
+        const TRun run = RunCli({"cards", a, b, "-o", deck, "--video", film, "-q"});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QString line = QString::fromUtf8(ReadBytes(deck)).split(u'\n').at(6);
+        QCOMPARE(line,
+                 QStringLiteral("Hello\tHola\t00:00:02.000\t00:00:04.500\tfilm\tfilm\t[sound:film_00-00-02-000.mp3]"
+                                "\t\"<img src=\"\"film_00-00-02-000.jpg\"\">\""));
+        const QString sound = dir.filePath(QStringLiteral("deck.media/film_00-00-02-000.mp3"));
+        const auto probe = [](const QStringList& args) {
+            QProcess process;
+            process.start(QStringLiteral("ffprobe"), args);
+            process.waitForFinished(60000);
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        };
+        const double length =
+            probe({"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", sound}).toDouble();
+        QVERIFY2(std::abs(length - 3.0) <= 0.05, qPrintable(QString::number(length)));
+        // Where the tone begins in the clip: the pad's length in.
+        QProcess silence;
+        silence.start(QStringLiteral("ffmpeg"),
+                      {"-v", "info", "-i", sound, "-af", "silencedetect=n=-30dB:d=0.1", "-f", "null", "-"});
+        QVERIFY(silence.waitForFinished(60000));
+        const QString said = QString::fromUtf8(silence.readAllStandardError());
+        const QRegularExpressionMatch began = QRegularExpression(QStringLiteral("silence_end: ([0-9.]+)")).match(said);
+        QVERIFY2(began.hasMatch(), qPrintable(said.right(400)));
+        QVERIFY2(std::abs(began.captured(1).toDouble() - 0.25) <= 0.05, qPrintable(began.captured(1)));
+        QCOMPARE(probe({"-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0",
+                        dir.filePath(QStringLiteral("deck.media/film_00-00-02-000.jpg"))}),
+                 QStringLiteral("320,180"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("deck.media"))).entryList(QDir::Files).size(), 2);
+
+        // Failures write nothing: no deck, the media folder as it was.
+        QProcessEnvironment noFfmpeg = QProcessEnvironment::systemEnvironment();
+        noFfmpeg.insert(QStringLiteral("PATH"), dir.path());
+        const QString other = dir.filePath(QStringLiteral("other.tsv"));
+        TRun failed = RunCli({"cards", a, b, "-o", other, "--video", film}, noFfmpeg);
+        QCOMPARE(failed.exitCode, 1);
+        QCOMPARE(failed.err,
+                 QStringLiteral("srtpair-cli: --video needs ffmpeg, which is not on the PATH (Debian: "
+                                "apt-get install ffmpeg)\n"));
+        failed = RunCli({"cards", a, b, "-o", other, "--video", a});
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY2(failed.err.startsWith(QStringLiteral("srtpair-cli: %1: ffmpeg cannot read this video").arg(a)),
+                 qPrintable(failed.err));
+        failed = RunCli({"cards", a, b, "-o", a + QStringLiteral("/deck.tsv"), "--video", film});
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY(!QFile::exists(other) && !QFileInfo::exists(dir.filePath(QStringLiteral("other.media"))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"a.srt", "b.srt", "deck.media", "deck.tsv", "film.mp4"}));
     }
 
     void helpAndVersion()

@@ -34,19 +34,24 @@ QString Summary(const TCommandLine& line)
             .arg(line.repair.renumber ? "renumber" : "join", Input(line.repair.input),
                  QDir(QDir::currentPath()).relativeFilePath(line.repair.out), line.repair.force ? " force" : "");
     case TCommandLine::TKind::Merge:
-    case TCommandLine::TKind::MergeDir: break;
+    case TCommandLine::TKind::MergeDir:
+    case TCommandLine::TKind::Cards: break;
     }
-    const TMergeRequest& m = line.kind == TCommandLine::TKind::Merge ? line.merge : line.mergeDir.merge;
+    const TMergeRequest& m = line.kind == TCommandLine::TKind::Merge ? line.merge
+        : line.kind == TCommandLine::TKind::Cards                    ? line.cards.merge
+                                                                     : line.mergeDir.merge;
     const auto color = [](const TColoring& c) {
         return QStringLiteral("%1%2%3").arg(c.on ? "on " : "", c.colorText, c.top ? " top" : "");
     };
     QString text =
         QStringLiteral("%1 [%2] [%3] -> %4%5 order=%6 renumber=%7 pair=%8%9 timing=%10 colours=%11/%12%13 "
                        "format=%14%15")
-            .arg(line.kind == TCommandLine::TKind::Merge ? "merge" : "merge-dir", Input(m.inputs[0]),
-                 Input(m.inputs[1]), QDir(QDir::currentPath()).relativeFilePath(m.out), m.force ? " force" : "",
-                 m.order == TMergeOrder::Srt1Srt2 ? "1/2" : "2/1", m.renumber ? "1" : "0", m.byTime ? "time" : "number",
-                 m.sync ? " sync" : "")
+            .arg(line.kind == TCommandLine::TKind::Merge       ? "merge"
+                     : line.kind == TCommandLine::TKind::Cards ? "cards"
+                                                               : "merge-dir",
+                 Input(m.inputs[0]), Input(m.inputs[1]), QDir(QDir::currentPath()).relativeFilePath(m.out),
+                 m.force ? " force" : "", m.order == TMergeOrder::Srt1Srt2 ? "1/2" : "2/1", m.renumber ? "1" : "0",
+                 m.byTime ? "time" : "number", m.sync ? " sync" : "")
             .arg(m.timing)
             .arg(color(m.colors.srt1), color(m.colors.srt2), m.colors.inlineForm ? " inline" : "")
             .arg(m.format == TOutputFormat::Srt ? QStringLiteral("srt")
@@ -56,6 +61,10 @@ QString Summary(const TCommandLine& line)
                  m.quiet ? " quiet" : "");
     if (line.kind == TCommandLine::TKind::MergeDir)
         text += QStringLiteral(" langs=%1/%2").arg(line.mergeDir.langs[0], line.mergeDir.langs[1]);
+    if (line.kind == TCommandLine::TKind::Cards)
+        text += QStringLiteral(" video=%1 deck=%2 pad=%3")
+                    .arg(QDir(QDir::currentPath()).relativeFilePath(line.cards.video), line.cards.deck)
+                    .arg(line.cards.pad);
     return text;
 }
 
