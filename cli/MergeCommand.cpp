@@ -150,9 +150,9 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
                           : map.IsIdentity() ? QStringLiteral("sync: none")
                                              : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
     }
-    const TTimeMerged merged =
-        MergeByTime(panes[lead], leadBlocks, panes[follow], followBlocks, map, form, sides.LeadColoring(request.colors),
-                    sides.FollowColoring(request.colors), output, hand, srt1Times != srt1First, shapes);
+    const TTimeMerged merged = MergeByTime({panes[lead], leadBlocks, sides.LeadColoring(request.colors)},
+                                           {panes[follow], followBlocks, sides.FollowColoring(request.colors)}, map,
+                                           {form, srt1Times != srt1First, hand, shapes}, output);
     if (request.quiet)
         return merged;
     const qint64 follows = qint64(followBlocks.blocks.size());

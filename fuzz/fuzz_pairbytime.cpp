@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const TMergeForm form = TMergeForm((script >> 2) % 3);
     TPaneLines output(TPaneLines::kUnlimited);
-    const TTimeMerged merged = MergeByTime(lead, leadBlocks, follow, followBlocks, map, form,
-                                           {true, QStringLiteral("#FFFF80"), bool(script & 64)},
-                                           {true, QStringLiteral("#FFFFFF"), false}, output, {}, script & 128);
+    const TTimeMerged merged = MergeByTime({lead, leadBlocks, {true, QStringLiteral("#FFFF80"), bool(script & 64)}},
+                                           {follow, followBlocks, {true, QStringLiteral("#FFFFFF"), false}}, map,
+                                           {form, bool(script & 128), {}, nullptr}, output);
 
     // In plain form every block written is its number, timing, text lines
     // and a blank line: with a lead block for every lead block and one for

@@ -5,6 +5,7 @@
 #include "Merge.h"
 #include "TPaneLines.h"
 #include "TextRules.h"
+#include "TimedBlocks.h"
 
 #include <QString>
 
@@ -15,28 +16,6 @@
 // Pairing by time: the blocks of two panes are paired by how their timings
 // overlap rather than by their numbers, for files cut from different
 // timings. Times are milliseconds.
-
-// A block as its timing line shows it.
-struct TTimedBlock {
-    qint64 start = 0;
-    qint64 end = 0;      // never before start
-    int timingLine = 0;  // its index in the pane
-    int firstText = 0;   // its text: TTimedBlocks::textLines[firstText, firstText + textCount)
-    int textCount = 0;
-};
-
-struct TTimedBlocks {
-    std::vector<TTimedBlock> blocks;  // in pane order
-    std::vector<int> textLines;       // indexes of the non-blank text lines, block after block
-    int unplaced = 0;                 // non-blank lines no block can hold: the pane has no block
-};
-
-// A block is its timing line; its number line is the line above when that is
-// only ASCII digits; its text is every non-blank line up to the next block's
-// first line. The non-blank lines before the first block (a credit, a block
-// whose timing line is malformed) begin the first block's text, so that no
-// line is lost.
-TTimedBlocks ParseTimedBlocks(const TPaneLines& pane);
 
 // A later part of a time map: from the follow's own time from on (the start
 // of the part's first block), times move by shift instead.
@@ -75,29 +54,31 @@ struct TTimeMap {
 // The two panes paired by time, follow times mapped by map, appended to
 // output in the form with the lead's timing: every block of both panes and
 // every text line appears once. With followFirst the follow's text of a pair
-// is written before the lead's (the lead still gives the timing).
-// The blocks are those ParseTimedBlocks finds in each pane. With hand, the
-// lines are handed on some thousands at a time as the merge goes (hand takes
-// them and leaves its argument empty), the last ones before it returns.
+// is written before the lead's (the lead still gives the timing). With
+// hand, the lines are handed on some thousands at a time as the merge goes
+// (hand takes them and leaves its argument empty), the last ones before it
+// returns; with shapes, each block's shape is kept.
 struct TTimeMerged {
     int alone = 0;    // follow blocks that overlap no lead block: they stand alone
     int clamped = 0;  // their times mapped past kLatestTime, written as it
 };
-TTimeMerged MergeByTime(const TPaneLines& lead, const TTimedBlocks& leadBlocks, const TPaneLines& follow,
-                        const TTimedBlocks& followBlocks, const TTimeMap& map, TMergeForm form,
-                        const TColoring& leadColoring, const TColoring& followColoring, TPaneLines& output,
-                        const std::function<void(TPaneLines&)>& hand = {}, bool followFirst = false,
-                        std::vector<TBlockShape>* shapes = nullptr);
-
-// The timings of the timing lines of lines, appended to timings: those of
-// the blocks ParseTimedBlocks finds, without their texts.
-void AppendTimings(const TPaneLines& lines, std::vector<TTiming>& timings);
-
-// Moves the times of every timing line by ms, none below zero nor past
-// kLatestTime, and writes them as HH:MM:SS,mmm --> HH:MM:SS,mmm; what
-// followed the second time (a position, say) stays. Returns how many times
-// were past kLatestTime.
-int ShiftTimings(TPaneLines& pane, qint64 ms);
+// One side of a pairing by time: a pane, the blocks ParseTimedBlocks finds
+// in it (which point into it), and the colouring of its text.
+struct TTimedSide {
+    const TPaneLines& pane;
+    const TTimedBlocks& blocks;
+    TColoring coloring;
+};
+// How the pairs are written: the form, the follow's text first or not, and
+// with hand and shapes as above.
+struct TTimeWriting {
+    TMergeForm form = TMergeForm::Plain;
+    bool followFirst = false;
+    std::function<void(TPaneLines&)> hand;
+    std::vector<TBlockShape>* shapes = nullptr;
+};
+TTimeMerged MergeByTime(const TTimedSide& lead, const TTimedSide& follow, const TTimeMap& map, const TTimeWriting& how,
+                        TPaneLines& output);
 
 // What pairing by number would make of two files, for telling the user that
 // their timings differ.

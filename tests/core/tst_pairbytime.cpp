@@ -25,8 +25,9 @@ QString Merged(const QString& leadBars, const QString& followBars, TMergeForm fo
     TPaneLines lead, follow, output(TPaneLines::kUnlimited);
     Fill(lead, Timed(leadBars));
     Fill(follow, Timed(followBars));
-    MergeByTime(lead, ParseTimedBlocks(lead), follow, ParseTimedBlocks(follow), map, form,
-                {true, QStringLiteral("#AAAAAA")}, {true, QStringLiteral("#BBBBBB")}, output);
+    const TTimedBlocks leadBlocks = ParseTimedBlocks(lead), followBlocks = ParseTimedBlocks(follow);
+    MergeByTime({lead, leadBlocks, {true, QStringLiteral("#AAAAAA")}},
+                {follow, followBlocks, {true, QStringLiteral("#BBBBBB")}}, map, {form, false, {}, nullptr}, output);
     return Bars(output);
 }
 
