@@ -275,9 +275,21 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
 
 }  // namespace
 
+namespace {
+
+void WarnAboutSameFile(const TMergeRequest& request, QStringList& notes)
+{
+    if (!request.quiet && request.inputs[0].path != kStandardStream && request.inputs[1].path != kStandardStream &&
+        SameFolder(request.inputs[0].path, request.inputs[1].path))
+        notes << QStringLiteral("warning: SRT1 and SRT2 are the same file");
+}
+
+}  // namespace
+
 std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMergeTuning& tuning, TPaneLines& merged,
                                          QStringList& notes)
 {
+    WarnAboutSameFile(request, notes);
     TMergeInputs inputs(request, true, tuning);
     TPaneLines panes[2];
     TPrepared prepared[2];
@@ -287,9 +299,7 @@ std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMe
 
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
 {
-    if (!request.quiet && request.inputs[0].path != kStandardStream && request.inputs[1].path != kStandardStream &&
-        SameFolder(request.inputs[0].path, request.inputs[1].path))
-        notes << QStringLiteral("warning: SRT1 and SRT2 are the same file");
+    WarnAboutSameFile(request, notes);
     if (!request.byTime && request.format == TOutputFormat::Srt) {
         MergeByNumber(request, tuning, notes);
         return;
