@@ -8,6 +8,7 @@
 #include "AssReader.h"
 #include "AssWriter.h"
 #include "CleanText.h"
+#include "SrtMarkup.h"
 #include "TPaneLines.h"
 #include "VttWriter.h"
 #include "WebVttCueText.h"
@@ -57,7 +58,7 @@ void BM_VttReadRubyReadings(benchmark::State& state)
 }
 void BM_VttWriteFontOpenings(benchmark::State& state)
 {
-    Run(state, Repeated("<font ", state.range(0)), [](const QString& line) { return VttText(line).size(); });
+    Run(state, Repeated("<font ", state.range(0)), [](const QString& line) { return HtmlText(line).size(); });
 }
 void BM_AssWriteFontOpenings(benchmark::State& state)
 {

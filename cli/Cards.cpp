@@ -28,9 +28,6 @@
 
 namespace {
 
-// The deck as Anki reads it: UTF-8 without a mark, LF line ends.
-constexpr TTextForm kDeckForm{"", "\n"};
-
 // The film's name: the video's, else SRT1's, without extension or language.
 QString FilmName(const TCardsRequest& request)
 {
@@ -192,7 +189,7 @@ int RunCards(const TCardsRequest& request)
         }
         TPaneLines lines(TPaneLines::kUnlimited);
         WriteDeck(cards, deck, lines);
-        const std::unique_ptr<TLineSink> sink = OpenSink(merge.out, merge.force, kDeckForm, false);
+        const std::unique_ptr<TLineSink> sink = OpenSink(merge.out, merge.force, kUnmarkedForm, false);
         Written(merge.out, [&] { sink->Hand(lines); });
         if (media)
             media->Commit();

@@ -60,9 +60,16 @@ bool IsSubtitleFileName(const QString& name)
 
 QString LanguageTag(const QString& name)
 {
-    static const QRegularExpression tag(
-        QStringLiteral("\\.([A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8})*)\\.(?:srt|vtt|ass|ssa)$"),
-        QRegularExpression::CaseInsensitiveOption);
+    // The tag before any extension of the formats' table.
+    static const QRegularExpression tag = [] {
+        QStringList extensions;
+        for (const TFormatEntry& entry : Formats())
+            for (const char* extension : entry.extensions)
+                extensions << QString::fromLatin1(extension + 1);
+        return QRegularExpression(
+            QStringLiteral("\\.([A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8})*)\\.(?:%1)$").arg(extensions.join(u'|')),
+            QRegularExpression::CaseInsensitiveOption);
+    }();
     const QRegularExpressionMatch match = tag.match(Matchable(name));
     return match.hasMatch() ? match.captured(1) : QString();
 }

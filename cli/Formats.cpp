@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Formats.h"
 
-#include "AssReader.h"
 #include "Errors.h"
+#include "FormatTable.h"
 #include "Failures.h"
 #include "Messages.h"
-#include "WebVttReader.h"
 
 #include <algorithm>
 
 namespace {
 
-void WarnAboutWebVtt(const TWebVttRead& read, const TFormatChoice& choice, const QString& path, const TPaneLines& text,
-                     QStringList& notes)
+// What reading the text found that the user is told of: what was ignored,
+// and what could not be read.
+void WarnAboutRead(const TFormatRead& read, const TFormatChoice& choice, const QString& path, const TPaneLines& text,
+                   QStringList& notes)
 {
     if (read.timestampMap)
         notes << QStringLiteral("warning: %1: X-TIMESTAMP-MAP is ignored; the times are read as they stand").arg(path);
@@ -23,10 +24,6 @@ void WarnAboutWebVtt(const TWebVttRead& read, const TFormatChoice& choice, const
                                             : QStringLiteral("their timing lines are"))
                      .arg(read.firstUntimed + 1)
                      .arg(text.Get(read.firstUntimed).trimmed());
-}
-
-void WarnAboutAss(const TAssRead& read, const TFormatChoice& choice, QStringList& notes)
-{
     for (const auto& [missing, events] : read.unreadByFormat)
         notes << QStringLiteral("warning: %1: the [Events] Format names no %2; its %3 %4 not read")
                      .arg(choice.name, missing, Counted(events, "event"),
@@ -56,7 +53,7 @@ void WarnAboutAss(const TAssRead& read, const TFormatChoice& choice, QStringList
 // Styles asked for of which the file has none are wrong usage: nothing of
 // it would be kept. One of several missing is not (a season's files need
 // not all have an opening song's style).
-void CheckKeptStyles(const TAssRead& read, const TFormatChoice& choice)
+void CheckKeptStyles(const TFormatRead& read, const TFormatChoice& choice)
 {
     QStringList present;
     for (const auto& [style, count] : read.styles)
@@ -87,25 +84,19 @@ int ReadInputFormat(const TFormatChoice& choice, const QString& path, TPaneLines
     const TInputFormat format = ChosenFormat(choice, pane).value_or(TInputFormat::Srt);
     if (format == TInputFormat::Srt)
         return 0;
+    const TFormatEntry& entry = FormatOf(format);
     TPaneLines srt(pane.Capacity());
-    int clamped = 0;
-    QStringList told;
-    if (format == TInputFormat::WebVtt) {
-        const TWebVttRead read = ReadWebVtt(pane, srt);
-        WarnAboutWebVtt(read, choice, path, pane, told);
-        clamped = read.clamped;
-    } else {
-        const TAssRead read = ReadAss(pane, srt, choice.styles);
+    TFormatRead read;
+    entry.read(pane, srt, choice.styles, read);
+    if (entry.styled)
         CheckKeptStyles(read, choice);
-        WarnAboutAss(read, choice, told);
-        clamped = read.clamped;
-    }
+    QStringList told;
+    WarnAboutRead(read, choice, path, pane, told);
+    const int clamped = read.clamped;
     // An empty result would be written as if the file held no subtitle;
     // the failure says why, where a warning would have.
     if (srt.Count() == 0) {
-        QString text = format == TInputFormat::WebVtt
-            ? QStringLiteral("no subtitle could be read from this WebVTT file")
-            : QStringLiteral("no subtitle could be read from this ASS file");
+        QString text = QStringLiteral("no subtitle could be read from this %1 file").arg(QLatin1String(entry.title));
         const QString prefix = QStringLiteral("warning: %1: ").arg(choice.name);
         for (const QString& note : told)
             if (note.startsWith(prefix))

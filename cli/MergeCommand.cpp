@@ -3,7 +3,6 @@
 // by time, written in the form asked.
 #include "Commands.h"
 
-#include "AssWriter.h"
 #include "Failures.h"
 #include "Inputs.h"
 #include "LineBatches.h"
@@ -15,7 +14,6 @@
 #include "PairByTime.h"
 #include "ReadAhead.h"
 #include "TimeSync.h"
-#include "VttWriter.h"
 #include "WriteBehind.h"
 
 #include <QStringList>
@@ -207,17 +205,18 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     layout.colors[1] = request.colors.srt2.colorText;
     // Seen on VLC 3.0: of two WebVTT cues at once it shows one, however
     // they are timed or placed.
-    if (request.format == TOutputFormat::WebVtt && layout.top >= 0 && !request.quiet)
-        notes << QStringLiteral("note: with --top%1, VLC 3 shows one language of this WebVTT file (one of two cues "
+    const TFormatEntry& entry = FormatOf(request.format);
+    if (entry.topApart && layout.top >= 0 && !request.quiet)
+        notes << QStringLiteral("note: with --top%1, VLC 3 shows one language of this %2 file (one of two cues "
                                 "at a time); ASS (-o NAME.ass) shows both in every player")
-                     .arg(layout.top + 1);
+                     .arg(layout.top + 1)
+                     .arg(QLatin1String(entry.title));
     TPaneLines written(TPaneLines::kUnlimited);
-    const bool ass = request.format == TOutputFormat::Ass;
-    const int untimed = ass ? WriteAss(blocks, layout, request.look, written) : WriteVtt(blocks, layout, written);
+    const int untimed = entry.write(blocks, layout, request.look, written);
     if (untimed > 0 && !request.quiet)
         notes << QStringLiteral("warning: %1 without a readable timing line %2 not written")
                      .arg(Subtitles(untimed), Was(untimed));
-    const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, *FormatOf(request.format).form, false);
+    const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, *entry.form, false);
     Written(request.out, [&] {
         sink->Hand(written);
         sink->Finish();

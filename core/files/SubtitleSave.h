@@ -22,7 +22,8 @@ struct TTextForm {
     QByteArrayView lineBreak;
 };
 inline constexpr TTextForm kSubtitleForm{"\xEF\xBB\xBF", "\r\n"};
-inline constexpr TTextForm kWebVttForm{"", "\n"};
+// UTF-8 without a mark, LF line ends: what browsers and Anki read best.
+inline constexpr TTextForm kUnmarkedForm{"", "\n"};
 void SaveSubtitleFile(const QString& path, const TPaneLines& pane, bool replace = true,
                       qsizetype chunkBytes = kSaveChunkBytes, const TTextForm& form = kSubtitleForm);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnkiDeck.h"
 
-#include "VttWriter.h"
+#include "SrtMarkup.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ QString CardText(const std::vector<QStringView>& lines)
     QStringList html;
     for (const QStringView line : lines) {
         // WebVTT's cue text is the same HTML: the same tags kept, the same escapes.
-        QString text = VttText(line).trimmed();
+        QString text = HtmlText(line).trimmed();
         text.replace(u'\t', u' ');
         if (!text.isEmpty())
             html << text;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AsSrt.h"
 
-#include "AssReader.h"
 #include "Errors.h"
+#include "FormatTable.h"
 #include "InputFormat.h"
 #include "SubtitleFile.h"
-#include "WebVttReader.h"
 
 void LoadSubtitleFileAsSrt(const QString& path, TPaneLines& pane)
 {
@@ -17,10 +16,8 @@ void LoadSubtitleFileAsSrt(const QString& path, TPaneLines& pane)
         return;
     }
     TPaneLines srt(pane.Capacity());
-    if (format == TInputFormat::WebVtt)
-        ReadWebVtt(loaded, srt);
-    else
-        ReadAss(loaded, srt);
+    TFormatRead found;
+    FormatOf(format).read(loaded, srt, {}, found);
     if (srt.Count() == 0)
         throw TFileError(QStringLiteral("No subtitle could be read from the file \"%1\"").arg(path));
     pane.TakeLines(srt);

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormatTable.h"
 
+#include "AssReader.h"
+#include "AssWriter.h"
+#include "VttWriter.h"
+#include "WebVttReader.h"
+
 #include <QStringList>
 
 namespace {
@@ -23,14 +28,38 @@ bool TellsAss(QStringView line)
     return false;
 }
 
+void ReadVtt(const TPaneLines& text, TPaneLines& srt, const QStringList&, TFormatRead& found)
+{
+    const TWebVttRead read = ReadWebVtt(text, srt);
+    found.timestampMap = read.timestampMap;
+    found.clamped = read.clamped;
+    found.untimed = read.untimed;
+    found.firstUntimed = read.firstUntimed;
+}
+
+void ReadAssScript(const TPaneLines& text, TPaneLines& srt, const QStringList& styles, TFormatRead& found)
+{
+    const TAssRead read = ReadAss(text, srt, styles);
+    found.clamped = read.clamped;
+    found.styles = read.styles;
+    found.unreadByFormat = read.unreadByFormat;
+    found.unread = read.unread;
+}
+
+int WriteVttCues(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook&,
+                 TPaneLines& out)
+{
+    return WriteVtt(blocks, layout, out);
+}
+
 }  // namespace
 
 const std::vector<TFormatEntry>& Formats()
 {
     static const std::vector<TFormatEntry> formats{
-        {TFormat::Srt, "srt", {".srt"}, &kSubtitleForm, TellsNothing},
-        {TFormat::WebVtt, "vtt", {".vtt"}, &kWebVttForm, TellsWebVtt},
-        {TFormat::Ass, "ass", {".ass", ".ssa"}, &kSubtitleForm, TellsAss},
+        {TFormat::Srt, "srt", "SRT", {".srt"}, &kSubtitleForm, TellsNothing, nullptr, nullptr, false, false},
+        {TFormat::WebVtt, "vtt", "WebVTT", {".vtt"}, &kUnmarkedForm, TellsWebVtt, ReadVtt, WriteVttCues, true, false},
+        {TFormat::Ass, "ass", "ASS", {".ass", ".ssa"}, &kSubtitleForm, TellsAss, ReadAssScript, WriteAss, false, true},
     };
     return formats;
 }

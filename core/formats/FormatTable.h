@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AssWriter.h"
+#include "BilingualBlocks.h"
 #include "SubtitleSave.h"
+#include "TPaneLines.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
+#include <map>
 #include <vector>
 
 // The subtitle formats, one entry each: what options, detection, merge-dir's
@@ -14,14 +19,38 @@
 
 enum class TFormat { Srt, WebVtt, Ass };
 
+// What reading a text of a format found besides its blocks, for the user.
+struct TFormatRead {
+    bool timestampMap = false;              // an X-TIMESTAMP-MAP, which is ignored
+    int clamped = 0;                        // times past 999:59:59,999, written as it
+    int untimed = 0;                        // cues whose timing line does not read ...
+    int firstUntimed = -1;                  // ... the first one's line index
+    std::map<QString, int> styles;          // the events of each style
+    std::map<QString, int> unreadByFormat;  // events a Format line naming no Start, End or Text leaves unread
+    std::map<QString, int> unread;          // other lines not read, by why
+};
+
 struct TFormatEntry {
     TFormat format;
     const char* name;                     // as options name it: srt, vtt, ass
+    const char* title;                    // as messages name it: SRT, WebVTT, ASS
     std::vector<const char*> extensions;  // of its files, the one written first
     const TTextForm* form;                // how its text is written: mark, line ends
     // Whether a text whose first non-blank line (a byte-order mark and the
     // ends trimmed) is line is in this format; SRT is what none tells.
     bool (*tells)(QStringView line);
+    // Its text read as SRT blocks into srt, keeping the events of styles
+    // alone where given; none for SRT itself.
+    void (*read)(const TPaneLines& text, TPaneLines& srt, const QStringList& styles, TFormatRead& found);
+    // The merged pairs written in it; how many had no timing to write. None
+    // for SRT, which the merge writes as it pairs.
+    int (*write)(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook& look,
+                 TPaneLines& out);
+    // A language at the top stands apart, in a cue of its own, which VLC 3
+    // does not show beside the other one.
+    bool topApart;
+    // Its events have styles, which the options may choose among.
+    bool styled;
 };
 
 // Every format, SRT first.

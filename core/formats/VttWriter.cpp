@@ -34,7 +34,7 @@ QStringList NestedLines(const std::vector<QStringView>& text)
     QStringList lines;
     QString open;  // the tags open, outermost first: i, b or u each
     for (const QStringView source : text) {
-        const QString line = VttText(source).trimmed();
+        const QString line = HtmlText(source).trimmed();
         QString nested;
         QString written;  // the tags open in nested
         bool hasText = false;
@@ -90,30 +90,6 @@ QString NearestColorClass(const QString& rgb)
     hue = hue < 0 ? hue + 6 : hue;  // 0 to 6: red, yellow, lime, cyan, blue, magenta
     static const char* const kHues[] = {"red", "yellow", "lime", "cyan", "blue", "magenta"};
     return QLatin1String(kHues[int(hue + 0.5) % 6]);
-}
-
-QString VttText(QStringView line)
-{
-    QString text;
-    TTagScanner tags(line);
-    for (qsizetype i = 0; i < line.size();) {
-        if (const std::optional<TTag> tag = tags.At(i)) {
-            if (tag->kind == TTagKind::Style && tag->style != u's')
-                text += QStringLiteral("<%1%2>").arg(tag->closing ? QStringLiteral("/") : QString(), QChar(tag->style));
-            i = tag->end;
-            continue;
-        }
-        const QChar c = line[i++];
-        if (c == u'&')
-            text += QStringLiteral("&amp;");
-        else if (c == u'<')
-            text += QStringLiteral("&lt;");
-        else if (c == u'>')
-            text += QStringLiteral("&gt;");  // so "-->" never stands in a cue's text
-        else
-            text += c;
-    }
-    return text;
 }
 
 int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, TPaneLines& out)

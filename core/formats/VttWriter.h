@@ -17,10 +17,6 @@
 // yellow, magenta, blue or black.
 QString NearestColorClass(const QString& rgb);
 
-// An SRT text line as WebVTT cue text: <i>, <b>, <u> kept (lower case), <s>
-// and <font> dropped, override blocks {\...} dropped, &, < and > escaped.
-QString VttText(QStringView line);
-
 // Writes the file's lines into out; returns how many blocks had no timing to
 // write them at.
 int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, TPaneLines& out);

@@ -90,3 +90,27 @@ std::optional<TTag> TTagScanner::At(qsizetype pos)
     tag.end = close + 1;
     return tag;
 }
+
+QString HtmlText(QStringView line)
+{
+    QString text;
+    TTagScanner tags(line);
+    for (qsizetype i = 0; i < line.size();) {
+        if (const std::optional<TTag> tag = tags.At(i)) {
+            if (tag->kind == TTagKind::Style && tag->style != u's')
+                text += QStringLiteral("<%1%2>").arg(tag->closing ? QStringLiteral("/") : QString(), QChar(tag->style));
+            i = tag->end;
+            continue;
+        }
+        const QChar c = line[i++];
+        if (c == u'&')
+            text += QStringLiteral("&amp;");
+        else if (c == u'<')
+            text += QStringLiteral("&lt;");
+        else if (c == u'>')
+            text += QStringLiteral("&gt;");  // so "-->" never stands in a cue's text
+        else
+            text += c;
+    }
+    return text;
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <optional>
@@ -19,6 +20,11 @@ enum class TTagKind {
 // Whether a placement at the top ({\an7}, {\an8}, {\an9}) stands among
 // the line's leading tags, before its text (after <i> or <font ...> too).
 bool PlacedAtTop(QStringView line);
+
+// An SRT text line as HTML, as WebVTT cue text and Anki's fields take it:
+// <i>, <b>, <u> kept (lower case), <s> and <font> dropped, override blocks
+// {\...} dropped, &, < and > escaped (so "-->" never stands in the text).
+QString HtmlText(QStringView line);
 
 struct TTag {
     TTagKind kind = TTagKind::Style;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssWriter.h"
+#include "SrtMarkup.h"
 #include "BlockHelpers.h"
 #include "PaneHelpers.h"
 #include "VttWriter.h"
@@ -80,7 +81,7 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(QString, vtt);
-        QCOMPARE(VttText(line), vtt);
+        QCOMPARE(HtmlText(line), vtt);
     }
 
     void assEvents_data()
