@@ -35,17 +35,25 @@ QStringList NestedLines(const std::vector<QStringView>& text)
     QString open;  // the tags open, outermost first: i, b or u each
     for (const QStringView source : text) {
         const QString line = HtmlText(source).trimmed();
+        if (open.isEmpty() && !line.contains(u'<')) {
+            if (!line.isEmpty())
+                lines << line;  // most lines: no tag to nest
+            continue;
+        }
         QString nested;
+        nested.reserve(line.size() + 16);
         QString written;  // the tags open in nested
         bool hasText = false;
         const auto closeTo = [&](qsizetype size) {
             while (written.size() > size) {
-                nested += QStringLiteral("</%1>").arg(written.back());
+                nested += u"</";
+                nested += written.back();
+                nested += u'>';
                 written.chop(1);
             }
         };
         for (qsizetype i = 0; i < line.size();) {
-            if (line[i] == u'<') {  // <x> or </x>: VttText leaves no other "<"
+            if (line[i] == u'<') {  // <x> or </x>: HtmlText leaves no other "<"
                 const bool closing = line[i + 1] == u'/';
                 const QChar name = line[i + (closing ? 2 : 1)];
                 i += closing ? 4 : 3;
@@ -56,15 +64,23 @@ QStringList NestedLines(const std::vector<QStringView>& text)
                 }
                 continue;
             }
-            // Text: the tags written become those open.
+            // A run of text: the tags written become those open first.
             qsizetype same = 0;
             while (same < written.size() && same < open.size() && written[same] == open[same])
                 ++same;
             closeTo(same);
-            for (; written.size() < open.size(); written += open[written.size()])
-                nested += QStringLiteral("<%1>").arg(open[written.size()]);
-            hasText |= !line[i].isSpace();
-            nested += line[i++];
+            for (; written.size() < open.size(); written += open[written.size()]) {
+                nested += u'<';
+                nested += open[written.size()];
+                nested += u'>';
+            }
+            qsizetype end = line.indexOf(u'<', i);
+            if (end < 0)
+                end = line.size();
+            const QStringView run = QStringView(line).sliced(i, end - i);
+            hasText |= !run.trimmed().isEmpty();
+            nested += run;
+            i = end;
         }
         closeTo(0);
         if (hasText)
@@ -108,7 +124,7 @@ int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout&
         QStringList lines;
         for (const auto& [language, text] : parts)
             for (const QString& line : NestedLines(*text))
-                lines << QStringLiteral("<c.%1>%2</c>").arg(classes[language], line);
+                lines << QStringLiteral("<c.") + classes[language] + u'>' + line + QStringLiteral("</c>");
         if (lines.isEmpty())
             return;
         out.Add(QString());
