@@ -20,6 +20,8 @@ namespace {
 // over the merge's own colours.
 bool SetsFontLook(QStringView line)
 {
+    if (!line.contains(u'<'))
+        return false;  // most lines: told by one quick scan
     for (qsizetype at = line.indexOf(u"<font", 0, Qt::CaseInsensitive); at >= 0;
          at = line.indexOf(u"<font", at + 5, Qt::CaseInsensitive)) {
         const qsizetype end = line.indexOf(u'>', at);
@@ -176,34 +178,41 @@ std::unique_ptr<TPaneLines> TInputSteps::Pull()
     }
 }
 
-void TInputSteps::FindMalformed(const TPaneLines& batch)
+void TInputSteps::NoteLines(const TPaneLines& batch)
 {
-    if (m_plan.malformed)
-        for (int i = 0; i < batch.Count(); ++i)
-            if (LooksLikeTimingLine(batch.Get(i)))
+    // One look at each line of the SRT text as read: a timing line (a
+    // subtitle begins), one gone wrong, or text with its own font look.
+    if (m_plan.malformed || m_plan.fonts) {
+        for (int i = 0; i < batch.Count(); ++i) {
+            const QStringView line = batch.Get(i);
+            // A timing line, or one gone wrong, begins with a digit or holds
+            // "-->"; most text lines are told by their first character.
+            const QStringView start = TimingView(line);
+            const bool digitFirst =
+                !start.isEmpty() && start.front().unicode() >= u'0' && start.front().unicode() <= u'9';
+            if (digitFirst && IsTimingLine(line)) {
+                m_timed = true;
+                m_fontCounted = false;
+                continue;
+            }
+            if (m_plan.malformed && (digitFirst || line.contains(u'>')) && LooksLikeBrokenTimingLine(line))
                 m_malformed.push_back(m_linesRead + i);
-    m_linesRead += batch.Count();
-}
-
-void TInputSteps::CountFonts(const TPaneLines& batch)
-{
-    for (int i = 0; i < batch.Count(); ++i) {
-        const QStringView line = batch.Get(i);
-        if (IsTimingLine(line)) {
-            m_timed = true;
-            m_fontCounted = false;
-        } else if (m_plan.fonts && !m_fontCounted && SetsFontLook(line)) {
-            ++m_fonts;
-            m_fontCounted = true;
+            if (m_plan.fonts && !m_fontCounted && SetsFontLook(line)) {
+                ++m_fonts;
+                m_fontCounted = true;
+            }
         }
     }
+    m_linesRead += batch.Count();
 }
 
 void TInputSteps::ReadWhole(TPaneLines& pane)
 {
-    if (ChosenFormat(m_input.format, pane).value_or(TInputFormat::Srt) == TInputFormat::Srt)
-        FindMalformed(pane);
+    const bool srt = ChosenFormat(m_input.format, pane).value_or(TInputFormat::Srt) == TInputFormat::Srt;
+    if (srt)
+        NoteLines(pane);
     m_clamped += ReadInputFormat(m_input.format, m_input.path, pane, m_notes);
+    m_timed |= !srt;  // a WebVTT or ASS text gives subtitles, or fails to be read
     if (m_input.shift != 0)
         m_clamped += ShiftTimings(pane, m_input.shift);
     if (m_input.join)
@@ -274,7 +283,7 @@ std::unique_ptr<TPaneLines> TInputSteps::Read()
         }
         if (!batch)
             return nullptr;
-        FindMalformed(*batch);
+        NoteLines(*batch);
         // The pane these lines make must hold them, as read and as shifted.
         const qsizetype capacity = m_plan.capacity;
         m_length += batch->TextLength();
@@ -324,8 +333,6 @@ std::unique_ptr<TPaneLines> TInputSteps::Next()
         }
         if (m_plan.timings)
             AppendTimings(*batch, m_timings);
-        if (m_plan.timings || m_plan.timedBlocks)
-            CountFonts(*batch);
         if (m_plan.timedBlocks && m_plan.whole)
             m_blocks = ParseTimedBlocks(*batch);
         return batch;

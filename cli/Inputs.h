@@ -89,8 +89,7 @@ private:
     std::unique_ptr<TPaneLines> Read();
     std::unique_ptr<TPaneLines> Gathered(std::unique_ptr<TPaneLines> first);
     void ReadWhole(TPaneLines& pane);
-    void FindMalformed(const TPaneLines& batch);
-    void CountFonts(const TPaneLines& batch);
+    void NoteLines(const TPaneLines& batch);
     void FailReading(const std::exception_ptr& failure);
     void FailRenumbering(const std::exception_ptr& failure);
     std::exception_ptr RoomFailure(qint64 length) const;

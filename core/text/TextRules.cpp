@@ -167,9 +167,14 @@ bool ParseTimingLine(QStringView line, TTiming* timing, qsizetype* tailAt)
 
 bool LooksLikeTimingLine(QStringView line)
 {
+    return !IsTimingLine(line) && LooksLikeBrokenTimingLine(line);
+}
+
+bool LooksLikeBrokenTimingLine(QStringView line)
+{
     for (qsizetype at = line.indexOf(u'>'); at >= 0; at = line.indexOf(u'>', at + 1))
         if (at >= 2 && line[at - 1] == u'-' && line[at - 2] == u'-')
-            return !IsTimingLine(line);
+            return true;
     const QStringView s = TimingView(line);
     qsizetype pos = 0;
     for (int part = 0; part < 3; ++part) {
@@ -181,9 +186,9 @@ bool LooksLikeTimingLine(QStringView line)
     }
     const QStringView rest = s.sliced(pos);
     if (rest.contains(u"->"))
-        return !IsTimingLine(line);
+        return true;
     for (qsizetype at = rest.indexOf(u':'); at >= 0; at = rest.indexOf(u':', at + 1))
         if (at > 0 && at + 1 < rest.size() && IsAsciiDigit(rest[at - 1]) && IsAsciiDigit(rest[at + 1]))
-            return !IsTimingLine(line);
+            return true;
     return false;
 }

@@ -101,3 +101,5 @@ QStringView TimingView(QStringView line);
 // its block is kept as text of the one above: it holds "-->", or it starts
 // with a time (digits:digits:digits) and holds "->" or another time after it.
 bool LooksLikeTimingLine(QStringView line);
+// The same of a line already known to be no timing line.
+bool LooksLikeBrokenTimingLine(QStringView line);
