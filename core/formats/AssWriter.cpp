@@ -51,6 +51,10 @@ QString AssText(QStringView line, bool startsText)
     for (qsizetype i = 0; i < line.size();) {
         if (const std::optional<TTag> tag = tags.At(i)) {
             const QStringView written = line.sliced(i, tag->end - i);
+            // A backslash of the text just before a block would make its
+            // brace an escaped one ("\{"): a word joiner keeps them apart.
+            if (text.endsWith(u'\\') && (tag->kind == TTagKind::Style || tag->kind == TTagKind::Override))
+                text += QChar(0x2060);
             if (tag->kind == TTagKind::Style)
                 text += QStringLiteral("{\\%1%2}").arg(QChar(tag->style), tag->closing ? u"0" : u"1");
             else if (tag->kind == TTagKind::Override && startsText && !textSeen && IsPosition(written))

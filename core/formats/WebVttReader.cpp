@@ -103,9 +103,16 @@ QStringList CueLines(const QString& text)
         const QString line = TrimmedView(part).toString();
         if (line.isEmpty())
             continue;
-        bool tagsAlone = line.startsWith(u'<') && line.endsWith(u'>');
-        for (qsizetype at = 0; tagsAlone && at < line.size(); at = line.indexOf(u'>', at) + 1)
-            tagsAlone = line[at] == u'<';
+        // The tags the cue text gives: <i>, <b>, <u> and their ends; a
+        // "<" of the text itself ("&lt;music&gt;") is text.
+        bool tagsAlone = !line.isEmpty();
+        for (qsizetype at = 0; tagsAlone && at < line.size();) {
+            const bool closing = line.sliced(at).startsWith(u"</");
+            const qsizetype name = at + (closing ? 2 : 1);
+            tagsAlone = line[at] == u'<' && name + 1 < line.size() && line[name + 1] == u'>' &&
+                (line[name] == u'i' || line[name] == u'b' || line[name] == u'u');
+            at = name + 2;
+        }
         if (!tagsAlone) {
             lines << opening + line;
             opening.clear();

@@ -13,15 +13,24 @@
 // by "~"; their lines are kept in holder.
 inline std::vector<TBilingualBlock> Blocks(const QStringList& blocks, TPaneLines& holder)
 {
+    // Every line is added first: a view of a line is good only until the
+    // list next changes.
     std::vector<TBilingualBlock> result;
+    std::vector<std::vector<int>> added[2];
     for (const QString& described : blocks) {
         const QStringList parts = described.split(u'|');
         TBilingualBlock block;
         block.timed = ParseTimingLine(parts[0], &block.timing);
-        for (int l = 0; l < 2; ++l)
-            for (const QString& line : parts[l + 1].split(u'~', Qt::SkipEmptyParts))
-                block.text[l].push_back(holder.Get(holder.Add(line)));
+        for (int l = 0; l < 2; ++l) {
+            added[l].emplace_back();
+            for (const QString& line : parts.value(l + 1).split(u'~', Qt::SkipEmptyParts))
+                added[l].back().push_back(holder.Add(line));
+        }
         result.push_back(std::move(block));
     }
+    for (size_t b = 0; b < result.size(); ++b)
+        for (int l = 0; l < 2; ++l)
+            for (const int index : added[l][b])
+                result[b].text[l].push_back(holder.Get(index));
     return result;
 }

@@ -130,6 +130,7 @@ private slots:
         QTest::newRow("an end tag without >") << "WEBVTT\n\n" + t + "This is </c awesome!\n" << one + "This is|";
         QTest::newRow("a tag across a line break") << "WEBVTT\n\n" + t + "<c></\nc>x\n" << one + "x|";
         QTest::newRow("an element left open keeps its text") << "WEBVTT\n\n" + t + "<i>test\n" << one + "<i>test</i>|";
+        QTest::newRow("escaped angles are text, not a tag") << "WEBVTT\n\n" + t + "&lt;music&gt;\n" << one + "<music>|";
         QTest::newRow("italics over two lines") << "WEBVTT\n\n" + t + "<i>one\ntwo</i>\n" << one + "<i>one|two</i>|";
         QTest::newRow("named references, with and without ;")
             << "WEBVTT\n\n" + t + "&copy; &AMP; &amp &not &notit; &notin; &ClockwiseContourIntegral; &bogus;\n"

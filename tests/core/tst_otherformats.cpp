@@ -48,6 +48,8 @@ private slots:
             << "<font color=red><i>{\\an8}Top" << true << "{\\i1}{\\an8}Top";
         QTest::newRow("other override dropped") << "{\\b1\\fs90}x" << true << "x";
         QTest::newRow("braces shown") << "{note} x" << false << "\\{note\\} x";
+        QTest::newRow("a backslash before a tag stays a backslash")
+            << "C:\\<i>x</i>" << false << QString("C:\\") + QChar(0x2060) + "{\\i1}x{\\i0}";
         QTest::newRow("openings never closed shown") << "{\\a <font x" << false << "\\{\\a <font x";
         QTest::newRow("backslashes shown") << "C:\\new\\Home\\high" << false
                                            << QString("C:\\") + QChar(0x2060) + "new\\Home\\" + QChar(0x2060) + "high";
