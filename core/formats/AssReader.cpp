@@ -171,6 +171,10 @@ QStringList AssEventLines(QStringView text, bool softBreaks)
         }
         out += c;
     }
+    // What the overrides leave on ends with the event, as SRT wants its
+    // tags closed within the subtitle.
+    for (qsizetype k = state.styles.size() - 1; k >= 0; --k)
+        out += QStringLiteral("</%1>").arg(state.styles[k]);
     // Lines of tags alone (what a break beside a tag leaves) go with their
     // text: an opening one to the line after, a closing one to the line
     // before.

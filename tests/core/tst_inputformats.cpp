@@ -189,6 +189,9 @@ private slots:
                 "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,"
                 "{\\i1}Hello, {\\r}world{\\b1}!{\\rAlt}\n"
                                                   << one + "<i>Hello, </i>world<b>!</b>|";
+        QTest::newRow("italics left on end with the event")
+            << kAssHead + "Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,{\\i1}Ni\\N{\\b1}hao\n"
+            << one + "<i>Ni|<b>hao</b></i>|";
         QTest::newRow("karaoke leaves its text")
             << kAssHead + "Dialogue: 0,0:00:01.00,0:00:02.50,OP,,0,0,0,Karaoke,{\\k20}la{\\kf30}la\n"
             << one + "lala|";
