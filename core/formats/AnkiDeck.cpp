@@ -2,6 +2,7 @@
 #include "AnkiDeck.h"
 
 #include "SrtMarkup.h"
+#include "TextRules.h"
 
 namespace {
 
@@ -53,12 +54,7 @@ QString CardText(const std::vector<QStringView>& lines)
 
 QString CardTime(qint64 ms)
 {
-    ms = std::max<qint64>(0, ms);
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms % 1000, 3, 10, QChar(u'0'));
+    return ClockText(std::max<qint64>(0, ms), u'.');
 }
 
 void WriteDeck(const std::vector<const TBilingualBlock*>& cards, const TDeck& deck, TPaneLines& out)

@@ -2,21 +2,13 @@
 #include "VttWriter.h"
 
 #include "SrtMarkup.h"
+#include "TextRules.h"
 
 #include <QStringList>
 
 #include <algorithm>
 
 namespace {
-
-QString VttTime(qint64 ms)
-{
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-        .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-        .arg(ms % 1000, 3, 10, QChar(u'0'));
-}
 
 // Whether one language's text asks for the top of the screen.
 bool AsksTop(const std::vector<QStringView>& lines)
@@ -129,7 +121,8 @@ int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout&
             return;
         out.Add(QString());
         // A cue must end after it starts.
-        out.Add(VttTime(timing.start) + QStringLiteral(" --> ") + VttTime(std::max(timing.end, timing.start + 1)) +
+        out.Add(ClockText(timing.start, u'.') + QStringLiteral(" --> ") +
+                ClockText(std::max(timing.end, timing.start + 1), u'.') +
                 (top ? QStringLiteral(" line:0") : QString()));
         for (const QString& line : lines)
             out.Add(line);

@@ -66,17 +66,25 @@ bool ReadTime(QStringView s, qsizetype& pos, bool last, qint64& ms)
 
 }  // namespace
 
+QString ClockText(qint64 ms, QChar fractionMark)
+{
+    QString text = QStringLiteral("%1:%2:%3,%4")
+                       .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
+                       .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
+                       .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+                       .arg(ms % 1000, 3, 10, QChar(u'0'));
+    // Set in place rather than as one more arg(): a merge writes two of
+    // these per block.
+    text[text.size() - 4] = fractionMark;
+    return text;
+}
+
 QString TimingText(qint64 startMs, qint64 endMs, int* clamped)
 {
     const auto stamp = [clamped](qint64 ms) {
         if (ms > kLatestTime && clamped)
             ++*clamped;
-        ms = std::clamp<qint64>(ms, 0, kLatestTime);
-        return QStringLiteral("%1:%2:%3,%4")
-            .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-            .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-            .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-            .arg(ms % 1000, 3, 10, QChar(u'0'));
+        return ClockText(std::clamp<qint64>(ms, 0, kLatestTime), u',');
     };
     return stamp(startMs) + QStringLiteral(" --> ") + stamp(endMs);
 }

@@ -93,6 +93,10 @@ constexpr qint64 kLatestTime = ((qint64(999) * 60 + 59) * 60 + 59) * 1000 + 999;
 // kLatestTime; clamped, when given, counts the times that were past it.
 QString TimingText(qint64 startMs, qint64 endMs, int* clamped = nullptr);
 
+// "HH:MM:SS" and three digits of milliseconds after fractionMark ("," in SRT,
+// "." in WebVTT), as given: callers keep ms within what their form holds.
+QString ClockText(qint64 ms, QChar fractionMark);
+
 // The line as the timing test reads it: trimmed, leading U+FEFF dropped,
 // trimmed again.
 QStringView TimingView(QStringView line);
