@@ -15,7 +15,6 @@
 #include "Outputs.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QTextStream>
 
 #include <cerrno>
@@ -145,12 +144,11 @@ void CutMedia(const TCardsRequest& request, const QString& ffmpeg, const std::ve
                          media.Path(deck.stills.back())});
     }
     const bool shown = !request.merge.quiet && ::isatty(STDERR_FILENO) == 1;
-    const QLocale grouped(QLocale::English);
     Named(request.video, [&] {
         CutClips(ffmpeg, request.video, clips, [&](size_t done) {
             if (shown)
                 QTextStream(stderr) << QStringLiteral("\rcards: %1 of %2 clips\x1b[K")
-                                           .arg(grouped.toString(qint64(done)), grouped.toString(qint64(clips.size())))
+                                           .arg(Grouped(qint64(done)), Grouped(qint64(clips.size())))
                                     << Qt::flush;
         });
     });
@@ -202,12 +200,10 @@ int RunCards(const TCardsRequest& request)
         }
         if (merge.quiet)
             return;
-        const QLocale grouped(QLocale::English);
         const qint64 skipped = qint64(blocks.size() - cards.size());
         notes << QStringLiteral("cards: %1 written; %2 with one language skipped")
-                     .arg(grouped.toString(qint64(cards.size())),
-                          skipped == 1 ? QStringLiteral("1 pair")
-                                       : grouped.toString(skipped) + QStringLiteral(" pairs"));
+                     .arg(Grouped(qint64(cards.size())),
+                          skipped == 1 ? QStringLiteral("1 pair") : Grouped(skipped) + QStringLiteral(" pairs"));
         for (const QString& note : notes)
             PrintErr(QStringLiteral("srtpair-cli: ") + note);
     });

@@ -6,10 +6,9 @@
 #include "Failures.h"
 #include "FileSource.h"
 #include "InputFormat.h"
+#include "Messages.h"
 #include "PairByTime.h"
 #include "SubtitleFile.h"
-
-#include <QLocale>
 
 #include <cerrno>
 #include <unistd.h>
@@ -145,16 +144,14 @@ void TInputSteps::FailRenumbering(const std::exception_ptr& failure)
 // that is known, against what a pane holds.
 std::exception_ptr TInputSteps::RoomFailure(qint64 length) const
 {
-    const QLocale grouped(QLocale::English);
-    const QString most = grouped.toString(qint64(m_plan.capacity));
+    const QString most = Grouped(qint64(m_plan.capacity));
     // A merge's inputs by their role; a repair's one by its file.
     const QString name = m_input.path == kStandardStream        ? QStringLiteral("standard input")
         : m_input.format.name.startsWith(QStringLiteral("SRT")) ? m_input.format.name
                                                                 : m_input.path;
     return std::make_exception_ptr(TToldError(
         length > m_plan.capacity
-            ? QStringLiteral("%1: %2 characters; a subtitle file may hold at most %3")
-                  .arg(name, grouped.toString(length), most)
+            ? QStringLiteral("%1: %2 characters; a subtitle file may hold at most %3").arg(name, Grouped(length), most)
             : QStringLiteral("%1: more than %2 characters; a subtitle file may hold at most %2").arg(name, most)));
 }
 

@@ -3,8 +3,6 @@
 
 #include "Messages.h"
 
-#include <QLocale>
-
 #include <algorithm>
 
 // The lines of an input that look like timing lines but are not: their
@@ -62,8 +60,7 @@ void WarnAboutInput(const QString& name, qint64 fonts, bool timed, bool byNumber
         notes << QStringLiteral("warning: %1: %2 <font> colours or sizes; --strip-fonts removes them")
                      .arg(name,
                           fonts == 1 ? QStringLiteral("1 subtitle carries its own")
-                                     : QLocale(QLocale::English).toString(fonts) +
-                                  QStringLiteral(" subtitles carry their own"));
+                                     : Grouped(fonts) + QStringLiteral(" subtitles carry their own"));
 }
 
 // Unless quiet, tells on standard error when pairing by number looks wrong

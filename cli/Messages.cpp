@@ -4,8 +4,14 @@
 #include "Commands.h"
 #include "Failures.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <QTextStream>
+
+QString Grouped(qint64 count)
+{
+    return QLocale(QLocale::English).toString(count);
+}
 
 QString Counted(qint64 count, const char* noun)
 {

@@ -9,6 +9,8 @@
 // made harmless for a terminal, and the lines on standard error.
 
 // "1 subtitle" or "N subtitles", and so of any noun that takes an s.
+// A count with its thousands grouped: "12,345".
+QString Grouped(qint64 count);
 QString Counted(qint64 count, const char* noun);
 QString Subtitles(qint64 count);
 // "was" or "were", as count asks.
