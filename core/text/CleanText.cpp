@@ -48,7 +48,7 @@ bool RemoveSpans(QString& line, QChar open, QChar close, bool upperOnly)
 
 // Where the text of the line begins after its leading tags (<i>, <font ...>,
 // {\an8}), which stay.
-qsizetype PastLeadingTags(const QString& line)
+qsizetype PastLeadingTags(QStringView line)
 {
     qsizetype at = 0;
     while (at < line.size() && (line[at] == u'<' || line[at] == u'{')) {
@@ -128,7 +128,7 @@ TShown Shown(QStringView line)
 
 // Where a dialogue dash stands on the line, after its leading tags; -1
 // when it has none.
-qsizetype DashAt(const QString& line)
+qsizetype DashAt(QStringView line)
 {
     const qsizetype at = PastLeadingTags(line);
     return at < line.size() && line[at] == u'-' ? at : -1;
@@ -234,7 +234,7 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
                 continue;
             }
             hadText = true;
-            dashes += DashAt(line.toString()) >= 0;
+            dashes += DashAt(line) >= 0;
             QString text = Cleaned(line, how);
             // A line of tags alone (<i></i>) goes, as an emptied one does.
             const TShown shown = Shown(text);
