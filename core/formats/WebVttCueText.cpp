@@ -103,7 +103,8 @@ QString WebVttCueText(QStringView text)
     while (pos < size) {
         if (text[pos] != u'<') {
             // A run of text up to the next tag; its references decoded.
-            const qsizetype end = std::min(size, text.indexOf(u'<', pos) < 0 ? size : text.indexOf(u'<', pos));
+            const qsizetype next = text.indexOf(u'<', pos);
+            const qsizetype end = next < 0 ? size : next;
             QString run;
             for (qsizetype i = pos; i < end;) {
                 if (text[i] == u'&') {
