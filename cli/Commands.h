@@ -24,6 +24,7 @@ struct TMergeRequest {
     bool force = false;
     bool renumber = true;
     bool byTime = false;
+    bool bySentence = false;  // with byTime: the timed blocks paired by sentence
     bool sync = false;
     int timing = 0;  // with byTime, the file whose timing the output carries (1 or 2); 0: the one written first
     bool quiet = false;

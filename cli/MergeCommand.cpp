@@ -7,6 +7,7 @@
 #include "Inputs.h"
 #include "LineBatches.h"
 #include "LineSink.h"
+#include "MergeBySentence.h"
 #include "MergeWalk.h"
 #include "MergeWarnings.h"
 #include "Messages.h"
@@ -148,9 +149,21 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
                           : map.IsIdentity() ? QStringLiteral("sync: none")
                                              : QStringLiteral("sync: %1 %2").arg(movedName, DescribeTimeMap(map)));
     }
-    const TTimeMerged merged = MergeByTime({panes[lead], leadBlocks, sides.LeadColoring(request.colors)},
-                                           {panes[follow], followBlocks, sides.FollowColoring(request.colors)}, map,
-                                           {form, srt1Times != srt1First, hand, shapes}, output);
+    const TTimedSide leadSide{panes[lead], leadBlocks, sides.LeadColoring(request.colors)};
+    const TTimedSide followSide{panes[follow], followBlocks, sides.FollowColoring(request.colors)};
+    const TTimeWriting how{form, srt1Times != srt1First, hand, shapes};
+    TTimeMerged merged;
+    if (request.bySentence) {
+        const TSentenceMerged units = MergeBySentence(leadSide, followSide, map, how, output);
+        merged.alone = units.alone;
+        merged.clamped = units.clamped;
+        if (!request.quiet)
+            notes << QStringLiteral("pairing: %1, %2 of them %3 several subtitles")
+                         .arg(Counted(units.units, "unit"), Grouped(units.joining),
+                              units.joining == 1 ? QStringLiteral("joins") : QStringLiteral("join"));
+    } else {
+        merged = MergeByTime(leadSide, followSide, map, how, output);
+    }
     if (request.quiet)
         return merged;
     const qint64 follows = qint64(followBlocks.blocks.size());

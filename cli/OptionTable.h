@@ -38,14 +38,15 @@ struct TOptions {
     const QCommandLineOption rgb2Option{
         QStringLiteral("rgb2"), QStringLiteral("merge: colour of SRT2 (default FFFFFF)."), QStringLiteral("RRGGBB")};
     const QCommandLineOption pairOption{QStringLiteral("pair"),
-                                        QStringLiteral("merge: pair the subtitles by \"number\" (the default) or by "
-                                                       "\"time\", for files cut from different timings."),
+                                        QStringLiteral("merge: pair the subtitles by \"number\" (the default), by "
+                                                       "\"time\", for files cut from different timings, or by "
+                                                       "\"sentence\", for translations timed and cut apart."),
                                         QStringLiteral("HOW"), QStringLiteral("number")};
     const QCommandLineOption syncOption{QStringLiteral("sync"),
-                                        QStringLiteral("merge --pair time: find and apply the offset and frame-rate "
+                                        QStringLiteral("merge --pair time|sentence: find and apply the offset and frame-rate "
                                                        "ratio of the second file's timing.")};
     const QCommandLineOption timingOption{QStringLiteral("timing"),
-                                          QStringLiteral("merge --pair time: the file whose timing matches the video, "
+                                          QStringLiteral("merge --pair time|sentence: the file whose timing matches the video, "
                                                          "\"1\" or \"2\"; the other is paired (and synced) onto it."),
                                           QStringLiteral("N")};
     const QCommandLineOption encoding1Option{QStringLiteral("encoding1"),

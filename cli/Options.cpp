@@ -136,6 +136,7 @@ TProblem ChooseOutputForm(const QCommandLineParser& parser, const TFormOptions& 
 // What the options give a merge once checked.
 struct TMergeValues {
     bool byTime = false;
+    bool bySentence = false;
     int timing = 0;
     QString order;
     TColorValue color1 = kShape1StartColor;
@@ -239,16 +240,19 @@ TProblem CheckCommand(const QCommandLineParser& parser, const TOptions& o, const
 TProblem CheckMergeValues(const QCommandLineParser& parser, const TOptions& o, TMergeValues& v)
 {
     const QString pair = parser.value(o.pairOption);
-    if (pair != QLatin1String("number") && pair != QLatin1String("time"))
-        return (QStringLiteral("--pair takes number or time, not \"%1\"").arg(pair));
+    if (pair != QLatin1String("number") && pair != QLatin1String("time") && pair != QLatin1String("sentence"))
+        return (QStringLiteral("--pair takes number, time or sentence, not \"%1\"").arg(pair));
     // A sync moves one file's times for pairing by time: asking for it
     // asks for that pairing.
-    v.byTime = pair == QLatin1String("time") || (parser.isSet(o.syncOption) && !parser.isSet(o.pairOption));
+    // Pairing by sentence reads the timed blocks as pairing by time does.
+    v.bySentence = pair == QLatin1String("sentence");
+    v.byTime = v.bySentence || pair == QLatin1String("time") ||
+               (parser.isSet(o.syncOption) && !parser.isSet(o.pairOption));
     if (parser.isSet(o.syncOption) && !v.byTime)
-        return (QStringLiteral("--sync goes with --pair time"));
+        return (QStringLiteral("--sync goes with --pair time or sentence"));
     if (parser.isSet(o.timingOption)) {
         if (!v.byTime)
-            return (QStringLiteral("--timing goes with --pair time"));
+            return (QStringLiteral("--timing goes with --pair time or sentence"));
         const QString value = parser.value(o.timingOption);
         if (value != u"1" && value != u"2")
             return (QStringLiteral("--timing takes 1 or 2, not \"%1\"").arg(value));
@@ -365,6 +369,7 @@ void BuildRequest(const QCommandLineParser& parser, const TOptions& o, const QSt
         // Pairing by time reads the blocks by their timing lines, not their numbers.
         request.renumber = !parser.isSet(o.noRenumberOption) && !v.byTime;
         request.byTime = v.byTime;
+        request.bySentence = v.bySentence;
         request.sync = parser.isSet(o.syncOption);
         request.timing = v.timing;
         request.format = v.format;

@@ -1,0 +1,352 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PairBySentence.h"
+
+#include <QChar>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+// Each unit is a bead of a path through both files in time order: a few
+// subtitles of the lead with a few of the follow (1-1, 2-1, 1-3, ...), or
+// one standing alone. A bead costs less the better its two sides meet in
+// time, the more it ends where a sentence ends on both sides and the less
+// it holds sentence ends inside, the nearer its lengths are to the files'
+// ratio (Gale and Church), and the fewer subtitles it holds. The cheapest
+// path is found within a band around where the times put each subtitle;
+// then the follow's times are moved, subtitle by subtitle, by the median
+// offset of the nearby beads, which takes out the drift of two timings
+// made apart, and the path is found again.
+namespace {
+
+constexpr double kTimeWeight = 2.4;     // a bead whose sides do not meet in time at all
+constexpr double kCoverShare = 0.3;     // of the meeting, by how much each side is covered (else the span's)
+constexpr double kOpenEnd = 1.5;        // a side of a bead ending inside a sentence
+constexpr double kInnerEnd = 1.5;       // a sentence end inside a side of a bead
+constexpr double kPerSubtitle = 0.18;   // each subtitle past one of each side
+constexpr double kAlone = 1.5;          // a spoken subtitle standing alone
+constexpr double kAloneCue = 0.2;       // a sound cue standing alone
+constexpr double kLengthWeight = 1.0;   // lengths off the ratio, in standard deviations squared, halved
+constexpr double kLengthVariance = 6.8; // Gale and Church's, per letter
+constexpr double kMostLengthCost = 8;   // of the squared deviation: a few words never decide alone
+constexpr int kBand = 14;               // follow subtitles either side of where the time puts a lead one
+constexpr int kNearAnchors = 15;        // beads either side whose median offset moves a follow subtitle
+
+struct TMove {
+    int lead;
+    int follow;
+};
+// Alone first, then the pairs; at most kMostInUnit of a side.
+constexpr std::array<TMove, 2 + kMostInUnit * kMostInUnit> kMoves = [] {
+    std::array<TMove, 2 + kMostInUnit * kMostInUnit> moves{};
+    moves[0] = {1, 0};
+    moves[1] = {0, 1};
+    size_t k = 2;
+    for (int a = 1; a <= kMostInUnit; ++a)
+        for (int b = 1; b <= kMostInUnit; ++b)
+            moves[k++] = {a, b};
+    return moves;
+}();
+
+// One side in time order, its times as the pass sees them.
+struct TOrdered {
+    std::vector<int> index;  // block of each position
+    std::vector<double> start, end;
+};
+
+TOrdered InTimeOrder(const std::vector<TSentenceBlock>& blocks)
+{
+    TOrdered side;
+    side.index.resize(blocks.size());
+    std::iota(side.index.begin(), side.index.end(), 0);
+    std::stable_sort(side.index.begin(), side.index.end(),
+                     [&](int a, int b) { return blocks[size_t(a)].start < blocks[size_t(b)].start; });
+    for (const int k : side.index) {
+        side.start.push_back(double(blocks[size_t(k)].start));
+        side.end.push_back(double(std::max(blocks[size_t(k)].end, blocks[size_t(k)].start)));
+    }
+    return side;
+}
+
+struct TBead {
+    int lead;  // first position and count of each side
+    int leadCount;
+    int follow;
+    int followCount;
+};
+
+class TPath {
+public:
+    TPath(const std::vector<TSentenceBlock>& leadBlocks, const std::vector<TSentenceBlock>& followBlocks,
+          const TOrdered& lead, const TOrdered& follow)
+        : m_leadBlocks(leadBlocks), m_followBlocks(followBlocks), m_lead(lead), m_follow(follow)
+    {
+        double leadLetters = 0, followLetters = 0;
+        for (const TSentenceBlock& block : leadBlocks)
+            leadLetters += block.letters;
+        for (const TSentenceBlock& block : followBlocks)
+            followLetters += block.letters;
+        m_ratio = followLetters / std::max(1.0, leadLetters);
+    }
+
+    std::vector<TBead> Cheapest(const std::vector<double>& followStart, const std::vector<double>& followEnd)
+    {
+        m_start = &followStart;
+        m_end = &followEnd;
+        const int n = int(m_lead.index.size()), m = int(followStart.size());
+        // Row i (lead positions done) holds the follow positions [lo, hi].
+        std::vector<int> lo(size_t(n) + 1), hi(size_t(n) + 1);
+        for (int i = 0, before = 0; i <= n; ++i) {
+            while (i < n && before < m && followStart[size_t(before)] < m_lead.start[size_t(i)])
+                ++before;
+            const int at = i < n ? before : m;
+            const int top = std::min(m, at + kBand);
+            hi[size_t(i)] = i == 0 ? top : std::max(hi[size_t(i) - 1], top);
+            lo[size_t(i)] = i == 0 ? 0 : std::min(std::max(0, at - kBand), hi[size_t(i) - 1]);
+        }
+        // Costs in a ring of the rows a move reaches; the moves of every row kept.
+        constexpr int kRing = kMostInUnit + 1;
+        constexpr double kNone = std::numeric_limits<double>::infinity();
+        std::array<std::vector<double>, kRing> cost;
+        std::vector<size_t> rowAt(size_t(n) + 2, 0);
+        for (int i = 0; i <= n; ++i)
+            rowAt[size_t(i) + 1] = rowAt[size_t(i)] + size_t(hi[size_t(i)] - lo[size_t(i)] + 1);
+        std::vector<std::uint8_t> move(rowAt[size_t(n) + 1], 0);
+        for (int r = 0; r <= std::min(n, kRing - 1); ++r)
+            cost[size_t(r)].assign(size_t(hi[size_t(r)] - lo[size_t(r)] + 1), kNone);
+        cost[0][0] = 0;
+        for (int i = 0; i <= n; ++i) {
+            std::vector<double>& row = cost[size_t(i % kRing)];
+            for (int j = lo[size_t(i)]; j <= hi[size_t(i)]; ++j) {
+                const double here = row[size_t(j - lo[size_t(i)])];
+                if (here == kNone)
+                    continue;
+                for (size_t k = 0; k < kMoves.size(); ++k) {
+                    const int ni = i + kMoves[k].lead, nj = j + kMoves[k].follow;
+                    if (ni > n || nj > m || nj < lo[size_t(ni)] || nj > hi[size_t(ni)])
+                        continue;
+                    const double total = here + Cost(i, kMoves[k].lead, j, kMoves[k].follow);
+                    double& there = cost[size_t(ni % kRing)][size_t(nj - lo[size_t(ni)])];
+                    if (total < there) {
+                        there = total;
+                        move[rowAt[size_t(ni)] + size_t(nj - lo[size_t(ni)])] = std::uint8_t(k);
+                    }
+                }
+            }
+            // Row i is done: its place in the ring goes to row i + kRing.
+            if (i + kRing <= n)
+                row.assign(size_t(hi[size_t(i + kRing)] - lo[size_t(i + kRing)] + 1), kNone);
+        }
+        std::vector<TBead> beads;
+        for (int i = n, j = m; i > 0 || j > 0;) {
+            const TMove step = kMoves[move[rowAt[size_t(i)] + size_t(j - lo[size_t(i)])]];
+            i -= step.lead;
+            j -= step.follow;
+            beads.push_back({i, step.lead, j, step.follow});
+        }
+        std::reverse(beads.begin(), beads.end());
+        return beads;
+    }
+
+private:
+    const TSentenceBlock& Lead(int i) const { return m_leadBlocks[size_t(m_lead.index[size_t(i)])]; }
+    const TSentenceBlock& Follow(int j) const { return m_followBlocks[size_t(m_follow.index[size_t(j)])]; }
+
+    double Cost(int i, int a, int j, int b) const
+    {
+        if (b == 0)
+            return Lead(i).spoken ? kAlone : kAloneCue;
+        if (a == 0)
+            return Follow(j).spoken ? kAlone : kAloneCue;
+        const std::vector<double>& fs = *m_start;
+        const std::vector<double>& fe = *m_end;
+        double leadFrom = m_lead.start[size_t(i)], leadTo = 0, followFrom = fs[size_t(j)], followTo = 0;
+        double leadSpan = 0, followSpan = 0, met = 0;
+        double letters[2] = {0, 0}, cost = kPerSubtitle * (a + b - 2);
+        for (int x = i; x < i + a; ++x) {
+            leadFrom = std::min(leadFrom, m_lead.start[size_t(x)]);
+            leadTo = std::max(leadTo, m_lead.end[size_t(x)]);
+            leadSpan += std::max(1.0, m_lead.end[size_t(x)] - m_lead.start[size_t(x)]);
+            letters[0] += Lead(x).letters;
+            if (x + 1 < i + a)
+                cost += kInnerEnd * Lead(x).final;
+            for (int y = j; y < j + b; ++y)
+                met += std::max(0.0, std::min(m_lead.end[size_t(x)], fe[size_t(y)]) -
+                                         std::max(m_lead.start[size_t(x)], fs[size_t(y)]));
+        }
+        for (int y = j; y < j + b; ++y) {
+            followFrom = std::min(followFrom, fs[size_t(y)]);
+            followTo = std::max(followTo, fe[size_t(y)]);
+            followSpan += std::max(1.0, fe[size_t(y)] - fs[size_t(y)]);
+            letters[1] += Follow(y).letters;
+            if (y + 1 < j + b)
+                cost += kInnerEnd * Follow(y).final;
+        }
+        const double both = std::max(leadTo, followTo) - std::min(leadFrom, followFrom);
+        const double spanMet = std::max(0.0, std::min(leadTo, followTo) - std::max(leadFrom, followFrom));
+        const double meeting = (1 - kCoverShare) * (both > 0 ? spanMet / both : 0) +
+                               kCoverShare * (std::min(1.0, met / leadSpan) + std::min(1.0, met / followSpan)) / 2;
+        cost += kTimeWeight * (1 - meeting);
+        const TSentenceBlock& leadLast = Lead(i + a - 1);
+        const TSentenceBlock& followLast = Follow(j + b - 1);
+        cost += kOpenEnd * ((leadLast.spoken ? 1 - leadLast.final : 0) + (followLast.spoken ? 1 - followLast.final : 0));
+        if (letters[0] + letters[1] > 0) {
+            const double deviation = (letters[1] - m_ratio * letters[0]) /
+                                     std::sqrt(kLengthVariance * (letters[0] + letters[1]) / 2 + 1);
+            cost += kLengthWeight * std::min(deviation * deviation / 2, kMostLengthCost);
+        }
+        return cost;
+    }
+
+    const std::vector<TSentenceBlock>& m_leadBlocks;
+    const std::vector<TSentenceBlock>& m_followBlocks;
+    const TOrdered& m_lead;
+    const TOrdered& m_follow;
+    const std::vector<double>* m_start = nullptr;
+    const std::vector<double>* m_end = nullptr;
+    double m_ratio = 1;
+};
+
+// The offset by which each follow position moves onto the lead: the median
+// of those of the kNearAnchors small beads either side of it.
+std::vector<double> LocalOffsets(const std::vector<TBead>& beads, const TOrdered& lead, const TOrdered& follow)
+{
+    std::vector<int> at;
+    std::vector<double> offset;
+    for (const TBead& bead : beads) {
+        if (bead.leadCount == 0 || bead.followCount == 0 || bead.leadCount > 2 || bead.followCount > 2)
+            continue;
+        double leadFrom = lead.start[size_t(bead.lead)], leadTo = 0;
+        double followFrom = follow.start[size_t(bead.follow)], followTo = 0;
+        for (int x = bead.lead; x < bead.lead + bead.leadCount; ++x) {
+            leadFrom = std::min(leadFrom, lead.start[size_t(x)]);
+            leadTo = std::max(leadTo, lead.end[size_t(x)]);
+        }
+        for (int y = bead.follow; y < bead.follow + bead.followCount; ++y) {
+            followFrom = std::min(followFrom, follow.start[size_t(y)]);
+            followTo = std::max(followTo, follow.end[size_t(y)]);
+        }
+        at.push_back(bead.follow);
+        offset.push_back(((leadFrom - followFrom) + (leadTo - followTo)) / 2);
+    }
+    std::vector<double> result(follow.start.size(), 0), near;
+    for (size_t j = 0; j < result.size() && !at.empty(); ++j) {
+        const size_t p = size_t(std::lower_bound(at.begin(), at.end(), int(j)) - at.begin());
+        const size_t from = p >= size_t(kNearAnchors) ? p - size_t(kNearAnchors) : 0;
+        const size_t to = std::min(at.size(), p + size_t(kNearAnchors));
+        near.assign(offset.begin() + qsizetype(from), offset.begin() + qsizetype(to));
+        const auto middle = near.begin() + qsizetype(near.size() / 2);
+        std::nth_element(near.begin(), middle, near.end());
+        result[j] = *middle;
+    }
+    return result;
+}
+
+bool IsSentenceEnd(QChar c)
+{
+    return c == u'.' || c == u'?' || c == u'!' || c == u'\u3002' || c == u'\uff1f' || c == u'\uff01' ||
+           c == u'\u061f';
+}
+
+// The line without a speaker's label ("JIMMY:", "MAN 2:"), which subtitles
+// for the deaf put before what is said.
+QStringView WithoutLabel(QStringView line)
+{
+    qsizetype k = 0;
+    bool upper = false;
+    while (k < line.size() && (line[k].isUpper() || line[k].isDigit() || line[k] == u' ' || line[k] == u'.' ||
+                               line[k] == u'\'' || line[k] == u'#')) {
+        upper = upper || line[k].isUpper();
+        ++k;
+    }
+    if (upper && k < line.size() && line[k] == u':')
+        return line.mid(k + 1);
+    return line;
+}
+
+}  // namespace
+
+TSentenceBlock SentenceBlock(qint64 start, qint64 end, const std::vector<QStringView>& lines)
+{
+    TSentenceBlock block;
+    block.start = start;
+    block.end = end;
+    QString spoken;
+    for (const QStringView line : lines) {
+        // Tags, ASS overrides and sound cues are not said.
+        QString kept;
+        QChar closing;
+        for (const QChar c : line) {
+            if (!closing.isNull()) {
+                if (c == closing)
+                    closing = QChar();
+                continue;
+            }
+            if (c == u'<')
+                closing = u'>';
+            else if (c == u'{')
+                closing = u'}';
+            else if (c == u'[')
+                closing = u']';
+            else if (c == u'(')
+                closing = u')';
+            else
+                kept += c;
+        }
+        QStringView text = QStringView(kept).trimmed();
+        while (!text.isEmpty() && (text.front() == u'-' || text.front() == u'\u2013' || text.front() == u'\u2014' ||
+                                   text.front() == u'\u266a' || text.front().isSpace()))
+            text = text.mid(1);
+        text = WithoutLabel(text).trimmed();
+        while (!text.isEmpty() && (text.back() == u'\u266a' || text.back().isSpace()))
+            text.chop(1);
+        if (text.isEmpty())
+            continue;
+        if (!spoken.isEmpty())
+            spoken += u' ';
+        spoken += text;
+    }
+    for (const QChar c : spoken)
+        block.letters += c.isLetterOrNumber() ? 1 : 0;
+    block.spoken = block.letters > 0;
+    QStringView tail(spoken);
+    while (!tail.isEmpty() && (tail.back() == u'"' || tail.back() == u'\'' || tail.back() == u'\u00bb' ||
+                               tail.back() == u'\u201d' || tail.back() == u'\u2019' || tail.back() == u')' ||
+                               tail.back().isSpace()))
+        tail.chop(1);
+    if (tail.endsWith(u"...") || tail.endsWith(u'\u2026'))
+        block.final = 0.5f;
+    else if (!tail.isEmpty() && IsSentenceEnd(tail.back()))
+        block.final = 1;
+    return block;
+}
+
+std::vector<TSentenceUnit> PairBySentence(const std::vector<TSentenceBlock>& leadBlocks,
+                                          const std::vector<TSentenceBlock>& followBlocks)
+{
+    const TOrdered lead = InTimeOrder(leadBlocks);
+    const TOrdered follow = InTimeOrder(followBlocks);
+    TPath path(leadBlocks, followBlocks, lead, follow);
+    std::vector<TBead> beads = path.Cheapest(follow.start, follow.end);
+    const std::vector<double> offsets = LocalOffsets(beads, lead, follow);
+    std::vector<double> start = follow.start, end = follow.end;
+    for (size_t j = 0; j < start.size(); ++j) {
+        start[j] += offsets[j];
+        end[j] += offsets[j];
+    }
+    beads = path.Cheapest(start, end);
+    std::vector<TSentenceUnit> units;
+    units.reserve(beads.size());
+    for (const TBead& bead : beads) {
+        TSentenceUnit unit;
+        for (int x = bead.lead; x < bead.lead + bead.leadCount; ++x)
+            unit.lead.push_back(lead.index[size_t(x)]);
+        for (int y = bead.follow; y < bead.follow + bead.followCount; ++y)
+            unit.follow.push_back(follow.index[size_t(y)]);
+        units.push_back(std::move(unit));
+    }
+    return units;
+}
