@@ -45,6 +45,15 @@ constexpr double kRatioMargin = 0.05;  // of score, by which a ratio must beat n
 constexpr double kLeastZ = 10;
 constexpr double kLeastWalkZ = 3;  // of the best single map, for the walk through parts to be tried
 constexpr qint64 kMostTime = qint64(500) * 3600 * 1000;
+constexpr double kSplitMargin = 0.05;  // of score, by which a map in parts must beat one map
+// Translations timed apart: their starts seldom meet, but their subtitles
+// cover the same speech. How much of it the mapped follow covers, beyond
+// chance, is tried around each ratio's best offset.
+constexpr qint64 kCoverReach = 2000;  // either side of that offset ...
+constexpr qint64 kCoverStep = 100;    // ... in steps of this many ms
+constexpr double kLeastCover = 0.3;
+constexpr size_t kLeastCoverBlocks = 50;  // fewer subtitles a side tell little from chance
+constexpr qint64 kInTime = 1000;          // a best offset this near none, that fits no better: none
 
 std::vector<qint64> SortedStarts(const TTimedBlocks& blocks)
 {
@@ -345,6 +354,50 @@ void Settle(const std::vector<qint64>& lead, const std::vector<qint64>& follow, 
     }
 }
 
+// The times that the blocks cover, mapped: sorted spans that do not meet.
+using TSpans = std::vector<std::pair<qint64, qint64>>;
+TSpans Spans(const std::vector<TTiming>& byStart, const TTimeMap& map)
+{
+    TSpans spans;
+    for (const TTiming& block : byStart) {
+        const TTiming t = map.Map(block.start, block.end);
+        if (!spans.empty() && t.start <= spans.back().second)
+            spans.back().second = std::max(spans.back().second, t.end);
+        else if (t.end > t.start)
+            spans.emplace_back(t.start, t.end);
+    }
+    return spans;
+}
+
+// How much of the time both files span the lead covers along with the
+// follow, beyond what chance gives, as a share of the most there could be.
+double CoverScore(const TSpans& lead, const TSpans& follow)
+{
+    if (lead.empty() || follow.empty())
+        return 0;
+    const qint64 lo = std::max(lead.front().first, follow.front().first);
+    const qint64 hi = std::min(lead.back().second, follow.back().second);
+    if (hi <= lo)
+        return 0;
+    const auto covered = [&](const TSpans& spans) {
+        qint64 total = 0;
+        for (const auto& [a, b] : spans)
+            total += std::max<qint64>(0, std::min(b, hi) - std::max(a, lo));
+        return double(total);
+    };
+    double both = 0;
+    for (size_t i = 0, j = 0; i < lead.size() && j < follow.size();) {
+        const qint64 a = std::max({lead[i].first, follow[j].first, lo});
+        const qint64 b = std::min({lead[i].second, follow[j].second, hi});
+        both += double(std::max<qint64>(0, b - a));
+        lead[i].second < follow[j].second ? ++i : ++j;
+    }
+    const double leadCover = covered(lead), followCover = covered(follow);
+    const double expected = leadCover * followCover / double(hi - lo);
+    const double most = std::min(leadCover, followCover) - expected;
+    return most > 0 ? (both - expected) / most : 0;
+}
+
 struct TFound {
     int ratio = 0;
     std::vector<TPart> parts;
@@ -362,6 +415,52 @@ bool Better(const TFound& a, const TFound& b)
     if (a.ratio != b.ratio)
         return a.ratio < b.ratio;
     return std::abs(a.parts.front().offset) < std::abs(b.parts.front().offset);
+}
+
+// The map by cover, when starts tell nothing clear: the ratio and offset
+// that cover most, none preferred where it does about as well.
+std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks& follow,
+                                    const std::vector<TFound>& singles)
+{
+    if (lead.blocks.size() < kLeastCoverBlocks || follow.blocks.size() < kLeastCoverBlocks)
+        return std::nullopt;
+    const auto byStart = [](const TTimedBlocks& blocks) {
+        std::vector<TTiming> timings;
+        for (const TTimedBlock& block : blocks.blocks)
+            timings.push_back({block.start, block.end});
+        std::sort(timings.begin(), timings.end(),
+                  [](const TTiming& a, const TTiming& b) { return a.start < b.start; });
+        return timings;
+    };
+    const std::vector<TTiming> leadTimes = byStart(lead), followTimes = byStart(follow);
+    const TSpans leadSpans = Spans(leadTimes, TTimeMap{});
+    const auto score = [&](const TTimeMap& map) { return CoverScore(leadSpans, Spans(followTimes, map)); };
+    struct TTried {
+        TTimeMap map;
+        double score = -1;
+    };
+    std::vector<TTried> bestOf(kRatios.size());
+    for (size_t r = 0; r < kRatios.size(); ++r) {
+        if (singles[r].parts.empty())
+            continue;
+        const qint64 around = singles[r].parts.front().offset;
+        for (qint64 d = -kCoverReach; d <= kCoverReach; d += kCoverStep) {
+            const TTimeMap map{kRatios[r].p, kRatios[r].q, around + d, {}};
+            const double s = score(map);
+            if (s > bestOf[r].score)
+                bestOf[r] = {map, s};
+        }
+    }
+    size_t best = 0;
+    for (size_t r = 1; r < kRatios.size(); ++r)
+        if (bestOf[r].score > bestOf[best].score + (best == 0 ? kRatioMargin : 0))
+            best = r;
+    if (bestOf[best].score < kLeastCover)
+        return std::nullopt;
+    TTimeMap map = bestOf[best].map;
+    if (map.p == map.q && std::abs(map.shift) < kInTime && score(TTimeMap{}) >= bestOf[best].score - kRatioMargin)
+        return TTimeMap{};
+    return map;
 }
 
 }  // namespace
@@ -419,6 +518,7 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
     // under none, which a ratio close to none may beat by chance alone.
     // Where no single offset stands even a little above chance, no few
     // parts will: a film in ten parts still leaves one at z 6.
+    const std::vector<TFound> singles = bestOf;
     std::vector<int> ratios;
     if (bestOf[size_t(bestRatio)].figures.z >= kLeastWalkZ)
         ratios.push_back(bestRatio);
@@ -434,7 +534,7 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
         TFound split{r, Walk(leadStarts, scaled, own, offsets), {}};
         Settle(leadStarts, scaled, split.parts);
         split.figures = FiguresOf(leadStarts, Mapped(scaled, split.parts));
-        if (split.parts.size() > 1 && split.figures.score > bestOf[size_t(r)].figures.score)
+        if (split.parts.size() > 1 && split.figures.score > bestOf[size_t(r)].figures.score + kSplitMargin)
             bestOf[size_t(r)] = split;
     }
     // A ratio must do clearly better than none: a 0.1% stretch fits an
@@ -445,7 +545,7 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
     if (figures)
         *figures = best.figures;
     if (best.figures.score < kLeastScore || best.figures.z < kLeastZ)
-        return std::nullopt;
+        return SyncByCover(lead, follow, singles);
 
     TTimeMap map{kRatios[size_t(best.ratio)].p, kRatios[size_t(best.ratio)].q, best.parts.front().offset, {}};
     for (size_t i = 1; i < best.parts.size(); ++i)
