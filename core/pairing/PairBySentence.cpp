@@ -27,6 +27,7 @@ constexpr double kCoverShare = 0.3;     // of the meeting, by how much each side
 constexpr double kOpenEnd = 1.5;        // a side of a bead ending inside a sentence
 constexpr double kInnerEnd = 1.5;       // a sentence end inside a side of a bead
 constexpr double kPerSubtitle = 0.18;   // each subtitle past one of each side
+constexpr double kApart = 1.0;          // per second between the sides of a bead that do not meet
 constexpr double kAlone = 1.5;          // a spoken subtitle standing alone
 constexpr double kAloneCue = 0.2;       // a sound cue standing alone
 constexpr double kLengthWeight = 1.0;   // lengths off the ratio, in standard deviations squared, halved
@@ -190,6 +191,7 @@ private:
         const double meeting = (1 - kCoverShare) * (both > 0 ? spanMet / both : 0) +
                                kCoverShare * (std::min(1.0, met / leadSpan) + std::min(1.0, met / followSpan)) / 2;
         cost += kTimeWeight * (1 - meeting);
+        cost += kApart * std::max(0.0, std::max(leadFrom, followFrom) - std::min(leadTo, followTo)) / 1000;
         const TSentenceBlock& leadLast = Lead(i + a - 1);
         const TSentenceBlock& followLast = Follow(j + b - 1);
         cost += kOpenEnd * ((leadLast.spoken ? 1 - leadLast.final : 0) + (followLast.spoken ? 1 - followLast.final : 0));

@@ -170,6 +170,8 @@ private slots:
                                          << "--top1 and --top2 together leave no language at the bottom";
         QTest::newRow("sync by number") << "merge a b -o c --sync --pair number"
                                         << "--sync goes with --pair time or sentence";
+        QTest::newRow("pair by words") << "merge a b -o c --pair words"
+                                       << "--pair takes number, time or sentence, not \"words\"";
         QTest::newRow("timing 3") << "merge a b -o c --pair time --timing 3"
                                   << "--timing takes 1 or 2, not \"3\"";
         QTest::newRow("machine's encoding") << "merge a b -o c --encoding1 locale"

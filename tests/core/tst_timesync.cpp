@@ -184,6 +184,47 @@ private slots:
         QVERIFY(map->IsIdentity());
     }
 
+    void translationsTimedApart_data()
+    {
+        QTest::addColumn<qint64>("p");
+        QTest::addColumn<qint64>("q");
+        QTest::addColumn<qint64>("shift");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("a PAL pair a minute later") << qint64(2997) << qint64(3125) << qint64(61'000)
+                                                   << "scaled 25/23.976 and shifted by -6";
+        QTest::newRow("within a second") << qint64(1) << qint64(1) << qint64(400) << "";
+        QTest::newRow("a few seconds apart") << qint64(1) << qint64(1) << qint64(-3500) << "shifted by +3.";
+    }
+    void translationsTimedApart()
+    {
+        // A translation timed on its own: every start and end some 100 to
+        // 700 ms off the lead's, and a fifth of the subtitles joined to the
+        // next, so that starts seldom meet; then scaled and shifted.
+        QFETCH(qint64, p);
+        QFETCH(qint64, q);
+        QFETCH(qint64, shift);
+        QFETCH(QString, found);
+        const std::vector<TTiming> lead = Film(11);
+        QRandomGenerator random(3);
+        const auto off = [&] { return qint64(random.bounded(100, 700)) * (random.bounded(2) ? 1 : -1); };
+        TDistorted follow;
+        for (size_t i = 0; i < lead.size(); ++i) {
+            TTiming t{lead[i].start + off(), lead[i].end + off()};
+            if (i % 5 == 0 && i + 1 < lead.size())
+                t.end = lead[++i].end + off();
+            const auto move = [&](qint64 time) { return time * p / q + shift; };
+            follow.blocks.push_back({move(t.start), std::max(move(t.start), move(t.end))});
+            follow.truth.push_back(t.start);
+        }
+        TSyncFigures figures;
+        const auto map = FindSync(BlocksOf(lead), BlocksOf(follow.blocks), &figures);
+        QVERIFY2(map.has_value(), qPrintable(QStringLiteral("score %1, z %2").arg(figures.score).arg(figures.z)));
+        // Within a second, none or a small shift: never a refusal.
+        QVERIFY2(DescribeTimeMap(*map).startsWith(found), qPrintable(DescribeTimeMap(*map)));
+        QVERIFY2(map->parts.empty(), qPrintable(DescribeTimeMap(*map)));
+        QVERIFY2(MedianError(follow, *map, 0, kLatestTime) <= 500, qPrintable(DescribeTimeMap(*map)));
+    }
+
     void refusesWhatDoesNotMatch_data()
     {
         QTest::addColumn<quint32>("other");
