@@ -33,7 +33,7 @@ constexpr double kAloneCue = 0.2;       // a sound cue standing alone
 constexpr double kLengthWeight = 1.0;   // lengths off the ratio, in standard deviations squared, halved
 constexpr double kLengthVariance = 6.8; // Gale and Church's, per letter
 constexpr double kMostLengthCost = 8;   // of the squared deviation: a few words never decide alone
-constexpr int kBand = 14;               // follow subtitles either side of where the time puts a lead one
+constexpr int kBand = 8;               // follow subtitles either side of where the time puts a lead one
 constexpr int kNearAnchors = 15;        // beads either side whose median offset moves a follow subtitle
 
 struct TMove {
@@ -125,11 +125,12 @@ public:
                 const double here = row[size_t(j - lo[size_t(i)])];
                 if (here == kNone)
                     continue;
+                Costs(i, j, n, m);
                 for (size_t k = 0; k < kMoves.size(); ++k) {
                     const int ni = i + kMoves[k].lead, nj = j + kMoves[k].follow;
                     if (ni > n || nj > m || nj < lo[size_t(ni)] || nj > hi[size_t(ni)])
                         continue;
-                    const double total = here + Cost(i, kMoves[k].lead, j, kMoves[k].follow);
+                    const double total = here + m_costs[k];
                     double& there = cost[size_t(ni % kRing)][size_t(nj - lo[size_t(ni)])];
                     if (total < there) {
                         there = total;
@@ -156,51 +157,71 @@ private:
     const TSentenceBlock& Lead(int i) const { return m_leadBlocks[size_t(m_lead.index[size_t(i)])]; }
     const TSentenceBlock& Follow(int j) const { return m_followBlocks[size_t(m_follow.index[size_t(j)])]; }
 
-    double Cost(int i, int a, int j, int b) const
+    // The cost of every move from (i, j) into m_costs, in the order of
+    // kMoves: the sums of a side grow one subtitle at a time.
+    void Costs(int i, int j, int n, int m)
     {
-        if (b == 0)
-            return Lead(i).spoken ? kAlone : kAloneCue;
-        if (a == 0)
-            return Follow(j).spoken ? kAlone : kAloneCue;
+        m_costs[0] = i < n ? (Lead(i).spoken ? kAlone : kAloneCue) : 0;
+        m_costs[1] = j < m ? (Follow(j).spoken ? kAlone : kAloneCue) : 0;
         const std::vector<double>& fs = *m_start;
         const std::vector<double>& fe = *m_end;
-        double leadFrom = m_lead.start[size_t(i)], leadTo = 0, followFrom = fs[size_t(j)], followTo = 0;
-        double leadSpan = 0, followSpan = 0, met = 0;
-        double letters[2] = {0, 0}, cost = kPerSubtitle * (a + b - 2);
-        for (int x = i; x < i + a; ++x) {
-            leadFrom = std::min(leadFrom, m_lead.start[size_t(x)]);
-            leadTo = std::max(leadTo, m_lead.end[size_t(x)]);
-            leadSpan += std::max(1.0, m_lead.end[size_t(x)] - m_lead.start[size_t(x)]);
-            letters[0] += Lead(x).letters;
-            if (x + 1 < i + a)
-                cost += kInnerEnd * Lead(x).final;
-            for (int y = j; y < j + b; ++y)
-                met += std::max(0.0, std::min(m_lead.end[size_t(x)], fe[size_t(y)]) -
-                                         std::max(m_lead.start[size_t(x)], fs[size_t(y)]));
+        const int leads = std::min(kMostInUnit, n - i), follows = std::min(kMostInUnit, m - j);
+        struct TSide {
+            double from, to, span, letters, inner, open;
+        };
+        // Side sums of the first a subtitles (index a - 1).
+        std::array<TSide, kMostInUnit> lead{}, follow{};
+        for (int a = 0; a < leads; ++a) {
+            const int x = i + a;
+            const TSentenceBlock& block = Lead(x);
+            const TSide before = a > 0 ? lead[size_t(a - 1)] : TSide{m_lead.start[size_t(x)], 0, 0, 0, 0, 0};
+            lead[size_t(a)] = {std::min(before.from, m_lead.start[size_t(x)]),
+                               std::max(before.to, m_lead.end[size_t(x)]),
+                               before.span + std::max(1.0, m_lead.end[size_t(x)] - m_lead.start[size_t(x)]),
+                               before.letters + block.letters,
+                               before.inner + (a > 0 ? Lead(x - 1).final : 0),
+                               block.spoken ? 1 - block.final : 0};
         }
-        for (int y = j; y < j + b; ++y) {
-            followFrom = std::min(followFrom, fs[size_t(y)]);
-            followTo = std::max(followTo, fe[size_t(y)]);
-            followSpan += std::max(1.0, fe[size_t(y)] - fs[size_t(y)]);
-            letters[1] += Follow(y).letters;
-            if (y + 1 < j + b)
-                cost += kInnerEnd * Follow(y).final;
+        for (int b = 0; b < follows; ++b) {
+            const int y = j + b;
+            const TSentenceBlock& block = Follow(y);
+            const TSide before = b > 0 ? follow[size_t(b - 1)] : TSide{fs[size_t(y)], 0, 0, 0, 0, 0};
+            follow[size_t(b)] = {std::min(before.from, fs[size_t(y)]), std::max(before.to, fe[size_t(y)]),
+                                 before.span + std::max(1.0, fe[size_t(y)] - fs[size_t(y)]),
+                                 before.letters + block.letters, before.inner + (b > 0 ? Follow(y - 1).final : 0),
+                                 block.spoken ? 1 - block.final : 0};
         }
-        const double both = std::max(leadTo, followTo) - std::min(leadFrom, followFrom);
-        const double spanMet = std::max(0.0, std::min(leadTo, followTo) - std::max(leadFrom, followFrom));
-        const double meeting = (1 - kCoverShare) * (both > 0 ? spanMet / both : 0) +
-                               kCoverShare * (std::min(1.0, met / leadSpan) + std::min(1.0, met / followSpan)) / 2;
-        cost += kTimeWeight * (1 - meeting);
-        cost += kApart * std::max(0.0, std::max(leadFrom, followFrom) - std::min(leadTo, followTo)) / 1000;
-        const TSentenceBlock& leadLast = Lead(i + a - 1);
-        const TSentenceBlock& followLast = Follow(j + b - 1);
-        cost += kOpenEnd * ((leadLast.spoken ? 1 - leadLast.final : 0) + (followLast.spoken ? 1 - followLast.final : 0));
-        if (letters[0] + letters[1] > 0) {
-            const double deviation = (letters[1] - m_ratio * letters[0]) /
-                                     std::sqrt(kLengthVariance * (letters[0] + letters[1]) / 2 + 1);
-            cost += kLengthWeight * std::min(deviation * deviation / 2, kMostLengthCost);
+        // met[a][b]: the time the first a lead and first b follow subtitles meet, pair by pair.
+        std::array<std::array<double, kMostInUnit + 1>, kMostInUnit + 1> met{};
+        for (int a = 1; a <= leads; ++a)
+            for (int b = 1; b <= follows; ++b) {
+                const int x = i + a - 1, y = j + b - 1;
+                const double both = std::max(0.0, std::min(m_lead.end[size_t(x)], fe[size_t(y)]) -
+                                                      std::max(m_lead.start[size_t(x)], fs[size_t(y)]));
+                met[size_t(a)][size_t(b)] =
+                    both + met[size_t(a - 1)][size_t(b)] + met[size_t(a)][size_t(b - 1)] - met[size_t(a - 1)][size_t(b - 1)];
+            }
+        for (size_t k = 2; k < kMoves.size(); ++k) {
+            const int a = kMoves[k].lead, b = kMoves[k].follow;
+            if (a > leads || b > follows)
+                continue;
+            const TSide& l = lead[size_t(a - 1)];
+            const TSide& f = follow[size_t(b - 1)];
+            double cost = kPerSubtitle * (a + b - 2) + kInnerEnd * (l.inner + f.inner) + kOpenEnd * (l.open + f.open);
+            const double both = std::max(l.to, f.to) - std::min(l.from, f.from);
+            const double spanMet = std::max(0.0, std::min(l.to, f.to) - std::max(l.from, f.from));
+            const double shared = met[size_t(a)][size_t(b)];
+            const double meeting = (1 - kCoverShare) * (both > 0 ? spanMet / both : 0) +
+                                   kCoverShare * (std::min(1.0, shared / l.span) + std::min(1.0, shared / f.span)) / 2;
+            cost += kTimeWeight * (1 - meeting);
+            cost += kApart * std::max(0.0, std::max(l.from, f.from) - std::min(l.to, f.to)) / 1000;
+            if (l.letters + f.letters > 0) {
+                const double deviation =
+                    (f.letters - m_ratio * l.letters) / std::sqrt(kLengthVariance * (l.letters + f.letters) / 2 + 1);
+                cost += kLengthWeight * std::min(deviation * deviation / 2, kMostLengthCost);
+            }
+            m_costs[k] = cost;
         }
-        return cost;
     }
 
     const std::vector<TSentenceBlock>& m_leadBlocks;
@@ -210,6 +231,7 @@ private:
     const std::vector<double>* m_start = nullptr;
     const std::vector<double>* m_end = nullptr;
     double m_ratio = 1;
+    std::array<double, kMoves.size()> m_costs{};
 };
 
 // The offset by which each follow position moves onto the lead: the median

@@ -29,7 +29,7 @@ check "merge merge-dir" srtpair-cli me
 check "--encoding1 --encoding2" srtpair-cli merge a.srt b.srt --enc
 check "--encoding" srtpair-cli join a.srt --enc
 check "1/2 2/1" srtpair-cli merge --order ""
-check "number time" srtpair-cli merge --pair ""
+check "number sentence time" srtpair-cli merge --pair ""
 check "utf-16 utf-16be utf-16le utf-8" srtpair-cli merge --encoding2 utf
 check "film.en.srt film.ru.srt season1" srtpair-cli merge ""
 check "--shift1 --shift2 --size1 --size2 --strip-fonts --styles1 --styles2 --sync" srtpair-cli merge film.en.srt --s
