@@ -15,6 +15,15 @@
         }                                                                                                              \
     } while (0)
 
+// The bytes as Latin-1 text (every byte a character), NUL dropped: a pane
+// of any bytes, for the steps past reading.
+inline void FillLatin1(TPaneLines& pane, const uint8_t* data, size_t size)
+{
+    QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
+    text.remove(QChar(0));
+    pane.SetText(text);
+}
+
 // Put and in-place edits make no capacity test, so only lists filled by Add,
 // Insert and SetText are held to it.
 inline void CheckPaneInvariant(const TPaneLines& pane, bool withinCapacity = true)

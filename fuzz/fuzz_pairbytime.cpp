@@ -9,17 +9,6 @@
 #include "SubtitleFile.h"
 #include "TimeSync.h"
 
-namespace {
-
-void Fill(TPaneLines& pane, const uint8_t* data, size_t size)
-{
-    QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
-    text.remove(QChar(0));
-    pane.SetText(text);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)
@@ -28,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qint64 shift = (qint64(int8_t(data[1])) * 997) << (script >> 4);
     const size_t half = 2 + (size - 2) / 2;
     TPaneLines lead, follow;
-    Fill(lead, data + 2, half - 2);
-    Fill(follow, data + half, size - half);
+    FillLatin1(lead, data + 2, half - 2);
+    FillLatin1(follow, data + half, size - half);
     if (script & 1)
         ShiftTimings(follow, shift);
     const TTimedBlocks leadBlocks = ParseTimedBlocks(lead);

@@ -9,17 +9,6 @@
 #include "SubtitleFile.h"
 #include "TimeSync.h"
 
-namespace {
-
-void Fill(TPaneLines& pane, const uint8_t* data, size_t size)
-{
-    QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
-    text.remove(QChar(0));
-    pane.SetText(text);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
@@ -27,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t script = data[0];
     const size_t half = 1 + (size - 1) / 2;
     TPaneLines lead, follow;
-    Fill(lead, data + 1, half - 1);
-    Fill(follow, data + half, size - half);
+    FillLatin1(lead, data + 1, half - 1);
+    FillLatin1(follow, data + half, size - half);
     const TTimedBlocks leadBlocks = ParseTimedBlocks(lead);
     const TTimedBlocks followBlocks = ParseTimedBlocks(follow);
     TTimeMap map;
