@@ -16,25 +16,31 @@
 // time, the more it ends where a sentence ends on both sides and the less
 // it holds sentence ends inside, the nearer its lengths are to the files'
 // ratio (Gale and Church), and the fewer subtitles it holds. The cheapest
-// path is found within a band around where the times put each subtitle;
-// then the follow's times are moved, subtitle by subtitle, by the median
-// offset of the nearby beads, which takes out the drift of two timings
-// made apart, and the path is found again.
+// path is found within a band around where the times put each subtitle,
+// once the follow's times are moved, window by window, to where they cover
+// the lead's best: that takes out the drift of two timings made apart, and
+// a part of a sync off by a second or two.
 namespace {
 
-constexpr double kTimeWeight = 2.4;     // a bead whose sides do not meet in time at all
+constexpr double kTimeWeight = 4.7;     // a bead whose sides do not meet in time at all
 constexpr double kCoverShare = 0.3;     // of the meeting, by how much each side is covered (else the span's)
-constexpr double kOpenEnd = 1.5;        // a side of a bead ending inside a sentence
+constexpr double kOpenEnd = 2.1;        // a side of a bead ending inside a sentence
 constexpr double kInnerEnd = 1.5;       // a sentence end inside a side of a bead
-constexpr double kPerSubtitle = 0.18;   // each subtitle past one of each side
+constexpr double kPerSubtitle = 0.09;   // each subtitle past one of each side
 constexpr double kApart = 1.0;          // per second between the sides of a bead that do not meet
-constexpr double kAlone = 1.5;          // a spoken subtitle standing alone
+constexpr double kAlone = 2.1;          // a spoken subtitle standing alone
 constexpr double kAloneCue = 0.2;       // a sound cue standing alone
 constexpr double kLengthWeight = 1.0;   // lengths off the ratio, in standard deviations squared, halved
 constexpr double kLengthVariance = 6.8; // Gale and Church's, per letter
 constexpr double kMostLengthCost = 8;   // of the squared deviation: a few words never decide alone
 constexpr int kBand = 8;               // follow subtitles either side of where the time puts a lead one
-constexpr int kNearAnchors = 15;        // beads either side whose median offset moves a follow subtitle
+// Before the first pass, the follow is moved window by window to where its
+// subtitles cover most of the lead's time: a sync in parts can be off by
+// seconds in one part.
+constexpr int kCoverWindow = 80;        // follow subtitles a window, windows half over each other
+constexpr qint64 kCoverReach = 2000;    // tried either side of the sync's time ...
+constexpr qint64 kCoverStep = 100;      // ... in steps of this many ms
+constexpr double kLongestLead = 10'000; // lead subtitles longer than this may miss a window's cover
 
 struct TMove {
     int lead;
@@ -208,10 +214,11 @@ private:
             const TSide& l = lead[size_t(a - 1)];
             const TSide& f = follow[size_t(b - 1)];
             double cost = kPerSubtitle * (a + b - 2) + kInnerEnd * (l.inner + f.inner) + kOpenEnd * (l.open + f.open);
+            // Of the time both sides span, how much they meet, subtitle
+            // by subtitle: a gap inside one side counts against it.
             const double both = std::max(l.to, f.to) - std::min(l.from, f.from);
-            const double spanMet = std::max(0.0, std::min(l.to, f.to) - std::max(l.from, f.from));
             const double shared = met[size_t(a)][size_t(b)];
-            const double meeting = (1 - kCoverShare) * (both > 0 ? spanMet / both : 0) +
+            const double meeting = (1 - kCoverShare) * (both > 0 ? shared / both : 0) +
                                    kCoverShare * (std::min(1.0, shared / l.span) + std::min(1.0, shared / f.span)) / 2;
             cost += kTimeWeight * (1 - meeting);
             cost += kApart * std::max(0.0, std::max(l.from, f.from) - std::min(l.to, f.to)) / 1000;
@@ -234,37 +241,51 @@ private:
     std::array<double, kMoves.size()> m_costs{};
 };
 
-// The offset by which each follow position moves onto the lead: the median
-// of those of the kNearAnchors small beads either side of it.
-std::vector<double> LocalOffsets(const std::vector<TBead>& beads, const TOrdered& lead, const TOrdered& follow)
+// The offset by which each follow position moves to cover most of the
+// lead's time: per window the best of the offsets tried (the smaller on a
+// tie), per position the median of the windows around it.
+std::vector<double> CoverOffsets(const TOrdered& lead, const TOrdered& follow)
 {
-    std::vector<int> at;
-    std::vector<double> offset;
-    for (const TBead& bead : beads) {
-        if (bead.leadCount == 0 || bead.followCount == 0 || bead.leadCount > 2 || bead.followCount > 2)
-            continue;
-        double leadFrom = lead.start[size_t(bead.lead)], leadTo = 0;
-        double followFrom = follow.start[size_t(bead.follow)], followTo = 0;
-        for (int x = bead.lead; x < bead.lead + bead.leadCount; ++x) {
-            leadFrom = std::min(leadFrom, lead.start[size_t(x)]);
-            leadTo = std::max(leadTo, lead.end[size_t(x)]);
+    const size_t m = follow.start.size();
+    std::vector<double> result(m, 0);
+    if (m == 0 || lead.start.empty())
+        return result;
+    struct TWindow {
+        double middle;
+        double offset;
+    };
+    std::vector<TWindow> windows;
+    for (size_t from = 0; from < m; from += kCoverWindow / 2) {
+        const size_t to = std::min(m, from + kCoverWindow);
+        double best = -1, bestOffset = 0;
+        for (qint64 d = -kCoverReach; d <= kCoverReach; d += kCoverStep) {
+            double covered = 0;
+            for (size_t y = from; y < to; ++y) {
+                const double a = follow.start[y] + double(d), b = follow.end[y] + double(d);
+                for (auto x = size_t(std::lower_bound(lead.start.begin(), lead.start.end(), a - kLongestLead) -
+                                     lead.start.begin());
+                     x < lead.start.size() && lead.start[x] < b; ++x)
+                    covered += std::max(0.0, std::min(b, lead.end[x]) - std::max(a, lead.start[x]));
+            }
+            if (covered > best || (covered == best && std::abs(double(d)) < std::abs(bestOffset))) {
+                best = covered;
+                bestOffset = double(d);
+            }
         }
-        for (int y = bead.follow; y < bead.follow + bead.followCount; ++y) {
-            followFrom = std::min(followFrom, follow.start[size_t(y)]);
-            followTo = std::max(followTo, follow.end[size_t(y)]);
-        }
-        at.push_back(bead.follow);
-        offset.push_back(((leadFrom - followFrom) + (leadTo - followTo)) / 2);
+        windows.push_back({double(from + to) / 2, bestOffset});
     }
-    std::vector<double> result(follow.start.size(), 0), near;
-    for (size_t j = 0; j < result.size() && !at.empty(); ++j) {
-        const size_t p = size_t(std::lower_bound(at.begin(), at.end(), int(j)) - at.begin());
-        const size_t from = p >= size_t(kNearAnchors) ? p - size_t(kNearAnchors) : 0;
-        const size_t to = std::min(at.size(), p + size_t(kNearAnchors));
-        near.assign(offset.begin() + qsizetype(from), offset.begin() + qsizetype(to));
-        const auto middle = near.begin() + qsizetype(near.size() / 2);
-        std::nth_element(near.begin(), middle, near.end());
-        result[j] = *middle;
+    std::vector<double> near;
+    for (size_t j = 0; j < m; ++j) {
+        near.clear();
+        for (const TWindow& window : windows)
+            if (std::abs(window.middle - double(j)) <= kCoverWindow)
+                near.push_back(window.offset);
+        if (near.empty())
+            continue;
+        std::sort(near.begin(), near.end());
+        // The median; of two middles, their mean.
+        const size_t half = near.size() / 2;
+        result[j] = near.size() % 2 ? near[half] : (near[half - 1] + near[half]) / 2;
     }
     return result;
 }
@@ -299,10 +320,10 @@ TSentenceBlock SentenceBlock(qint64 start, qint64 end, const std::vector<QString
     block.start = start;
     block.end = end;
     QString spoken;
+    QChar closing;  // a sound cue may go on over lines
     for (const QStringView line : lines) {
         // Tags, ASS overrides and sound cues are not said.
         QString kept;
-        QChar closing;
         for (const QChar c : line) {
             if (!closing.isNull()) {
                 if (c == closing)
@@ -341,9 +362,8 @@ TSentenceBlock SentenceBlock(qint64 start, qint64 end, const std::vector<QString
                                tail.back() == u'\u201d' || tail.back() == u'\u2019' || tail.back() == u')' ||
                                tail.back().isSpace()))
         tail.chop(1);
-    if (tail.endsWith(u"...") || tail.endsWith(u'\u2026'))
-        block.final = 0.5f;
-    else if (!tail.isEmpty() && IsSentenceEnd(tail.back()))
+    // Trailing off ("...") ends what is said as a full stop does.
+    if (!tail.isEmpty() && (IsSentenceEnd(tail.back()) || tail.back() == u'\u2026'))
         block.final = 1;
     return block;
 }
@@ -352,16 +372,14 @@ std::vector<TSentenceUnit> PairBySentence(const std::vector<TSentenceBlock>& lea
                                           const std::vector<TSentenceBlock>& followBlocks)
 {
     const TOrdered lead = InTimeOrder(leadBlocks);
-    const TOrdered follow = InTimeOrder(followBlocks);
-    TPath path(leadBlocks, followBlocks, lead, follow);
-    std::vector<TBead> beads = path.Cheapest(follow.start, follow.end);
-    const std::vector<double> offsets = LocalOffsets(beads, lead, follow);
-    std::vector<double> start = follow.start, end = follow.end;
-    for (size_t j = 0; j < start.size(); ++j) {
-        start[j] += offsets[j];
-        end[j] += offsets[j];
+    TOrdered follow = InTimeOrder(followBlocks);
+    const std::vector<double> covering = CoverOffsets(lead, follow);
+    for (size_t j = 0; j < covering.size(); ++j) {
+        follow.start[j] += covering[j];
+        follow.end[j] += covering[j];
     }
-    beads = path.Cheapest(start, end);
+    TPath path(leadBlocks, followBlocks, lead, follow);
+    const std::vector<TBead> beads = path.Cheapest(follow.start, follow.end);
     std::vector<TSentenceUnit> units;
     units.reserve(beads.size());
     for (const TBead& bead : beads) {

@@ -18,7 +18,7 @@ struct TSentenceBlock {
     qint64 start = 0;
     qint64 end = 0;
     int letters = 0;  // letters and digits of its spoken text
-    float final = 0;  // 1: its text ends a sentence; 0.5: it trails off (...)
+    float final = 0;  // 1: its text ends a sentence (or trails off: ...)
     bool spoken = false;  // it holds more than a sound cue or tags
 };
 

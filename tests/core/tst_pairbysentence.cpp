@@ -69,7 +69,7 @@ private slots:
         QTest::newRow("a sentence") << "I know." << 5 << 1.0f;
         QTest::newRow("a question in quotes") << "He said, \"Why?\"" << 9 << 1.0f;
         QTest::newRow("going on") << "When you learn how to serve," << 22 << 0.0f;
-        QTest::newRow("trailing off") << "You probably..." << 11 << 0.5f;
+        QTest::newRow("trailing off") << "You probably..." << 11 << 1.0f;
         QTest::newRow("a sound cue only") << "[door slams]" << 0 << 0.0f;
         QTest::newRow("a cue, a label and tags") << "[sighs] JIMMY: <i>Fine.</i>" << 4 << 1.0f;
         QTest::newRow("a dialogue dash and a song") << "- \u266a la la \u266a" << 4 << 0.0f;
