@@ -39,7 +39,8 @@ constexpr int kBand = 8;               // follow subtitles either side of where 
 // seconds in one part.
 constexpr int kCoverWindow = 80;        // follow subtitles a window, windows half over each other
 constexpr qint64 kCoverReach = 2000;    // tried either side of the sync's time ...
-constexpr qint64 kCoverStep = 100;      // ... in steps of this many ms
+constexpr qint64 kCoarseCoverStep = 500;  // ... in steps of this many ms, then around the best
+constexpr qint64 kCoverStep = 100;        // in steps of this many
 constexpr double kLongestLead = 10'000; // lead subtitles longer than this may miss a window's cover
 
 struct TMove {
@@ -258,20 +259,31 @@ std::vector<double> CoverOffsets(const TOrdered& lead, const TOrdered& follow)
     for (size_t from = 0; from < m; from += kCoverWindow / 2) {
         const size_t to = std::min(m, from + kCoverWindow);
         double best = -1, bestOffset = 0;
-        for (qint64 d = -kCoverReach; d <= kCoverReach; d += kCoverStep) {
-            double covered = 0;
-            for (size_t y = from; y < to; ++y) {
-                const double a = follow.start[y] + double(d), b = follow.end[y] + double(d);
-                for (auto x = size_t(std::lower_bound(lead.start.begin(), lead.start.end(), a - kLongestLead) -
-                                     lead.start.begin());
-                     x < lead.start.size() && lead.start[x] < b; ++x)
-                    covered += std::max(0.0, std::min(b, lead.end[x]) - std::max(a, lead.start[x]));
+        const size_t first = size_t(std::lower_bound(lead.start.begin(), lead.start.end(),
+                                                     follow.start[from] - double(kCoverReach) - kLongestLead) -
+                                    lead.start.begin());
+        const auto tryAround = [&](double around, qint64 reach, qint64 step) {
+            for (qint64 k = -reach; k <= reach; k += step) {
+                const double d = around + double(k);
+                double covered = 0;
+                size_t x0 = first;
+                for (size_t y = from; y < to; ++y) {
+                    const double a = follow.start[y] + d, b = follow.end[y] + d;
+                    while (x0 < lead.start.size() && lead.start[x0] < a - kLongestLead)
+                        ++x0;
+                    for (size_t x = x0; x < lead.start.size() && lead.start[x] < b; ++x)
+                        covered += std::max(0.0, std::min(b, lead.end[x]) - std::max(a, lead.start[x]));
+                }
+                if (covered > best || (covered == best && std::abs(d) < std::abs(bestOffset))) {
+                    best = covered;
+                    bestOffset = d;
+                }
             }
-            if (covered > best || (covered == best && std::abs(double(d)) < std::abs(bestOffset))) {
-                best = covered;
-                bestOffset = double(d);
-            }
-        }
+        };
+        // Coarse, then fine around the best: the cover changes over the
+        // length of a subtitle.
+        tryAround(0, kCoverReach, kCoarseCoverStep);
+        tryAround(bestOffset, kCoarseCoverStep - kCoverStep, kCoverStep);
         windows.push_back({double(from + to) / 2, bestOffset});
     }
     std::vector<double> near;

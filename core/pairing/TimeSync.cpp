@@ -50,7 +50,8 @@ constexpr double kSplitMargin = 0.05;  // of score, by which a map in parts must
 // cover the same speech. How much of it the mapped follow covers, beyond
 // chance, is tried around each ratio's best offset.
 constexpr qint64 kCoverReach = 2000;  // either side of that offset ...
-constexpr qint64 kCoverStep = 100;    // ... in steps of this many ms
+constexpr qint64 kCoarseCoverStep = 500;  // ... in steps of this many ms, then around the best
+constexpr qint64 kCoverStep = 100;        // in steps of this many
 constexpr double kLeastCover = 0.3;
 constexpr size_t kLeastCoverBlocks = 50;  // fewer subtitles a side tell little from chance
 constexpr qint64 kInTime = 1000;          // a best offset this near none, that fits no better: none
@@ -370,29 +371,30 @@ TSpans Spans(const std::vector<TTiming>& byStart, const TTimeMap& map)
 }
 
 // How much of the time both files span the lead covers along with the
-// follow, beyond what chance gives, as a share of the most there could be.
-double CoverScore(const TSpans& lead, const TSpans& follow)
+// follow moved by shift, beyond what chance gives, as a share of the most
+// there could be.
+double CoverScore(const TSpans& lead, const TSpans& follow, qint64 shift)
 {
     if (lead.empty() || follow.empty())
         return 0;
-    const qint64 lo = std::max(lead.front().first, follow.front().first);
-    const qint64 hi = std::min(lead.back().second, follow.back().second);
+    const qint64 lo = std::max(lead.front().first, follow.front().first + shift);
+    const qint64 hi = std::min(lead.back().second, follow.back().second + shift);
     if (hi <= lo)
         return 0;
-    const auto covered = [&](const TSpans& spans) {
+    const auto covered = [&](const TSpans& spans, qint64 moved) {
         qint64 total = 0;
         for (const auto& [a, b] : spans)
-            total += std::max<qint64>(0, std::min(b, hi) - std::max(a, lo));
+            total += std::max<qint64>(0, std::min(b + moved, hi) - std::max(a + moved, lo));
         return double(total);
     };
     double both = 0;
     for (size_t i = 0, j = 0; i < lead.size() && j < follow.size();) {
-        const qint64 a = std::max({lead[i].first, follow[j].first, lo});
-        const qint64 b = std::min({lead[i].second, follow[j].second, hi});
+        const qint64 a = std::max({lead[i].first, follow[j].first + shift, lo});
+        const qint64 b = std::min({lead[i].second, follow[j].second + shift, hi});
         both += double(std::max<qint64>(0, b - a));
-        lead[i].second < follow[j].second ? ++i : ++j;
+        lead[i].second < follow[j].second + shift ? ++i : ++j;
     }
-    const double leadCover = covered(lead), followCover = covered(follow);
+    const double leadCover = covered(lead, 0), followCover = covered(follow, shift);
     const double expected = leadCover * followCover / double(hi - lo);
     const double most = std::min(leadCover, followCover) - expected;
     return most > 0 ? (both - expected) / most : 0;
@@ -434,7 +436,6 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
     };
     const std::vector<TTiming> leadTimes = byStart(lead), followTimes = byStart(follow);
     const TSpans leadSpans = Spans(leadTimes, TTimeMap{});
-    const auto score = [&](const TTimeMap& map) { return CoverScore(leadSpans, Spans(followTimes, map)); };
     struct TTried {
         TTimeMap map;
         double score = -1;
@@ -443,13 +444,19 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
     for (size_t r = 0; r < kRatios.size(); ++r) {
         if (singles[r].parts.empty())
             continue;
-        const qint64 around = singles[r].parts.front().offset;
-        for (qint64 d = -kCoverReach; d <= kCoverReach; d += kCoverStep) {
-            const TTimeMap map{kRatios[r].p, kRatios[r].q, around + d, {}};
-            const double s = score(map);
-            if (s > bestOf[r].score)
-                bestOf[r] = {map, s};
-        }
+        // A shift moves the spans as they are: they are made once a ratio.
+        const TSpans followSpans = Spans(followTimes, TTimeMap{kRatios[r].p, kRatios[r].q, 0, {}});
+        const auto tryAround = [&](qint64 around, qint64 reach, qint64 step) {
+            for (qint64 d = -reach; d <= reach; d += step) {
+                const double s = CoverScore(leadSpans, followSpans, around + d);
+                if (s > bestOf[r].score)
+                    bestOf[r] = {TTimeMap{kRatios[r].p, kRatios[r].q, around + d, {}}, s};
+            }
+        };
+        // Coarse first: a subtitle lasts a second or more, so the cover
+        // rises and falls over that.
+        tryAround(singles[r].parts.front().offset, kCoverReach, kCoarseCoverStep);
+        tryAround(bestOf[r].map.shift, kCoarseCoverStep - kCoverStep, kCoverStep);
     }
     size_t best = 0;
     for (size_t r = 1; r < kRatios.size(); ++r)
@@ -458,7 +465,8 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
     if (bestOf[best].score < kLeastCover)
         return std::nullopt;
     TTimeMap map = bestOf[best].map;
-    if (map.p == map.q && std::abs(map.shift) < kInTime && score(TTimeMap{}) >= bestOf[best].score - kRatioMargin)
+    if (map.p == map.q && std::abs(map.shift) < kInTime &&
+        CoverScore(leadSpans, Spans(followTimes, TTimeMap{}), 0) >= bestOf[best].score - kRatioMargin)
         return TTimeMap{};
     return map;
 }
