@@ -368,6 +368,13 @@ TSentenceBlock SentenceBlock(qint64 start, qint64 end, const std::vector<QString
     }
     for (const QChar c : spoken)
         block.letters += c.isLetterOrNumber() ? 1 : 0;
+    QStringView head(spoken);
+    while (!head.isEmpty() && (head.front() == u' ' || head.front() == u'-' || head.front() == u'\u2013' ||
+                               head.front() == u'\u2014' || head.front() == u'"' || head.front() == u'\'' ||
+                               head.front() == u'\u00bf' || head.front() == u'\u00a1' || head.front() == u'\u00ab' ||
+                               head.front() == u'\u201e' || head.front() == u'\u201c'))
+        head = head.mid(1);
+    block.continues = !head.isEmpty() && (head.front().isLower() || head.startsWith(u"...") || head.front() == u'\u2026');
     block.spoken = block.letters > 0;
     QStringView tail(spoken);
     while (!tail.isEmpty() && (tail.back() == u'"' || tail.back() == u'\'' || tail.back() == u'\u00bb' ||
@@ -380,11 +387,20 @@ TSentenceBlock SentenceBlock(qint64 start, qint64 end, const std::vector<QString
     return block;
 }
 
-std::vector<TSentenceUnit> PairBySentence(const std::vector<TSentenceBlock>& leadBlocks,
-                                          const std::vector<TSentenceBlock>& followBlocks)
+std::vector<TSentenceUnit> PairBySentence(const std::vector<TSentenceBlock>& leadInput,
+                                          const std::vector<TSentenceBlock>& followInput)
 {
-    const TOrdered lead = InTimeOrder(leadBlocks);
-    TOrdered follow = InTimeOrder(followBlocks);
+    const TOrdered lead = InTimeOrder(leadInput);
+    TOrdered follow = InTimeOrder(followInput);
+    // A subtitle whose next one goes on with its sentence ends none.
+    const auto ended = [](std::vector<TSentenceBlock> blocks, const TOrdered& order) {
+        for (size_t k = 0; k + 1 < order.index.size(); ++k)
+            if (blocks[size_t(order.index[k + 1])].continues)
+                blocks[size_t(order.index[k])].final = 0;
+        return blocks;
+    };
+    const std::vector<TSentenceBlock> leadBlocks = ended(leadInput, lead);
+    const std::vector<TSentenceBlock> followBlocks = ended(followInput, follow);
     const std::vector<double> covering = CoverOffsets(lead, follow);
     for (size_t j = 0; j < covering.size(); ++j) {
         follow.start[j] += covering[j];

@@ -20,6 +20,9 @@ struct TSentenceBlock {
     int letters = 0;  // letters and digits of its spoken text
     float final = 0;  // 1: its text ends a sentence (or trails off: ...)
     bool spoken = false;  // it holds more than a sound cue or tags
+    // It goes on with what the subtitle before said: it begins in lower
+    // case or with "...", so that one ended no sentence.
+    bool continues = false;
 };
 
 // Reads the spoken text of a subtitle's lines: tags, sound cues in

@@ -101,6 +101,15 @@ private slots:
             << QStringList{"1-3 Hello.", "4-5.9 I keep thinking", "6-8 something will come to me.", "9-11 Good."}
             << QStringList{"1-3 Hallo.", "4.2-8.1 Mir f\u00e4llt bestimmt etwas ein.", "9-11 Gut."}
             << "1:1 2,3:2 4:3";
+        // "..." ends a sentence, unless the next subtitle goes on in lower case.
+        QTest::newRow("a sentence going on after dots")
+            << QStringList{"1-3 Hello.", "4-6 You will have a home...", "6.1-8 until the day you die.", "9-11 Good."}
+            << QStringList{"1-3 Hallo.", "4-6 Du hast ein Zuhause...", "6.1-8 Bis an dein Lebensende.", "9-11 Gut."}
+            << "1:1 2,3:2,3 4:4";
+        QTest::newRow("dots that end one")
+            << QStringList{"1-3 Hello.", "4-6 You will have a home...", "6.1-8 Until the day you die.", "9-11 Good."}
+            << QStringList{"1-3 Hallo.", "4-6 Du hast ein Zuhause...", "6.1-8 Bis an dein Lebensende.", "9-11 Gut."}
+            << "1:1 2:2 3:3 4:4";
         QTest::newRow("a subtitle with no counterpart")
             << QStringList{"1-3 Hello.", "10-12 Anyone here?", "20-22 Goodbye."}
             << QStringList{"1-3 Hallo.", "20-22 Auf Wiedersehen."} << "1:1 2: 3:2";
