@@ -304,7 +304,7 @@ std::vector<double> CoverOffsets(const TOrdered& lead, const TOrdered& follow)
 
 bool IsSentenceEnd(QChar c)
 {
-    return c == u'.' || c == u'?' || c == u'!' || c == u'\u3002' || c == u'\uff1f' || c == u'\uff01' ||
+    return c == u'.' || c == u'?' || c == u'!' || c == u':' || c == u'\u3002' || c == u'\uff1f' || c == u'\uff01' ||
            c == u'\u061f';
 }
 
@@ -350,6 +350,8 @@ TSentenceBlock SentenceBlock(qint64 start, qint64 end, const std::vector<QString
                 closing = u']';
             else if (c == u'(')
                 closing = u')';
+            else if (c == u'*')  // German subtitles for the deaf: * Musik *
+                closing = u'*';
             else
                 kept += c;
         }
@@ -379,6 +381,7 @@ TSentenceBlock SentenceBlock(qint64 start, qint64 end, const std::vector<QString
     QStringView tail(spoken);
     while (!tail.isEmpty() && (tail.back() == u'"' || tail.back() == u'\'' || tail.back() == u'\u00bb' ||
                                tail.back() == u'\u201d' || tail.back() == u'\u2019' || tail.back() == u')' ||
+                               tail.back() == u'-' || tail.back() == u'\u2013' || tail.back() == u'\u2014' ||
                                tail.back().isSpace()))
         tail.chop(1);
     // Trailing off ("...") ends what is said as a full stop does.

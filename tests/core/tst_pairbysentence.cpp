@@ -73,6 +73,9 @@ private slots:
         QTest::newRow("a sound cue only") << "[door slams]" << 0 << 0.0f;
         QTest::newRow("a cue, a label and tags") << "[sighs] JIMMY: <i>Fine.</i>" << 4 << 1.0f;
         QTest::newRow("a dialogue dash and a song") << "- \u266a la la \u266a" << 4 << 0.0f;
+        QTest::newRow("a cue after the last dash") << "-Beyonc\u00e9. -[Darby laughs]" << 7 << 1.0f;
+        QTest::newRow("a cue between stars") << "Hey. * music stops *" << 3 << 1.0f;
+        QTest::newRow("a colon") << "There's a word for it:" << 16 << 1.0f;
         QTest::newRow("Chinese full stop") << "\u6211\u77e5\u9053\u3002" << 3 << 1.0f;
     }
     void readsTheSpokenText()
