@@ -24,12 +24,12 @@ namespace {
 
 constexpr double kTimeWeight = 4.7;     // a bead whose sides do not meet in time at all
 constexpr double kCoverShare = 0.3;     // of the meeting, by how much each side is covered (else the span's)
-constexpr double kOpenEnd = 2.1;        // a side of a bead ending inside a sentence
+constexpr double kOpenEnd = 3.3;        // a side of a bead ending inside a sentence
 constexpr double kInnerEnd = 1.5;       // a sentence end inside a side of a bead
-constexpr double kPerSubtitle = 0.09;   // each subtitle past one of each side
+constexpr double kPerSubtitle = 0.06;   // each subtitle past one of each side
 constexpr double kApart = 1.0;          // per second between the sides of a bead that do not meet
 constexpr double kAlone = 2.1;          // a spoken subtitle standing alone
-constexpr double kAloneCue = 0.2;       // a sound cue standing alone
+constexpr double kAloneCue = 0.16;      // a sound cue standing alone
 constexpr double kLengthWeight = 1.0;   // lengths off the ratio, in standard deviations squared, halved
 constexpr double kLengthVariance = 6.8; // Gale and Church's, per letter
 constexpr double kMostLengthCost = 8;   // of the squared deviation: a few words never decide alone
