@@ -1456,6 +1456,21 @@ private slots:
             0);
         QVERIFY(QString::fromUtf8(ReadBytes(deck)).contains(QStringLiteral("\nHola.\tHello.\t")));
         QVERIFY(QString::fromUtf8(ReadBytes(deck)).contains(QStringLiteral("#deck:Spanish\n")));
+        // Paired by sentence, a card per unit: a sentence cut in two in one
+        // file is one card, timed by the first file's subtitle.
+        const QString en = Out("card-en.srt"), de = Out("card-de.srt");
+        WriteBytes(en, "1\n00:00:01,000 --> 00:00:03,000\nHello.\n\n"
+                       "2\n00:00:04,000 --> 00:00:08,000\nWhen you learn how to serve,\nyou are welcome.\n");
+        WriteBytes(de, "1\n00:00:01,000 --> 00:00:03,000\nHallo.\n\n"
+                       "2\n00:00:04,100 --> 00:00:05,900\nLern zu dienen,\n\n"
+                       "3\n00:00:06,000 --> 00:00:08,000\nund du bist willkommen.\n");
+        run = RunCli({"cards", en, de, "-o", deck, "-f", "--pair", "sentence"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(ReadBytes(deck)).section(u'\n', 7, 7),
+                 QStringLiteral("When you learn how to serve,<br>you are welcome.\tLern zu dienen,<br>und du bist "
+                                "willkommen.\t00:00:04.000\t00:00:08.000\tcard-en\tcard-en"));
+        QVERIFY2(run.err.endsWith(QStringLiteral("srtpair-cli: cards: 2 written; 0 pairs with one language skipped\n")),
+                 qPrintable(run.err));
         // What belongs to a written form, or to cards alone, is wrong usage.
         for (const auto& [args, problem] :
              {std::pair{QStringList{"cards", m_srt1, m_srt2, "-o", deck, "--color1"},
