@@ -179,8 +179,14 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
     return merged;
 }
 
-std::vector<TBilingualBlock> PlainPairs(const TMergeRequest& request, const TPaneLines (&panes)[2],
-                                        const TPrepared (&prepared)[2], TPaneLines& merged, QStringList& notes)
+// The merge in plain form, and the shape of each of its blocks.
+struct TPlainMerge {
+    std::vector<TBlockShape> shapes;
+    bool srt1Leads = true;
+};
+
+TPlainMerge PlainPairs(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
+                       TPaneLines& merged, QStringList& notes)
 {
     const bool srt1First = request.order == TMergeOrder::Srt1Srt2;
     std::vector<TBlockShape> shapes;
@@ -201,7 +207,7 @@ std::vector<TBilingualBlock> PlainPairs(const TMergeRequest& request, const TPan
                                    sides.FollowName(), notes);
         }
     }
-    return BilingualBlocks(merged, shapes, srt1Leads);
+    return {std::move(shapes), srt1Leads};
 }
 
 // The merge as ASS or WebVTT: its plain form pairs, written in the format.
@@ -210,7 +216,7 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
 {
     const bool srt1First = request.order == TMergeOrder::Srt1Srt2;
     TPaneLines merged(TPaneLines::kUnlimited);
-    const std::vector<TBilingualBlock> blocks = PlainPairs(request, panes, prepared, merged, notes);
+    const TPlainMerge plain = PlainPairs(request, panes, prepared, merged, notes);
     TBilingualLayout layout;
     layout.first = srt1First ? 0 : 1;
     layout.top = request.colors.srt1.top ? 0 : request.colors.srt2.top ? 1 : -1;
@@ -224,16 +230,28 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
                                 "at a time); ASS (-o NAME.ass) shows both in every player")
                      .arg(layout.top + 1)
                      .arg(QLatin1String(entry.title));
-    TPaneLines written(TPaneLines::kUnlimited);
-    const int untimed = entry.write(blocks, layout, request.look, written);
-    if (untimed > 0 && !request.quiet)
-        notes << QStringLiteral("warning: %1 without a readable timing line %2 not written")
-                     .arg(Subtitles(untimed), Was(untimed));
+    // The pairs go through the format's writer a batch of lines at a time.
+    const std::unique_ptr<TPairWriter> writer = entry.writer(layout, request.look);
+    TPairReader pairs(merged, plain.shapes, plain.srt1Leads);
+    while (const TBilingualBlock* pair = pairs.Next())
+        writer->Expect(*pair);
+    pairs.Rewind();
     const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, *entry.form, false);
+    TPaneLines written(TPaneLines::kUnlimited);
     Written(request.out, [&] {
+        writer->Begin(written);
+        while (const TBilingualBlock* pair = pairs.Next()) {
+            writer->Add(*pair, written);
+            if (written.Count() >= kMergeHandLines)
+                sink->Hand(written);
+        }
         sink->Hand(written);
         sink->Finish();
     });
+    const int untimed = writer->Untimed();
+    if (untimed > 0 && !request.quiet)
+        notes << QStringLiteral("warning: %1 without a readable timing line %2 not written")
+                     .arg(Subtitles(untimed), Was(untimed));
 }
 
 // The merge by number, written as it goes: each input's lines come through
@@ -306,7 +324,8 @@ std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMe
     TPaneLines panes[2];
     TPrepared prepared[2];
     PrepareBoth(request, inputs, panes, prepared, notes);
-    return PlainPairs(request, panes, prepared, merged, notes);
+    const TPlainMerge plain = PlainPairs(request, panes, prepared, merged, notes);
+    return BilingualBlocks(merged, plain.shapes, plain.srt1Leads);
 }
 
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)

@@ -80,8 +80,13 @@ QString AssText(QStringView line, bool startsText)
     return text;
 }
 
-int WriteAss(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook& look,
-             TPaneLines& out)
+void TAssWriter::Expect(const TBilingualBlock& pair)
+{
+    if (pair.timed)
+        m_starts.push_back(pair.timing.start / 10);
+}
+
+void TAssWriter::Begin(TPaneLines& out)
 {
     out.Add(QStringLiteral("[Script Info]"));
     out.Add(QStringLiteral("; Bilingual subtitles written by srtpair"));
@@ -96,54 +101,61 @@ int WriteAss(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout&
     for (int l = 0; l < 2; ++l)
         out.Add(QStringLiteral("Style: %1,%2,%3,%4,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,3,1,2,40,40,"
                                "40,1")
-                    .arg(kStyleNames[l], look.font)
-                    .arg(look.sizes[l])
-                    .arg(AssColor(layout.colors[l])));
+                    .arg(kStyleNames[l], m_look.font)
+                    .arg(m_look.sizes[l])
+                    .arg(AssColor(m_layout.colors[l])));
     out.Add(QString());
     out.Add(QStringLiteral("[Events]"));
     out.Add(QStringLiteral("Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"));
+    std::sort(m_starts.begin(), m_starts.end());
+}
 
+void TAssWriter::Add(const TBilingualBlock& block, TPaneLines& out)
+{
     // Times floored to centiseconds keep their order and never make two
     // subtitles meet that did not. One that then has no length lasts 1 cs,
     // unless another starts in that centisecond: a player skips it then, as
     // it skips an SRT subtitle shorter than a frame.
-    std::vector<qint64> starts;
-    for (const TBilingualBlock& block : blocks)
-        if (block.timed)
-            starts.push_back(block.timing.start / 10);
-    std::sort(starts.begin(), starts.end());
-    int untimed = 0;
     const auto event = [&out](qint64 start, qint64 end, int language, const QString& text) {
         out.Add(QStringLiteral("Dialogue: 0,%1,%2,%3,,0,0,0,,%4")
                     .arg(AssTime(start), AssTime(end), kStyleNames[language], text));
     };
-    for (const TBilingualBlock& block : blocks) {
-        if (!block.timed) {
-            ++untimed;
-            continue;
-        }
-        const qint64 start = block.timing.start / 10;
-        qint64 end = block.timing.end / 10;
-        if (end <= start) {
-            const auto same = std::equal_range(starts.begin(), starts.end(), start);
-            end = same.second - same.first > 1 ? start : start + 1;
-        }
-        const int first = layout.first, second = 1 - layout.first;
-        const bool both = !block.text[0].empty() && !block.text[1].empty();
-        if (both && layout.top < 0) {
-            event(start, end, first,
-                  AssLines(block.text[first]) + QStringLiteral("\\N{\\r%1}").arg(kStyleNames[second]) +
-                      AssLines(block.text[second]));
-            continue;
-        }
-        for (const int language : {first, second}) {
-            if (block.text[language].empty())
-                continue;
-            const QString text = AssLines(block.text[language]);
-            event(start, end, language,
-                  language == layout.top && !text.startsWith(QStringLiteral("{\\an")) ? QStringLiteral("{\\an8}") + text
-                                                                                      : text);
-        }
+    if (!block.timed) {
+        ++m_untimed;
+        return;
     }
-    return untimed;
+    const qint64 start = block.timing.start / 10;
+    qint64 end = block.timing.end / 10;
+    if (end <= start) {
+        const auto same = std::equal_range(m_starts.begin(), m_starts.end(), start);
+        end = same.second - same.first > 1 ? start : start + 1;
+    }
+    const int first = m_layout.first, second = 1 - m_layout.first;
+    const bool both = !block.text[0].empty() && !block.text[1].empty();
+    if (both && m_layout.top < 0) {
+        event(start, end, first,
+              AssLines(block.text[first]) + QStringLiteral("\\N{\\r%1}").arg(kStyleNames[second]) +
+                  AssLines(block.text[second]));
+        return;
+    }
+    for (const int language : {first, second}) {
+        if (block.text[language].empty())
+            continue;
+        const QString text = AssLines(block.text[language]);
+        event(start, end, language,
+              language == m_layout.top && !text.startsWith(QStringLiteral("{\\an")) ? QStringLiteral("{\\an8}") + text
+                                                                                   : text);
+    }
+}
+
+int WriteAss(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook& look,
+             TPaneLines& out)
+{
+    TAssWriter writer(layout, look);
+    for (const TBilingualBlock& block : blocks)
+        writer.Expect(block);
+    writer.Begin(out);
+    for (const TBilingualBlock& block : blocks)
+        writer.Add(block, out);
+    return writer.Untimed();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BilingualBlocks.h"
+#include "PairWriter.h"
 #include "TPaneLines.h"
 
 #include <QString>
@@ -24,7 +25,22 @@ struct TAssLook {
 // break or a hard space, made to show as they stand.
 QString AssText(QStringView line, bool startsText);
 
-// Writes the script's lines into out; returns how many blocks had no
-// timing to write them at.
+class TAssWriter : public TPairWriter {
+public:
+    TAssWriter(const TBilingualLayout& layout, const TAssLook& look) : m_layout(layout), m_look(look) {}
+    // Every pair's start: one with no length lasts a centisecond unless
+    // another starts in it.
+    void Expect(const TBilingualBlock& pair) override;
+    void Begin(TPaneLines& out) override;
+    void Add(const TBilingualBlock& pair, TPaneLines& out) override;
+
+private:
+    TBilingualLayout m_layout;
+    TAssLook m_look;
+    std::vector<qint64> m_starts;  // in centiseconds, sorted once begun
+};
+
+// The script of blocks through a TAssWriter into out; returns how many
+// blocks had no timing to write them at.
 int WriteAss(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook& look,
              TPaneLines& out);

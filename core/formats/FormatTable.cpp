@@ -46,10 +46,14 @@ void ReadAssScript(const TPaneLines& text, TPaneLines& srt, const QStringList& s
     found.unread = read.unread;
 }
 
-int WriteVttCues(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook&,
-                 TPaneLines& out)
+std::unique_ptr<TPairWriter> VttCues(const TBilingualLayout& layout, const TAssLook&)
 {
-    return WriteVtt(blocks, layout, out);
+    return std::make_unique<TVttWriter>(layout);
+}
+
+std::unique_ptr<TPairWriter> AssEvents(const TBilingualLayout& layout, const TAssLook& look)
+{
+    return std::make_unique<TAssWriter>(layout, look);
 }
 
 }  // namespace
@@ -58,8 +62,8 @@ const std::vector<TFormatEntry>& Formats()
 {
     static const std::vector<TFormatEntry> formats{
         {TFormat::Srt, "srt", "SRT", {".srt"}, &kSubtitleForm, TellsNothing, nullptr, nullptr, false, false},
-        {TFormat::WebVtt, "vtt", "WebVTT", {".vtt"}, &kUnmarkedForm, TellsWebVtt, ReadVtt, WriteVttCues, true, false},
-        {TFormat::Ass, "ass", "ASS", {".ass", ".ssa"}, &kSubtitleForm, TellsAss, ReadAssScript, WriteAss, false, true},
+        {TFormat::WebVtt, "vtt", "WebVTT", {".vtt"}, &kUnmarkedForm, TellsWebVtt, ReadVtt, VttCues, true, false},
+        {TFormat::Ass, "ass", "ASS", {".ass", ".ssa"}, &kSubtitleForm, TellsAss, ReadAssScript, AssEvents, false, true},
     };
     return formats;
 }

@@ -3,6 +3,7 @@
 
 #include "AssWriter.h"
 #include "BilingualBlocks.h"
+#include "PairWriter.h"
 #include "SubtitleSave.h"
 #include "TPaneLines.h"
 
@@ -11,6 +12,7 @@
 #include <QStringView>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 // The subtitle formats, one entry each: what options, detection, merge-dir's
@@ -42,10 +44,9 @@ struct TFormatEntry {
     // Its text read as SRT blocks into srt, keeping the events of styles
     // alone where given; none for SRT itself.
     void (*read)(const TPaneLines& text, TPaneLines& srt, const QStringList& styles, TFormatRead& found);
-    // The merged pairs written in it; how many had no timing to write. None
-    // for SRT, which the merge writes as it pairs.
-    int (*write)(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook& look,
-                 TPaneLines& out);
+    // Its writer of the merged pairs; none for SRT, which the merge writes
+    // as it pairs.
+    std::unique_ptr<TPairWriter> (*writer)(const TBilingualLayout& layout, const TAssLook& look);
     // A language at the top stands apart, in a cue of its own, which VLC 3
     // does not show beside the other one.
     bool topApart;

@@ -100,23 +100,30 @@ QString NearestColorClass(const QString& rgb)
     return QLatin1String(kHues[int(hue + 0.5) % 6]);
 }
 
-int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, TPaneLines& out)
+TVttWriter::TVttWriter(const TBilingualLayout& layout)
+    : m_layout(layout), m_classes{QStringLiteral("l1.") + NearestColorClass(layout.colors[0]),
+                                  QStringLiteral("l2.") + NearestColorClass(layout.colors[1])}
+{
+}
+
+void TVttWriter::Begin(TPaneLines& out)
 {
     // No STYLE block: ffmpeg's reader (and mpv, which uses it) stops at one
     // and shows nothing. Each language's colour is the nearest of WebVTT's
     // own colour classes, which VLC shows; its class .l1 or .l2 lets a page
     // colour it as it likes.
     out.Add(QStringLiteral("WEBVTT"));
-    const QString classes[2] = {QStringLiteral("l1.") + NearestColorClass(layout.colors[0]),
-                                QStringLiteral("l2.") + NearestColorClass(layout.colors[1])};
-    int untimed = 0;
+}
+
+void TVttWriter::Add(const TBilingualBlock& block, TPaneLines& out)
+{
     // One cue: its timing line, then each language's lines in its span.
-    const auto cue = [&out, &classes](const TTiming& timing, bool top,
-                                      std::initializer_list<std::pair<int, const std::vector<QStringView>*>> parts) {
+    const auto cue = [&](const TTiming& timing, bool top,
+                         std::initializer_list<std::pair<int, const std::vector<QStringView>*>> parts) {
         QStringList lines;
         for (const auto& [language, text] : parts)
             for (const QString& line : NestedLines(*text))
-                lines << QStringLiteral("<c.") + classes[language] + u'>' + line + QStringLiteral("</c>");
+                lines << QStringLiteral("<c.") + m_classes[language] + u'>' + line + QStringLiteral("</c>");
         if (lines.isEmpty())
             return;
         out.Add(QString());
@@ -127,20 +134,26 @@ int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout&
         for (const QString& line : lines)
             out.Add(line);
     };
-    for (const TBilingualBlock& block : blocks) {
-        if (!block.timed) {
-            ++untimed;
-            continue;
-        }
-        const int first = layout.first, second = 1 - layout.first;
-        if (layout.top < 0) {
-            cue(block.timing, AsksTop(block.text[0]) || AsksTop(block.text[1]),
-                {{first, &block.text[first]}, {second, &block.text[second]}});
-            continue;
-        }
-        for (const int language : {first, second})
-            cue(block.timing, language == layout.top || AsksTop(block.text[language]),
-                {{language, &block.text[language]}});
+    if (!block.timed) {
+        ++m_untimed;
+        return;
     }
-    return untimed;
+    const int first = m_layout.first, second = 1 - m_layout.first;
+    if (m_layout.top < 0) {
+        cue(block.timing, AsksTop(block.text[0]) || AsksTop(block.text[1]),
+            {{first, &block.text[first]}, {second, &block.text[second]}});
+        return;
+    }
+    for (const int language : {first, second})
+        cue(block.timing, language == m_layout.top || AsksTop(block.text[language]),
+            {{language, &block.text[language]}});
+}
+
+int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, TPaneLines& out)
+{
+    TVttWriter writer(layout);
+    writer.Begin(out);
+    for (const TBilingualBlock& block : blocks)
+        writer.Add(block, out);
+    return writer.Untimed();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BilingualBlocks.h"
+#include "PairWriter.h"
 #include "TPaneLines.h"
 
 #include <QString>
@@ -17,6 +18,17 @@
 // yellow, magenta, blue or black.
 QString NearestColorClass(const QString& rgb);
 
-// Writes the file's lines into out; returns how many blocks had no timing to
-// write them at.
+class TVttWriter : public TPairWriter {
+public:
+    explicit TVttWriter(const TBilingualLayout& layout);
+    void Begin(TPaneLines& out) override;
+    void Add(const TBilingualBlock& pair, TPaneLines& out) override;
+
+private:
+    TBilingualLayout m_layout;
+    QString m_classes[2];  // each language's: l1 or l2 and its colour
+};
+
+// The file of blocks through a TVttWriter into out; returns how many
+// blocks had no timing to write them at.
 int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, TPaneLines& out);
