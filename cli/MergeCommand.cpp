@@ -210,28 +210,52 @@ TPlainMerge PlainPairs(const TMergeRequest& request, const TPaneLines (&panes)[2
     return {std::move(shapes), srt1Leads};
 }
 
-// The merge as ASS or WebVTT: its plain form pairs, written in the format.
-void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
-                        QStringList& notes)
+// How ASS and WebVTT lay out the languages the options ask for.
+TBilingualLayout LayoutOf(const TMergeRequest& request)
 {
-    const bool srt1First = request.order == TMergeOrder::Srt1Srt2;
-    TPaneLines merged(TPaneLines::kUnlimited);
-    const TPlainMerge plain = PlainPairs(request, panes, prepared, merged, notes);
     TBilingualLayout layout;
-    layout.first = srt1First ? 0 : 1;
+    layout.first = request.order == TMergeOrder::Srt1Srt2 ? 0 : 1;
     layout.top = request.colors.srt1.top ? 0 : request.colors.srt2.top ? 1 : -1;
     layout.colors[0] = request.colors.srt1.colorText;
     layout.colors[1] = request.colors.srt2.colorText;
+    return layout;
+}
+
+std::unique_ptr<TPairWriter> WriterOf(const TMergeRequest& request)
+{
+    return FormatOf(request.format).writer(LayoutOf(request), request.look);
+}
+
+// What the other formats' writing tells: a language at the top that VLC
+// does not show beside the other, and the pairs left out.
+void WarnAboutOtherFormat(const TMergeRequest& request, int untimed, QStringList& notes)
+{
+    if (request.quiet)
+        return;
     // Seen on VLC 3.0: of two WebVTT cues at once it shows one, however
     // they are timed or placed.
     const TFormatEntry& entry = FormatOf(request.format);
-    if (entry.topApart && layout.top >= 0 && !request.quiet)
+    const int top = LayoutOf(request).top;
+    if (entry.topApart && top >= 0)
         notes << QStringLiteral("note: with --top%1, VLC 3 shows one language of this %2 file (one of two cues "
                                 "at a time); ASS (-o NAME.ass) shows both in every player")
-                     .arg(layout.top + 1)
+                     .arg(top + 1)
                      .arg(QLatin1String(entry.title));
+    if (untimed > 0)
+        notes << QStringLiteral("warning: %1 without a readable timing line %2 not written")
+                     .arg(Subtitles(untimed), Was(untimed));
+}
+
+// The merge as ASS or WebVTT from both inputs whole: its plain form pairs,
+// written in the format.
+void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
+                        QStringList& notes)
+{
+    TPaneLines merged(TPaneLines::kUnlimited);
+    const TPlainMerge plain = PlainPairs(request, panes, prepared, merged, notes);
+    const TFormatEntry& entry = FormatOf(request.format);
     // The pairs go through the format's writer a batch of lines at a time.
-    const std::unique_ptr<TPairWriter> writer = entry.writer(layout, request.look);
+    const std::unique_ptr<TPairWriter> writer = WriterOf(request);
     TPairReader pairs(merged, plain.shapes, plain.srt1Leads);
     while (const TBilingualBlock* pair = pairs.Next())
         writer->Expect(*pair);
@@ -248,10 +272,7 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
         sink->Hand(written);
         sink->Finish();
     });
-    const int untimed = writer->Untimed();
-    if (untimed > 0 && !request.quiet)
-        notes << QStringLiteral("warning: %1 without a readable timing line %2 not written")
-                     .arg(Subtitles(untimed), Was(untimed));
+    WarnAboutOtherFormat(request, writer->Untimed(), notes);
 }
 
 // The merge by number, written as it goes: each input's lines come through
@@ -261,7 +282,10 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
 void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
 {
     const TColorSettings& colors = request.colors;
-    const TMergeForm form = MergeFormOf(colors);
+    // Another format is written from the plain form's pairs by its writer.
+    const bool srt = request.format == TOutputFormat::Srt;
+    const std::unique_ptr<TPairWriter> writer = srt ? nullptr : WriterOf(request);
+    const TMergeForm form = srt ? MergeFormOf(colors) : TMergeForm::Plain;
     const TSides sides = TSides::Leading(Srt1Leads(request.order, form));
     const int lead = sides.lead, follow = sides.follow;
     // Standard output cannot be taken back: both inputs are read whole
@@ -280,12 +304,26 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
     std::exception_ptr writing;
     std::unique_ptr<TLineSink> sink;
     try {
-        sink = OpenSink(request.out, request.force, kSubtitleForm, tuning.writeBehind && inputs.Large(),
-                        tuning.encoders, tuning.writeApart);
+        sink = OpenSink(request.out, request.force, *FormatOf(request.format).form,
+                        tuning.writeBehind && inputs.Large(), tuning.encoders, tuning.writeApart);
         TBatchReader leadReader(leadLines), followReader(followLines);
+        std::vector<TBlockShape> shapes;
+        TPaneLines written(TPaneLines::kUnlimited);
+        if (writer)
+            writer->Begin(written);
+        // A batch holds whole blocks; in another format they are its pairs.
+        const auto hand = [&](TPaneLines& lines) {
+            if (writer) {
+                TPairReader pairs(lines, shapes, sides.lead == 0);
+                while (const TBilingualBlock* pair = pairs.Next())
+                    writer->Add(*pair, written);
+                shapes.clear();
+                lines.Clear();
+            }
+            Written(request.out, [&] { sink->Hand(writer ? written : lines); });
+        };
         MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, sides.LeadColoring(colors),
-                    sides.FollowColoring(colors),
-                    [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); });
+                    sides.FollowColoring(colors), hand, kMergeHandLines, writer ? &shapes : nullptr);
     } catch (...) {
         writing = std::current_exception();
     }
@@ -301,6 +339,8 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         WarnAboutNumberPairing(inputs.steps[lead].Timings(), inputs.steps[follow].Timings(), sides.LeadName(),
                                sides.FollowName(), notes);
     }
+    if (writer)
+        WarnAboutOtherFormat(request, writer->Untimed(), notes);
 }
 
 }  // namespace
@@ -331,7 +371,9 @@ std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMe
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
 {
     WarnAboutSameFile(request, notes);
-    if (!request.byTime && request.format == TOutputFormat::Srt) {
+    // By number the merge streams, unless the format's writer must see
+    // every pair before it writes one.
+    if (!request.byTime && (request.format == TOutputFormat::Srt || !WriterOf(request)->Expects())) {
         MergeByNumber(request, tuning, notes);
         return;
     }

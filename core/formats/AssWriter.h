@@ -30,6 +30,7 @@ public:
     TAssWriter(const TBilingualLayout& layout, const TAssLook& look) : m_layout(layout), m_look(look) {}
     // Every pair's start: one with no length lasts a centisecond unless
     // another starts in it.
+    bool Expects() const override { return true; }
     void Expect(const TBilingualBlock& pair) override;
     void Begin(TPaneLines& out) override;
     void Add(const TBilingualBlock& pair, TPaneLines& out) override;

@@ -11,7 +11,8 @@ class TPairWriter {
 public:
     virtual ~TPairWriter() = default;
     // Every pair once before any is written, for a format whose lines
-    // depend on the others' times (ASS); by default nothing.
+    // depend on the others' times (ASS), which says so; by default nothing.
+    virtual bool Expects() const { return false; }
     virtual void Expect(const TBilingualBlock&) {}
     // The lines before the first pair.
     virtual void Begin(TPaneLines& out) = 0;

@@ -317,13 +317,14 @@ private:
 // The merge of MergeBilingual over any two line sources, without progress,
 // for lines bound for a file: they are handed to hand in order, some
 // thousands at a time (hand takes them and leaves its argument empty), to be
-// written while the merge goes on.
+// written while the merge goes on. With shapes, each block's shape is
+// added as it is written: a batch holds whole blocks.
 template <class TSource>
 void MergeHanded(TSource lead, TSource follow, TMergeForm form, const TColoring& leadColoring,
                  const TColoring& followColoring, const std::function<void(TPaneLines&)>& hand,
-                 int batchLines = kMergeHandLines)
+                 int batchLines = kMergeHandLines, std::vector<TBlockShape>* shapes = nullptr)
 {
-    TMergeWalk walk(lead, follow, form, leadColoring, followColoring);
+    TMergeWalk walk(lead, follow, form, leadColoring, followColoring, nullptr, shapes);
     TPaneLines output(TPaneLines::kUnlimited);
     // The first batches are small, so that their writing starts early.
     batchLines = std::max(1, batchLines);
