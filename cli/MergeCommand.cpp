@@ -257,9 +257,6 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     // The pairs go through the format's writer a batch of lines at a time.
     const std::unique_ptr<TPairWriter> writer = WriterOf(request);
     TPairReader pairs(merged, plain.shapes, plain.srt1Leads);
-    while (const TBilingualBlock* pair = pairs.Next())
-        writer->Expect(*pair);
-    pairs.Rewind();
     const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, *entry.form, false);
     TPaneLines written(TPaneLines::kUnlimited);
     Written(request.out, [&] {
@@ -269,6 +266,7 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
             if (written.Count() >= kMergeHandLines)
                 sink->Hand(written);
         }
+        writer->End(written);
         sink->Hand(written);
         sink->Finish();
     });
@@ -328,7 +326,14 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         writing = std::current_exception();
     }
     inputs.ThrowFirstFailure(writing);
-    Written(request.out, [&] { sink->Finish(); });
+    Written(request.out, [&] {
+        if (writer) {
+            TPaneLines last;
+            writer->End(last);
+            sink->Hand(last);
+        }
+        sink->Finish();
+    });
     if (!request.quiet) {
         notes << inputs.steps[0].Notes() << inputs.steps[1].Notes();
         for (int k = 0; k < 2; ++k) {
@@ -371,9 +376,8 @@ std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMe
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
 {
     WarnAboutSameFile(request, notes);
-    // By number the merge streams, unless the format's writer must see
-    // every pair before it writes one.
-    if (!request.byTime && (request.format == TOutputFormat::Srt || !WriterOf(request)->Expects())) {
+    // By number the merge streams, in every format.
+    if (!request.byTime) {
         MergeByNumber(request, tuning, notes);
         return;
     }

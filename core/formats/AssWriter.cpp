@@ -80,12 +80,6 @@ QString AssText(QStringView line, bool startsText)
     return text;
 }
 
-void TAssWriter::Expect(const TBilingualBlock& pair)
-{
-    if (pair.timed)
-        m_starts.push_back(pair.timing.start / 10);
-}
-
 void TAssWriter::Begin(TPaneLines& out)
 {
     out.Add(QStringLiteral("[Script Info]"));
@@ -107,55 +101,68 @@ void TAssWriter::Begin(TPaneLines& out)
     out.Add(QString());
     out.Add(QStringLiteral("[Events]"));
     out.Add(QStringLiteral("Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"));
-    std::sort(m_starts.begin(), m_starts.end());
 }
 
-void TAssWriter::Add(const TBilingualBlock& block, TPaneLines& out)
+void TAssWriter::WritePending(TPaneLines& out, qint64 nextStart)
 {
     // Times floored to centiseconds keep their order and never make two
     // subtitles meet that did not. One that then has no length lasts 1 cs,
     // unless another starts in that centisecond: a player skips it then, as
     // it skips an SRT subtitle shorter than a frame.
-    const auto event = [&out](qint64 start, qint64 end, int language, const QString& text) {
+    if (!m_waiting)
+        return;
+    qint64 end = m_end;
+    if (end <= m_start)
+        end = m_before == m_start || nextStart == m_start ? m_start : m_start + 1;
+    for (const TEvent& event : m_pending)
         out.Add(QStringLiteral("Dialogue: 0,%1,%2,%3,,0,0,0,,%4")
-                    .arg(AssTime(start), AssTime(end), kStyleNames[language], text));
-    };
+                    .arg(AssTime(m_start), AssTime(end), kStyleNames[event.language], event.text));
+    m_pending.clear();
+    m_waiting = false;
+    m_before = m_start;
+}
+
+void TAssWriter::Add(const TBilingualBlock& block, TPaneLines& out)
+{
     if (!block.timed) {
         ++m_untimed;
         return;
     }
     const qint64 start = block.timing.start / 10;
-    qint64 end = block.timing.end / 10;
-    if (end <= start) {
-        const auto same = std::equal_range(m_starts.begin(), m_starts.end(), start);
-        end = same.second - same.first > 1 ? start : start + 1;
-    }
+    WritePending(out, start);
+    m_waiting = true;
+    m_start = start;
+    m_end = block.timing.end / 10;
+    // The texts now: the pair's lines are views of a batch that goes.
     const int first = m_layout.first, second = 1 - m_layout.first;
     const bool both = !block.text[0].empty() && !block.text[1].empty();
     if (both && m_layout.top < 0) {
-        event(start, end, first,
-              AssLines(block.text[first]) + QStringLiteral("\\N{\\r%1}").arg(kStyleNames[second]) +
-                  AssLines(block.text[second]));
+        m_pending.push_back({first, AssLines(block.text[first]) + QStringLiteral("\\N{\\r%1}").arg(kStyleNames[second]) +
+                                        AssLines(block.text[second])});
         return;
     }
     for (const int language : {first, second}) {
         if (block.text[language].empty())
             continue;
         const QString text = AssLines(block.text[language]);
-        event(start, end, language,
-              language == m_layout.top && !text.startsWith(QStringLiteral("{\\an")) ? QStringLiteral("{\\an8}") + text
-                                                                                   : text);
+        m_pending.push_back({language, language == m_layout.top && !text.startsWith(QStringLiteral("{\\an"))
+                                           ? QStringLiteral("{\\an8}") + text
+                                           : text});
     }
+}
+
+void TAssWriter::End(TPaneLines& out)
+{
+    WritePending(out, -1);
 }
 
 int WriteAss(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook& look,
              TPaneLines& out)
 {
     TAssWriter writer(layout, look);
-    for (const TBilingualBlock& block : blocks)
-        writer.Expect(block);
     writer.Begin(out);
     for (const TBilingualBlock& block : blocks)
         writer.Add(block, out);
+    writer.End(out);
     return writer.Untimed();
 }

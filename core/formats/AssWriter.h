@@ -28,17 +28,27 @@ QString AssText(QStringView line, bool startsText);
 class TAssWriter : public TPairWriter {
 public:
     TAssWriter(const TBilingualLayout& layout, const TAssLook& look) : m_layout(layout), m_look(look) {}
-    // Every pair's start: one with no length lasts a centisecond unless
-    // another starts in it.
-    bool Expects() const override { return true; }
-    void Expect(const TBilingualBlock& pair) override;
     void Begin(TPaneLines& out) override;
+    // A pair's events wait for the next pair's start: one of no length
+    // lasts a centisecond unless the pair before or after starts in it.
     void Add(const TBilingualBlock& pair, TPaneLines& out) override;
+    void End(TPaneLines& out) override;
 
 private:
+    struct TEvent {
+        int language;
+        QString text;
+    };
+    void WritePending(TPaneLines& out, qint64 nextStart);
+
     TBilingualLayout m_layout;
     TAssLook m_look;
-    std::vector<qint64> m_starts;  // in centiseconds, sorted once begun
+    // The last timed pair's events, in centiseconds, not yet written.
+    bool m_waiting = false;
+    qint64 m_start = -1;
+    qint64 m_end = -1;
+    std::vector<TEvent> m_pending;
+    qint64 m_before = -1;  // the start of the timed pair before it, or -1
 };
 
 // The script of blocks through a TAssWriter into out; returns how many

@@ -10,13 +10,13 @@
 class TPairWriter {
 public:
     virtual ~TPairWriter() = default;
-    // Every pair once before any is written, for a format whose lines
-    // depend on the others' times (ASS), which says so; by default nothing.
-    virtual bool Expects() const { return false; }
-    virtual void Expect(const TBilingualBlock&) {}
     // The lines before the first pair.
     virtual void Begin(TPaneLines& out) = 0;
+    // A pair's lines, or those of the pair before it where the writer looks
+    // one pair ahead.
     virtual void Add(const TBilingualBlock& pair, TPaneLines& out) = 0;
+    // The lines after the last pair.
+    virtual void End(TPaneLines&) {}
     // The pairs with no timing to write them at: left out.
     int Untimed() const { return m_untimed; }
 
@@ -35,11 +35,6 @@ public:
     }
     // The next pair, or nullptr past the last; valid until the next call.
     const TBilingualBlock* Next();
-    void Rewind()
-    {
-        m_next = 0;
-        m_at = 0;
-    }
 
 private:
     const TPaneLines& m_merged;

@@ -155,5 +155,6 @@ int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout&
     writer.Begin(out);
     for (const TBilingualBlock& block : blocks)
         writer.Add(block, out);
+    writer.End(out);
     return writer.Untimed();
 }

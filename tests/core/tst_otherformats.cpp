@@ -108,6 +108,9 @@ private slots:
         QTest::newRow("no length beside another start: none")
             << QStringList{"00:00:05,005 --> 00:00:05,009|a|", "00:00:05,001 --> 00:00:06,000|b|"} << 0 << -1
             << QStringList{"0,0:00:05.00,0:00:05.00,SRT1,,0,0,0,,a", "0,0:00:05.00,0:00:06.00,SRT1,,0,0,0,,b"};
+        QTest::newRow("no length after another start: none")
+            << QStringList{"00:00:05,001 --> 00:00:06,000|b|", "00:00:05,005 --> 00:00:05,009|a|"} << 0 << -1
+            << QStringList{"0,0:00:05.00,0:00:06.00,SRT1,,0,0,0,,b", "0,0:00:05.00,0:00:05.00,SRT1,,0,0,0,,a"};
         QTest::newRow("hours past 9") << QStringList{"12:00:00,000 --> 12:00:01,000|a|"} << 0 << -1
                                       << QStringList{"0,12:00:00.00,12:00:01.00,SRT1,,0,0,0,,a"};
     }
