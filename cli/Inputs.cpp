@@ -89,10 +89,11 @@ std::unique_ptr<TBatchSource> OpenSource(const TInput& input, const TInputPlan& 
 
 TInputSteps::TInputSteps(const TInput& input, const TInputPlan& plan) : m_input(input), m_plan(plan)
 {
-    // Standard input and code pages are decoded whole; joining and cleaning
-    // work on the whole text.
-    m_plan.whole =
-        plan.whole || input.join || input.cleaning.Any() || input.path == kStandardStream || input.encoding != kUtf8;
+    // Standard input and code pages are decoded whole; joining works on the
+    // whole text. Cleaning goes block by block, as the batches come.
+    m_plan.whole = plan.whole || input.join || input.path == kStandardStream || input.encoding != kUtf8;
+    if (input.cleaning.Any() && !m_plan.whole)
+        m_cleaner = std::make_unique<TTextCleaner>(input.cleaning);
     try {
         m_source = OpenSource(m_input, m_plan);
     } catch (...) {
@@ -278,8 +279,15 @@ std::unique_ptr<TPaneLines> TInputSteps::Read()
         } else {
             batch = Pull();
         }
-        if (!batch)
-            return nullptr;
+        if (!batch) {
+            if (!m_cleaner || Failed())
+                return nullptr;
+            // The cleaner's last block.
+            auto last = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+            m_cleaner->Finish(*last);
+            m_cleaner.reset();
+            return last;
+        }
         NoteLines(*batch);
         // The pane these lines make must hold them, as read and as shifted.
         const qsizetype capacity = m_plan.capacity;
@@ -293,6 +301,11 @@ std::unique_ptr<TPaneLines> TInputSteps::Read()
             if (m_length > capacity)
                 throw TCapacityError(m_length);
         }
+        if (m_cleaner) {
+            auto cleaned = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+            m_cleaner->Add(*batch, *cleaned);
+            return cleaned;
+        }
         return batch;
     } catch (...) {
         FailReading(std::current_exception());
@@ -304,6 +317,8 @@ std::unique_ptr<TPaneLines> TInputSteps::Next()
 {
     while (!m_ended) {
         std::unique_ptr<TPaneLines> batch = Read();
+        if (batch && batch->Count() == 0)
+            continue;  // every line of it waits in the cleaner
         try {
             if (!batch) {
                 m_ended = true;

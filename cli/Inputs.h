@@ -104,6 +104,7 @@ private:
     qint64 m_length = 0;                                   // of the text read so far
     TRenumberWalk m_walk;
     bool m_walkFinished = false;
+    std::unique_ptr<TTextCleaner> m_cleaner;  // cleaning as the batches come; gone once its last lines are out
     std::exception_ptr m_reading;
     bool m_readingIsRoom = false;  // the reading failure is the lack of room, which a later one replaces
     qint64 m_roomLength = -1;      // then the input's length, where known

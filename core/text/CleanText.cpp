@@ -194,34 +194,72 @@ QString RemoveSdh(QStringView line)
     return OnlyNotes(text) ? QString() : text;
 }
 
-void CleanText(TPaneLines& pane, const TCleaning& how)
+void TTextCleaner::Add(const TPaneLines& batch, TPaneLines& out)
 {
-    if (!how.Any())
-        return;
-    // Found first, so that the pane is built anew once: a block is its
-    // timing line with the number line above it, and its text the lines
-    // after it up to the next block.
-    TPaneLines cleaned(pane.Capacity());
-    const int count = pane.Count();
-    std::vector<bool> timing(size_t(count) + 1, false);
-    for (int i = 0; i < count; ++i)
-        timing[size_t(i)] = IsTimingLine(pane.Get(i));
-    const auto startsBlock = [&](int i) {
-        return i < count &&
-            (timing[size_t(i)] || (i + 1 < count && timing[size_t(i) + 1] && IsDigitsOnly(TrimmedView(pane.Get(i)))));
-    };
-    qint64 dropped = 0;  // blocks gone so far
+    for (int i = 0; i < batch.Count(); ++i) {
+        m_waiting.AddShared(batch, batch.Get(i));
+        m_timing.push_back(IsTimingLine(batch.Get(i)));
+    }
+    m_endsWithLineBreak = batch.EndsWithLineBreak();
+    // The last block may go on in the next batch, and a last line of
+    // digits may be the number of a block whose timing line comes next: they
+    // wait, as does the last line, which may be the text's last.
+    const int count = m_waiting.Count();
+    int to = count - 1;
+    // The last block begins at the last timing line, or at the number line
+    // above it.
+    int lastStart = -1;
+    for (int i = count; i-- > 0 && lastStart < 0;)
+        if (IsTiming(i))
+            lastStart = i > 0 && !IsTiming(i - 1) && StartsBlock(i - 1) ? i - 1 : i;
+    if (lastStart >= 0)
+        to = std::min(to, lastStart);
+    else if (m_inBlocks)
+        to = 0;  // every line waiting is the text of the block begun before
+    Clean(std::max(0, to), out);
+}
+
+void TTextCleaner::Finish(TPaneLines& out)
+{
+    Clean(m_waiting.Count(), out);
+    if (!m_endsWithLineBreak && out.Count() > 0) {
+        // The last line keeps having no line break after it.
+        const QString last = out.Get(out.Count() - 1).toString();
+        out.Delete(out.Count() - 1);
+        out.Put(out.Count(), last);
+    }
+}
+
+bool TTextCleaner::IsTiming(int i) const
+{
+    return i < m_waiting.Count() && m_timing[size_t(i)];
+}
+
+bool TTextCleaner::StartsBlock(int i) const
+{
+    return i < m_waiting.Count() &&
+        (IsTiming(i) || (IsTiming(i + 1) && IsDigitsOnly(TrimmedView(m_waiting.Get(i)))));
+}
+
+void TTextCleaner::Clean(int to, TPaneLines& out)
+{
+    // A block is its timing line with the number line above it, and its
+    // text the lines after it up to the next block.
+    const TPaneLines& pane = m_waiting;
     int i = 0;
     // Lines before the first block are no block's: they stay as they are.
-    for (; i < count && !startsBlock(i); ++i)
-        cleaned.Add(pane.Get(i));
-    while (i < count) {
+    if (!m_inBlocks) {
+        for (; i < to && !StartsBlock(i); ++i)
+            out.Add(pane.Get(i));
+        m_inBlocks = i < to;
+    }
+    while (i < to) {
         const int blockStart = i;
-        if (!timing[size_t(i)])
+        if (!IsTiming(i))
             ++i;  // the number line
         ++i;      // the timing line
         const int textStart = i;
-        while (i < count && !startsBlock(i))
+        while (i < to && !StartsBlock(i))
             ++i;
         // The block's text, cleaned; its blank lines stay where they were.
         std::vector<QString> lines;
@@ -235,7 +273,7 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
             }
             hadText = true;
             dashes += DashAt(line) >= 0;
-            QString text = Cleaned(line, how);
+            QString text = Cleaned(line, m_how);
             // A line of tags alone (<i></i>) goes, as an emptied one does.
             const TShown shown = Shown(text);
             if (!shown.text && !shown.overrides)
@@ -243,28 +281,40 @@ void CleanText(TPaneLines& pane, const TCleaning& how)
             hasText |= shown.text;
             lines.push_back(std::move(text));
         }
-        if (how.noSdh)
+        if (m_how.noSdh)
             DropLoneDash(lines, dashes);
         if (hadText && !hasText) {
-            ++dropped;
+            ++m_dropped;
             continue;
         }
         if (blockStart < textStart - 1) {
             const QStringView number = TrimmedView(pane.Get(blockStart));
             bool ok = false;
             const qint64 value = number.toLongLong(&ok);
-            cleaned.Add(dropped > 0 && ok && value > dropped ? QString::number(value - dropped)
+            out.Add(m_dropped > 0 && ok && value > m_dropped ? QString::number(value - m_dropped)
                                                              : pane.Get(blockStart).toString());
         }
-        cleaned.Add(pane.Get(textStart - 1));
+        out.Add(pane.Get(textStart - 1));
         for (const QString& line : lines)
-            cleaned.Add(line);
+            out.Add(line);
     }
-    if (!pane.EndsWithLineBreak() && cleaned.Count() > 0) {
-        // The last line keeps having no line break after it.
-        const QString last = cleaned.Get(cleaned.Count() - 1).toString();
-        cleaned.Delete(cleaned.Count() - 1);
-        cleaned.Put(cleaned.Count(), last);
-    }
+    // What is done goes; the rest waits.
+    if (to == 0)
+        return;
+    TPaneLines rest(TPaneLines::kUnlimited);
+    for (int k = to; k < pane.Count(); ++k)
+        rest.AddShared(pane, pane.Get(k));
+    m_waiting.TakeLines(rest);
+    m_timing.erase(m_timing.begin(), m_timing.begin() + to);
+}
+
+void CleanText(TPaneLines& pane, const TCleaning& how)
+{
+    if (!how.Any())
+        return;
+    TTextCleaner cleaner(how);
+    TPaneLines cleaned(pane.Capacity());
+    cleaner.Add(pane, cleaned);
+    cleaner.Finish(cleaned);
     pane.TakeLines(cleaned);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 // Cleaning a subtitle text of what gets in a learner's way: the source's own
 // font tags (sizes, colours that override each language's colour) and
 // hearing-impaired text ("[music]", "(LAUGHS)", "JOHN:", lines of only notes).
@@ -24,6 +26,31 @@ QString StripFontTags(QStringView line);
 // （...） spans without a lower-case letter, a leading speaker label; trimmed
 // when changed. Empty when only notes, "#", "-" and spaces are left.
 QString RemoveSdh(QStringView line);
+
+// Cleans a text that comes in batches, as CleanText cleans it whole: each
+// batch's lines go out cleaned, but for those of its last block, which
+// wait for the next batch, as it may go on there.
+class TTextCleaner {
+public:
+    explicit TTextCleaner(const TCleaning& how) : m_how(how) {}
+    void Add(const TPaneLines& batch, TPaneLines& out);
+    // The lines still waiting, cleaned; the last one without a line break
+    // where the last batch's had none.
+    void Finish(TPaneLines& out);
+
+private:
+    bool IsTiming(int i) const;
+    bool StartsBlock(int i) const;
+    // The waiting lines before to, cleaned into out.
+    void Clean(int to, TPaneLines& out);
+
+    TCleaning m_how;
+    TPaneLines m_waiting{TPaneLines::kUnlimited};
+    std::vector<bool> m_timing;  // of each waiting line: whether it is a timing line
+    bool m_endsWithLineBreak = true;
+    bool m_inBlocks = false;  // a block has begun
+    qint64 m_dropped = 0;     // blocks gone so far
+};
 
 // Cleans the text lines of every block of the pane (the lines after a timing
 // line, up to the next block). A text line that cleaning empties goes; a

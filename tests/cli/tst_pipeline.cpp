@@ -262,6 +262,44 @@ private slots:
         QVERIFY(!inChunks.Failed() && !inWhole.Failed());
     }
 
+    void cleanedInChunksAsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a block emptied, the next numbered on")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n[music]\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+                          "<font color=\"red\">JOHN: Hi</font>\n(laughs) there\n\n3\n00:00:05,000 --> 00:00:06,000\nYo\n");
+        QTest::newRow("lines before the first block, no last line break")
+            << QByteArray("[Credits]\n\n7\n00:00:01,000 --> 00:00:02,000\n- [sighs]\n- Fine.\n\n"
+                          "8\n00:00:03,000 --> 00:00:04,000\n42\n\n9\n00:00:05,000 --> 00:00:06,000\n(MUSIC)");
+        QTest::newRow("a number that is text, blocks without numbers")
+            << QByteArray("00:00:01,000 --> 00:00:02,000\n12\n00:00:03,000 --> 00:00:04,000\n<i>(door)</i>\n\n"
+                          "00:00:05,000 --> 00:00:06,000\nend\n");
+    }
+    void cleanedInChunksAsWhole()
+    {
+        // Cleaning goes a block at a time as the chunks come, wherever they
+        // are cut: the lines come out as when the text is cleaned whole.
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        TInput input;
+        input.path = dir.filePath(QStringLiteral("in.srt"));
+        input.cleaning = {true, true};
+        QVERIFY(WriteBytes(input.path, bytes));
+        TInputPlan whole;
+        whole.whole = true;
+        TInputSteps inWhole(input, whole);
+        const std::unique_ptr<TPaneLines> expected = Whole(inWhole);
+        for (int chunk = 1; chunk <= 48; ++chunk) {
+            TInputPlan chunks;
+            chunks.chunkBytes = chunk;
+            TInputSteps inChunks(input, chunks);
+            const std::unique_ptr<TPaneLines> got = Whole(inChunks);
+            QCOMPARE(Lines(*got), Lines(*expected));
+            QCOMPARE(got->EndsWithLineBreak(), expected->EndsWithLineBreak());
+            QVERIFY(!inChunks.Failed());
+        }
+    }
+
     void fileCutWhileMergedFailsTheMerge_data()
     {
         QTest::addColumn<bool>("threads");
