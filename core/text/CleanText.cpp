@@ -216,18 +216,37 @@ void TTextCleaner::Add(const TPaneLines& batch, TPaneLines& out)
         to = std::min(to, lastStart);
     else if (m_inBlocks)
         to = 0;  // every line waiting is the text of the block begun before
-    Clean(std::max(0, to), out);
+    TPaneLines done(TPaneLines::kUnlimited);
+    Clean(std::max(0, to), done);
+    Hand(done, out);
+}
+
+void TTextCleaner::Hand(const TPaneLines& done, TPaneLines& out)
+{
+    // The last line cleaned is held back: it may be the text's last, which
+    // keeps having no line break after it where it had none.
+    if (done.Count() == 0)
+        return;
+    if (m_holding)
+        out.Add(m_held);
+    for (int i = 0; i + 1 < done.Count(); ++i)
+        out.AddShared(done, done.Get(i));
+    m_held = done.Get(done.Count() - 1).toString();
+    m_holding = true;
 }
 
 void TTextCleaner::Finish(TPaneLines& out)
 {
-    Clean(m_waiting.Count(), out);
-    if (!m_endsWithLineBreak && out.Count() > 0) {
-        // The last line keeps having no line break after it.
-        const QString last = out.Get(out.Count() - 1).toString();
-        out.Delete(out.Count() - 1);
-        out.Put(out.Count(), last);
-    }
+    TPaneLines done(TPaneLines::kUnlimited);
+    Clean(m_waiting.Count(), done);
+    Hand(done, out);
+    if (!m_holding)
+        return;
+    if (m_endsWithLineBreak)
+        out.Add(m_held);
+    else
+        out.Put(out.Count(), m_held);
+    m_holding = false;
 }
 
 bool TTextCleaner::IsTiming(int i) const

@@ -43,6 +43,7 @@ private:
     bool StartsBlock(int i) const;
     // The waiting lines before to, cleaned into out.
     void Clean(int to, TPaneLines& out);
+    void Hand(const TPaneLines& done, TPaneLines& out);
 
     TCleaning m_how;
     TPaneLines m_waiting{TPaneLines::kUnlimited};
@@ -50,6 +51,8 @@ private:
     bool m_endsWithLineBreak = true;
     bool m_inBlocks = false;  // a block has begun
     qint64 m_dropped = 0;     // blocks gone so far
+    QString m_held;           // the last line cleaned, not yet handed out
+    bool m_holding = false;
 };
 
 // Cleans the text lines of every block of the pane (the lines after a timing

@@ -271,6 +271,8 @@ private slots:
         QTest::newRow("lines before the first block, no last line break")
             << QByteArray("[Credits]\n\n7\n00:00:01,000 --> 00:00:02,000\n- [sighs]\n- Fine.\n\n"
                           "8\n00:00:03,000 --> 00:00:04,000\n42\n\n9\n00:00:05,000 --> 00:00:06,000\n(MUSIC)");
+        QTest::newRow("the last block emptied, no last line break")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n2\n00:00:03,000 --> 00:00:04,000\n[door]");
         QTest::newRow("a number that is text, blocks without numbers")
             << QByteArray("00:00:01,000 --> 00:00:02,000\n12\n00:00:03,000 --> 00:00:04,000\n<i>(door)</i>\n\n"
                           "00:00:05,000 --> 00:00:06,000\nend\n");
