@@ -89,9 +89,11 @@ std::unique_ptr<TBatchSource> OpenSource(const TInput& input, const TInputPlan& 
 
 TInputSteps::TInputSteps(const TInput& input, const TInputPlan& plan) : m_input(input), m_plan(plan)
 {
-    // Standard input and code pages are decoded whole; joining works on the
-    // whole text. Cleaning goes block by block, as the batches come.
-    m_plan.whole = plan.whole || input.join || input.path == kStandardStream || input.encoding != kUtf8;
+    // Standard input and code pages are decoded whole. Joining and cleaning
+    // go as the batches come.
+    m_plan.whole = plan.whole || input.path == kStandardStream || input.encoding != kUtf8;
+    if (input.join && !m_plan.whole)
+        m_joiner = std::make_unique<TSentenceJoiner>();
     if (input.cleaning.Any() && !m_plan.whole)
         m_cleaner = std::make_unique<TTextCleaner>(input.cleaning);
     try {
@@ -280,13 +282,11 @@ std::unique_ptr<TPaneLines> TInputSteps::Read()
             batch = Pull();
         }
         if (!batch) {
-            if (!m_cleaner || Failed())
+            if ((!m_joiner && !m_cleaner) || m_stepsFinished)
                 return nullptr;
-            // The cleaner's last block.
-            auto last = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
-            m_cleaner->Finish(*last);
-            m_cleaner.reset();
-            return last;
+            // What the joining and cleaning held back.
+            m_stepsFinished = true;
+            return Stepped(nullptr);
         }
         NoteLines(*batch);
         // The pane these lines make must hold them, as read and as shifted.
@@ -301,16 +301,34 @@ std::unique_ptr<TPaneLines> TInputSteps::Read()
             if (m_length > capacity)
                 throw TCapacityError(m_length);
         }
-        if (m_cleaner) {
-            auto cleaned = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
-            m_cleaner->Add(*batch, *cleaned);
-            return cleaned;
-        }
-        return batch;
+        return Stepped(std::move(batch));
     } catch (...) {
         FailReading(std::current_exception());
         return nullptr;
     }
+}
+
+// A batch joined and cleaned as the input asks; with none, the lines those
+// steps held back.
+std::unique_ptr<TPaneLines> TInputSteps::Stepped(std::unique_ptr<TPaneLines> batch)
+{
+    if (m_joiner) {
+        auto joined = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+        batch ? m_joiner->Add(*batch, *joined) : m_joiner->Finish(*joined);
+        if (!batch && m_cleaner) {
+            auto cleaned = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+            m_cleaner->Add(*joined, *cleaned);
+            m_cleaner->Finish(*cleaned);
+            return cleaned;
+        }
+        batch = std::move(joined);
+    }
+    if (m_cleaner) {
+        auto cleaned = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
+        batch ? m_cleaner->Add(*batch, *cleaned) : m_cleaner->Finish(*cleaned);
+        return cleaned;
+    }
+    return batch;
 }
 
 std::unique_ptr<TPaneLines> TInputSteps::Next()

@@ -87,6 +87,7 @@ public:
 private:
     std::unique_ptr<TPaneLines> Pull();
     std::unique_ptr<TPaneLines> Read();
+    std::unique_ptr<TPaneLines> Stepped(std::unique_ptr<TPaneLines> batch);
     std::unique_ptr<TPaneLines> Gathered(std::unique_ptr<TPaneLines> first);
     void ReadWhole(TPaneLines& pane);
     void NoteLines(const TPaneLines& batch);
@@ -104,7 +105,10 @@ private:
     qint64 m_length = 0;                                   // of the text read so far
     TRenumberWalk m_walk;
     bool m_walkFinished = false;
-    std::unique_ptr<TTextCleaner> m_cleaner;  // cleaning as the batches come; gone once its last lines are out
+    // Joining and cleaning as the batches come; gone once their last lines are out.
+    std::unique_ptr<TSentenceJoiner> m_joiner;
+    std::unique_ptr<TTextCleaner> m_cleaner;
+    bool m_stepsFinished = false;
     std::exception_ptr m_reading;
     bool m_readingIsRoom = false;  // the reading failure is the lack of room, which a later one replaces
     qint64 m_roomLength = -1;      // then the input's length, where known

@@ -130,30 +130,80 @@ void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host)
 
 void JoinSplitSentences(TPaneLines& pane)
 {
-    int lineIndex = 0;
-    qint64 expectedNumber = 1;
-    TNumberText expectedText(expectedNumber);
-    for (;;) {
-        if (lineIndex > pane.Count() - 1)
-            return;
-        const QStringView s = TrimmedView(pane.Get(lineIndex));
-        if (s == expectedText.View()) {
-            lineIndex += 3;
-            expectedText = TNumberText(++expectedNumber);
-            continue;
-        }
-        if (s.isEmpty() || !IsContinuationStart(s) || lineIndex == 0) {
-            ++lineIndex;
-            continue;
-        }
-        // Join onto the line above: trimmed upper text, one space, S. The
-        // upper line is extended where it stands, so a long run of
-        // continuation lines costs linear time rather than a copy per join.
-        // Deleting the line leaves its characters in place for s.
-        const int upper = lineIndex - 1;
-        pane.Delete(lineIndex);
-        const QStringView upperLine = pane.Get(upper);
-        const QStringView upperTrimmed = TrimmedView(upperLine);
-        pane.RewriteLine(upper, upperTrimmed.data() - upperLine.data(), upperTrimmed.size(), {QStringView(u" "), s});
+    TSentenceJoiner joiner;
+    TPaneLines joined(pane.Capacity());
+    joiner.Add(pane, joined);
+    joiner.Finish(joined);
+    pane.TakeLines(joined);
+}
+
+void TSentenceJoiner::Hold(const TPaneLines& batch, QStringView line, TPaneLines& out)
+{
+    if (m_holding) {
+        if (m_owned)
+            out.Add(m_own);
+        else
+            out.AddShared(batch, m_held);
     }
+    m_held = line;
+    m_holding = true;
+    m_owned = false;
+}
+
+void TSentenceJoiner::Add(const TPaneLines& batch, TPaneLines& out)
+{
+    TNumberText expectedText(m_expected);
+    for (int i = 0; i < batch.Count(); ++i) {
+        const QStringView line = batch.Get(i);
+        m_lastJoined = false;
+        // The number line of the next block, its timing line and its first
+        // text line are not examined.
+        if (m_skip > 0) {
+            --m_skip;
+            Hold(batch, line, out);
+            continue;
+        }
+        const QStringView s = TrimmedView(line);
+        if (s == expectedText.View()) {
+            m_skip = 2;
+            expectedText = TNumberText(++m_expected);
+            Hold(batch, line, out);
+            continue;
+        }
+        if (s.isEmpty() || !IsContinuationStart(s) || !m_holding) {
+            Hold(batch, line, out);
+            continue;
+        }
+        // Join onto the line above: trimmed upper text, one space, s; the
+        // held text grows where it stands, so a long run of continuation
+        // lines costs linear time.
+        if (!m_owned) {
+            m_own = TrimmedView(m_held).toString();
+            m_owned = true;
+        } else if (const QStringView upper = TrimmedView(m_own); upper.size() != m_own.size()) {
+            m_own = upper.toString();  // a join onto a blank line began with the space
+        }
+        m_own += u' ';
+        m_own += s;
+        m_lastJoined = true;
+    }
+    // The held line outlives the batch it is a view of.
+    if (m_holding && !m_owned) {
+        m_own = m_held.toString();
+        m_owned = true;
+    }
+    m_endsWithLineBreak = batch.EndsWithLineBreak();
+}
+
+void TSentenceJoiner::Finish(TPaneLines& out)
+{
+    if (!m_holding)
+        return;
+    // A last line joined onto the one above leaves a line break after it,
+    // as deleting a pane's last line does.
+    if (m_endsWithLineBreak || m_lastJoined)
+        out.Add(m_own);
+    else
+        out.Put(out.Count(), m_own);
+    m_holding = false;
 }

@@ -46,3 +46,28 @@ private:
 void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host);
 
 void JoinSplitSentences(TPaneLines& pane);
+
+// JoinSplitSentences over a text given in batches, each the lines that
+// follow the last one: a line may join onto the one above it, so the last
+// line of each batch is held back until the next lines or Finish.
+class TSentenceJoiner {
+public:
+    void Add(const TPaneLines& batch, TPaneLines& out);
+    // The line held back; without a line break after it where the text's
+    // last batch had none, unless that last line was joined onto it.
+    void Finish(TPaneLines& out);
+
+private:
+    void Hold(const TPaneLines& batch, QStringView line, TPaneLines& out);
+
+    qint64 m_expected = 1;  // the number of the next block
+    int m_skip = 0;         // lines after a number line that are not examined
+    // The line held: a view of the batch being added, or a copy once that
+    // batch is done or the line is joined onto.
+    QStringView m_held;
+    QString m_own;
+    bool m_holding = false;
+    bool m_owned = false;
+    bool m_lastJoined = false;
+    bool m_endsWithLineBreak = true;
+};

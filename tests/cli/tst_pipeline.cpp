@@ -271,6 +271,9 @@ private slots:
         QTest::newRow("lines before the first block, no last line break")
             << QByteArray("[Credits]\n\n7\n00:00:01,000 --> 00:00:02,000\n- [sighs]\n- Fine.\n\n"
                           "8\n00:00:03,000 --> 00:00:04,000\n42\n\n9\n00:00:05,000 --> 00:00:06,000\n(MUSIC)");
+        QTest::newRow("sentences cut over lines and blank lines")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nWhen you learn\n\nhow to serve,\n  you are\n"
+                          "welcome.\n\n2\n00:00:03,000 --> 00:00:04,000\nyes\nand no");
         QTest::newRow("the last block emptied, no last line break")
             << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n2\n00:00:03,000 --> 00:00:04,000\n[door]");
         QTest::newRow("a number that is text, blocks without numbers")
@@ -279,13 +282,15 @@ private slots:
     }
     void cleanedInChunksAsWhole()
     {
-        // Cleaning goes a block at a time as the chunks come, wherever they
-        // are cut: the lines come out as when the text is cleaned whole.
+        // Joining and cleaning go as the chunks come, wherever they are
+        // cut: the lines come out as when the text is joined and cleaned
+        // whole.
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         TInput input;
         input.path = dir.filePath(QStringLiteral("in.srt"));
         input.cleaning = {true, true};
+        input.join = true;
         QVERIFY(WriteBytes(input.path, bytes));
         TInputPlan whole;
         whole.whole = true;

@@ -350,6 +350,8 @@ private slots:
                                             << "abc def|";
         QTest::newRow("text equal to expected number") << "1|00|A|2|x|y|z|"
                                                        << "1|00|A|2|x|y z|";
+        QTest::newRow("joins onto a blank line, then onto that") << "X||and|so|"
+                                                                 << "X|and so|";
         QTest::newRow("kept lines keep blanks") << "1|00| A |  |"
                                                 << "1|00| A |  |";
     }
