@@ -66,27 +66,69 @@ bool ReadTime(QStringView s, qsizetype& pos, bool last, qint64& ms)
 
 }  // namespace
 
+namespace {
+
+// Writes "HH:MM:SS" + mark + "mmm" at out (the hours two digits or more)
+// and returns past it; ms is not negative.
+char16_t* PutClock(char16_t* out, qint64 ms, char16_t mark)
+{
+    const auto two = [&out](qint64 v) {
+        *out++ = char16_t(u'0' + v / 10);
+        *out++ = char16_t(u'0' + v % 10);
+    };
+    qint64 hours = ms / 3'600'000;
+    char16_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + hours % 10);
+        hours /= 10;
+    } while (hours > 0);
+    if (count < 2)
+        *out++ = u'0';
+    while (count > 0)
+        *out++ = digits[--count];
+    *out++ = u':';
+    two(ms / 60'000 % 60);
+    *out++ = u':';
+    two(ms / 1000 % 60);
+    *out++ = mark;
+    *out++ = char16_t(u'0' + ms % 1000 / 100);
+    two(ms % 100);
+    return out;
+}
+
+}  // namespace
+
 QString ClockText(qint64 ms, QChar fractionMark)
 {
-    QString text = QStringLiteral("%1:%2:%3,%4")
-                       .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
-                       .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
-                       .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-                       .arg(ms % 1000, 3, 10, QChar(u'0'));
-    // Set in place rather than as one more arg(): a merge writes two of
-    // these per block.
-    text[text.size() - 4] = fractionMark;
-    return text;
+    if (ms < 0) {
+        QString text = QStringLiteral("%1:%2:%3,%4")
+                           .arg(ms / 3'600'000, 2, 10, QChar(u'0'))
+                           .arg(ms / 60'000 % 60, 2, 10, QChar(u'0'))
+                           .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+                           .arg(ms % 1000, 3, 10, QChar(u'0'));
+        text[text.size() - 4] = fractionMark;
+        return text;
+    }
+    // Written digit by digit: a merge writes two of these per block.
+    char16_t text[32];
+    return QString(reinterpret_cast<const QChar*>(text), PutClock(text, ms, fractionMark.unicode()) - text);
 }
 
 QString TimingText(qint64 startMs, qint64 endMs, int* clamped)
 {
-    const auto stamp = [clamped](qint64 ms) {
+    const auto within = [clamped](qint64 ms) {
         if (ms > kLatestTime && clamped)
             ++*clamped;
-        return ClockText(std::clamp<qint64>(ms, 0, kLatestTime), u',');
+        return std::clamp<qint64>(ms, 0, kLatestTime);
     };
-    return stamp(startMs) + QStringLiteral(" --> ") + stamp(endMs);
+    char16_t text[64];
+    char16_t* out = PutClock(text, within(startMs), u',');
+    for (const char16_t c : u" --> ")
+        if (c)
+            *out++ = c;
+    out = PutClock(out, within(endMs), u',');
+    return QString(reinterpret_cast<const QChar*>(text), out - text);
 }
 
 QStringView TimingView(QStringView line)
