@@ -5,6 +5,7 @@
 #include "Decoding.h"
 #include "FileName.h"
 #include "OptionTable.h"
+#include "OptionValues.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,38 +19,6 @@ namespace {
 
 // What is wrong with the arguments, told to the user; none when nothing is.
 using TProblem = std::optional<QString>;
-
-// "A,B" as the names of styles.
-QStringList Styles(const QString& names)
-{
-    QStringList styles;
-    for (const QString& name : names.split(u',', Qt::SkipEmptyParts))
-        styles << name.trimmed();
-    return styles;
-}
-
-// Seconds such as "-2.5" or "+0.300" in milliseconds.
-std::optional<qint64> ParseSeconds(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^([+-]?)(\\d{1,7})(?:\\.(\\d{1,3}))?$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const qint64 ms = match.captured(2).toLongLong() * 1000 + match.captured(3).leftJustified(3, u'0').toLongLong();
-    return match.captured(1) == u"-" ? -ms : ms;
-}
-
-// RRGGBB (red, green, blue), with or without "#", either case.
-std::optional<TColorValue> ParseRgb(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^#?([0-9A-Fa-f]{6})$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const uint rgb = match.captured(1).toUInt(nullptr, 16);
-    const TColorValue red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-    return red | (green << 8) | (blue << 16);
-}
 
 // The path made absolute (standard input and output stay "-"), as text
 // alone: QFileInfo would take it through the system's encoding and lose
