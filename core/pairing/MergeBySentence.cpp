@@ -66,14 +66,6 @@ std::vector<TPlacedUnit> Placed(std::vector<TSentenceUnit> units, const std::vec
     return joined;
 }
 
-int TextLines(const TTimedBlocks& blocks, const std::vector<int>& members)
-{
-    int lines = 0;
-    for (const int k : members)
-        lines += blocks.blocks[size_t(k)].textCount;
-    return lines;
-}
-
 }  // namespace
 
 TSentenceMerged MergeBySentence(const TTimedSide& leadSide, const TTimedSide& followSide, const TTimeMap& map,
@@ -83,12 +75,9 @@ TSentenceMerged MergeBySentence(const TTimedSide& leadSide, const TTimedSide& fo
     const std::vector<TSentenceBlock> follow = SentenceBlocks(followSide, &map);
     const std::vector<TPlacedUnit> units = Placed(PairBySentence(lead, follow), lead, follow);
 
-    const TMergeForm form = how.form;
-    TPartWriter leadWriter(output, form != TMergeForm::Plain ? leadSide.coloring : TColoring{});
-    TPartWriter followWriter(output, form != TMergeForm::Plain ? followSide.coloring : TColoring{});
+    TPairSrtWriter writer(leadSide, followSide, how, output);
     TSentenceMerged result;
     result.units = int(units.size());
-    qint64 number = 1;
     for (const TPlacedUnit& unit : units) {
         const std::vector<int>& leads = unit.members.lead;
         const std::vector<int>& follows = unit.members.follow;
@@ -97,34 +86,11 @@ TSentenceMerged MergeBySentence(const TTimedSide& leadSide, const TTimedSide& fo
         if (leads.empty())
             result.alone += int(follows.size());
         // A unit of one lead subtitle keeps its timing line as it is.
-        const QString timing = leads.size() == 1 ? QString() : TimingText(unit.start, unit.end, &result.clamped);
-        const auto addTiming = [&] {
-            if (leads.size() == 1)
-                output.AddShared(leadSide.pane,
-                                 TimingView(leadSide.pane.Get(leadSide.blocks.blocks[size_t(leads[0])].timingLine)));
-            else
-                output.Add(timing);
-        };
-        const int leadText = TextLines(leadSide.blocks, leads), followText = TextLines(followSide.blocks, follows);
-        const bool followGoesFirst = how.followFirst && followText > 0;
-        const auto writeLead = [&] { leadWriter.Write(leadSide.pane, leadSide.blocks, leads); };
-        const auto writeFollow = [&] { followWriter.Write(followSide.pane, followSide.blocks, follows); };
-        output.Add(TNumberText(number++).View());
-        addTiming();
-        followGoesFirst ? writeFollow() : writeLead();
-        if (form == TMergeForm::Color && leadText > 0 && followText > 0) {
-            output.Add(QStringView());
-            output.Add(TNumberText(number++).View());
-            addTiming();
-        }
-        followGoesFirst ? writeLead() : writeFollow();
-        if (how.shapes)
-            how.shapes->push_back({leadText, followText, followGoesFirst});
-        output.Add(QStringView());
-        if (how.hand && output.Count() >= kMergeHandLines)
-            how.hand(output);
+        if (leads.size() == 1)
+            writer.Write(leads, follows, leads[0], QString());
+        else
+            writer.Write(leads, follows, -1, TimingText(unit.start, unit.end, &result.clamped));
     }
-    if (how.hand)
-        how.hand(output);
+    writer.Finish();
     return result;
 }

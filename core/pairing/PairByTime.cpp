@@ -153,17 +153,8 @@ std::vector<TAssigned> Assigned(const TLeadIntervals& intervals, const TTimedBlo
 TTimeMerged MergeByTime(const TTimedSide& leadSide, const TTimedSide& followSide, const TTimeMap& map,
                         const TTimeWriting& how, TPaneLines& output)
 {
-    const TPaneLines& lead = leadSide.pane;
-    const TTimedBlocks& leadBlocks = leadSide.blocks;
-    const TPaneLines& follow = followSide.pane;
     const TTimedBlocks& followBlocks = followSide.blocks;
-    const TMergeForm form = how.form;
-    const auto& hand = how.hand;
-    std::vector<TBlockShape>* const shapes = how.shapes;
-    const TColoring& leadColoring = leadSide.coloring;
-    const TColoring& followColoring = followSide.coloring;
-    const bool followFirst = how.followFirst;
-    const TLeadIntervals intervals(leadBlocks);
+    const TLeadIntervals intervals(leadSide.blocks);
     const size_t groups = intervals.Groups();
 
     const std::vector<TAssigned> assigned = Assigned(intervals, followBlocks, map);
@@ -171,49 +162,19 @@ TTimeMerged MergeByTime(const TTimedSide& leadSide, const TTimedSide& followSide
         size_t(std::find_if(assigned.begin(), assigned.end(), [](const TAssigned& x) { return x.lead >= 0; }) -
                assigned.begin());
 
-    const bool color = form == TMergeForm::Color;  // each part a block of its own
-    TPartWriter leadWriter(output, form != TMergeForm::Plain ? leadColoring : TColoring{});
-    TPartWriter followWriter(output, form != TMergeForm::Plain ? followColoring : TColoring{});
-    qint64 number = 1;
+    TPairSrtWriter writer(leadSide, followSide, how, output);
     std::vector<int> partners;
     size_t nextAlone = 0;
     size_t nextPartner = alone;
-    const auto handOn = [&] {
-        if (hand && output.Count() >= kMergeHandLines)
-            hand(output);
-    };
     TTimeMerged result;
+    // A follow block alone stands at its own time, mapped.
     const auto writeAlone = [&](const TAssigned& orphan) {
-        output.Add(TNumberText(number++).View());
-        output.Add(TimingText(orphan.start, orphan.end, &result.clamped));
-        followWriter.Write(follow, followBlocks, std::initializer_list<int>{orphan.block});
-        if (shapes)
-            shapes->push_back({0, followBlocks.blocks[size_t(orphan.block)].textCount, false});
-        output.Add(QStringView());
-        handOn();
+        const int block = orphan.block;
+        writer.Write({}, std::span<const int>(&block, 1), -1, TimingText(orphan.start, orphan.end, &result.clamped));
     };
-    // A lead block and the follow blocks that go with it.
+    // A lead block, at its timing, and the follow blocks that go with it.
     const auto writePair = [&](int leadBlock, std::span<const int> mine) {
-        int partnerText = 0;
-        for (int b : mine)
-            partnerText += followBlocks.blocks[size_t(b)].textCount;
-        const QStringView timing = TimingView(lead.Get(leadBlocks.blocks[size_t(leadBlock)].timingLine));
-        const auto writeLead = [&] { leadWriter.Write(lead, leadBlocks, std::initializer_list<int>{leadBlock}); };
-        const auto writeFollow = [&] { followWriter.Write(follow, followBlocks, mine); };
-        const bool followGoesFirst = followFirst && partnerText > 0;
-        output.Add(TNumberText(number++).View());
-        output.AddShared(lead, timing);
-        followGoesFirst ? writeFollow() : writeLead();
-        if (color && partnerText > 0) {
-            output.Add(QStringView());
-            output.Add(TNumberText(number++).View());
-            output.AddShared(lead, timing);
-        }
-        followGoesFirst ? writeLead() : writeFollow();
-        if (shapes)
-            shapes->push_back({leadBlocks.blocks[size_t(leadBlock)].textCount, partnerText, followGoesFirst});
-        output.Add(QStringView());
-        handOn();
+        writer.Write(std::span<const int>(&leadBlock, 1), mine, leadBlock, QString());
     };
     for (size_t g = 0; g < groups; ++g) {
         const qint64 start = intervals.lo[g];
@@ -233,8 +194,7 @@ TTimeMerged MergeByTime(const TTimedSide& leadSide, const TTimedSide& followSide
     }
     for (; nextAlone < alone; ++nextAlone)
         writeAlone(assigned[nextAlone]);
-    if (hand)
-        hand(output);
+    writer.Finish();
     result.alone = int(alone);
     return result;
 }

@@ -4,7 +4,10 @@
 #include "Merge.h"
 #include "TPaneLines.h"
 #include "TextRules.h"
+#include "PairByTime.h"
 #include "TimedBlocks.h"
+
+#include <span>
 
 // Writes the text lines of blocks, one part: wrapped in the colour's tags
 // when it is on, the opening tag on the first line and the closing on the last.
@@ -36,4 +39,73 @@ public:
 private:
     TPaneLines& m_output;
     TLineTags m_tags;
+};
+
+// Writes pairs of a pairing by time or by sentence as SRT blocks, in the
+// form how asks: its number, its timing, each side's text lines (the
+// follow's first where asked and it has some), in the colour form as two
+// subtitles with the one timing where the follow has text and a lead block
+// is there; a blank line. Each pair's shape is kept where asked, and the
+// lines are handed on as they fill.
+class TPairSrtWriter {
+public:
+    TPairSrtWriter(const TTimedSide& lead, const TTimedSide& follow, const TTimeWriting& how, TPaneLines& output)
+        : m_lead(lead), m_follow(follow), m_how(how), m_output(output),
+          m_leadPart(output, how.form != TMergeForm::Plain ? lead.coloring : TColoring{}),
+          m_followPart(output, how.form != TMergeForm::Plain ? follow.coloring : TColoring{})
+    {
+    }
+    // A pair timed by the timing line of lead block timedBy as it stands,
+    // or, for -1, by timing.
+    void Write(std::span<const int> leads, std::span<const int> follows, int timedBy, const QString& timing)
+    {
+        const auto addTiming = [&] {
+            if (timedBy >= 0)
+                m_output.AddShared(m_lead.pane,
+                                   TimingView(m_lead.pane.Get(m_lead.blocks.blocks[size_t(timedBy)].timingLine)));
+            else
+                m_output.Add(timing);
+        };
+        const int leadText = TextLines(m_lead.blocks, leads), followText = TextLines(m_follow.blocks, follows);
+        const bool followGoesFirst = m_how.followFirst && followText > 0;
+        const auto writeLead = [&] { m_leadPart.Write(m_lead.pane, m_lead.blocks, leads); };
+        const auto writeFollow = [&] { m_followPart.Write(m_follow.pane, m_follow.blocks, follows); };
+        m_output.Add(TNumberText(m_number++).View());
+        addTiming();
+        followGoesFirst ? writeFollow() : writeLead();
+        if (m_how.form == TMergeForm::Color && !leads.empty() && followText > 0) {
+            m_output.Add(QStringView());
+            m_output.Add(TNumberText(m_number++).View());
+            addTiming();
+        }
+        followGoesFirst ? writeLead() : writeFollow();
+        if (m_how.shapes)
+            m_how.shapes->push_back({leadText, followText, followGoesFirst});
+        m_output.Add(QStringView());
+        if (m_how.hand && m_output.Count() >= kMergeHandLines)
+            m_how.hand(m_output);
+    }
+    // The lines not yet handed on.
+    void Finish()
+    {
+        if (m_how.hand)
+            m_how.hand(m_output);
+    }
+
+private:
+    static int TextLines(const TTimedBlocks& blocks, std::span<const int> members)
+    {
+        int lines = 0;
+        for (const int k : members)
+            lines += blocks.blocks[size_t(k)].textCount;
+        return lines;
+    }
+
+    const TTimedSide& m_lead;
+    const TTimedSide& m_follow;
+    const TTimeWriting& m_how;
+    TPaneLines& m_output;
+    TPartWriter m_leadPart;
+    TPartWriter m_followPart;
+    qint64 m_number = 1;
 };
