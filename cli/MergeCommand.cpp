@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "Outputs.h"
 #include "PairByTime.h"
+#include "PairsInFormat.h"
 #include "ReadAhead.h"
 #include "TimeSync.h"
 #include "WriteBehind.h"
@@ -21,6 +22,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -118,7 +120,7 @@ void PrepareBoth(const TMergeRequest& request, TMergeInputs& inputs, TPaneLines 
 TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
                            bool srt1First, TMergeForm form, TPaneLines& output,
                            const std::function<void(TPaneLines&)>& hand, std::vector<TBlockShape>* shapes,
-                           bool& srt1Times, QStringList& notes)
+                           bool& srt1Times, QStringList& notes, TPairWriter* format = nullptr)
 {
     srt1Times = request.timing == 0 ? srt1First : request.timing == 1;
     // The roles of the form decide the timing unless --timing does: say so
@@ -151,7 +153,11 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
     }
     const TTimedSide leadSide{panes[lead], leadBlocks, sides.LeadColoring(request.colors)};
     const TTimedSide followSide{panes[follow], followBlocks, sides.FollowColoring(request.colors)};
-    const TTimeWriting how{form, srt1Times != srt1First, hand, shapes};
+    // In another format, the pairs go straight through its writer.
+    std::optional<TPairsInFormat> inFormat;
+    if (format)
+        inFormat.emplace(leadSide, followSide, lead == 0, *format, hand);
+    const TTimeWriting how{form, srt1Times != srt1First, hand, shapes, inFormat ? &*inFormat : nullptr};
     TTimeMerged merged;
     if (request.bySentence) {
         const TSentenceMerged units = MergeBySentence(leadSide, followSide, map, how, output);
@@ -246,30 +252,20 @@ void WarnAboutOtherFormat(const TMergeRequest& request, int untimed, QStringList
                      .arg(Subtitles(untimed), Was(untimed));
 }
 
-// The merge as ASS or WebVTT from both inputs whole: its plain form pairs,
-// written in the format.
+// The merge paired by time or by sentence as ASS or WebVTT: the pairs go
+// through the format's writer a batch of lines at a time.
 void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
                         QStringList& notes)
 {
-    TPaneLines merged(TPaneLines::kUnlimited);
-    const TPlainMerge plain = PlainPairs(request, panes, prepared, merged, notes);
-    const TFormatEntry& entry = FormatOf(request.format);
-    // The pairs go through the format's writer a batch of lines at a time.
     const std::unique_ptr<TPairWriter> writer = WriterOf(request);
-    TPairReader pairs(merged, plain.shapes, plain.srt1Leads);
-    const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, *entry.form, false);
-    TPaneLines written(TPaneLines::kUnlimited);
-    Written(request.out, [&] {
-        writer->Begin(written);
-        while (const TBilingualBlock* pair = pairs.Next()) {
-            writer->Add(*pair, written);
-            if (written.Count() >= kMergeHandLines)
-                sink->Hand(written);
-        }
-        writer->End(written);
-        sink->Hand(written);
-        sink->Finish();
-    });
+    const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, *FormatOf(request.format).form, false);
+    TPaneLines unused(TPaneLines::kUnlimited);  // no SRT lines are written
+    bool srt1Times = false;
+    PairByTimeInto(
+        request, panes, prepared, request.order == TMergeOrder::Srt1Srt2, TMergeForm::Plain, unused,
+        [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); }, nullptr, srt1Times, notes,
+        writer.get());
+    Written(request.out, [&] { sink->Finish(); });
     WarnAboutOtherFormat(request, writer->Untimed(), notes);
 }
 

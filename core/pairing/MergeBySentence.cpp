@@ -75,7 +75,8 @@ TSentenceMerged MergeBySentence(const TTimedSide& leadSide, const TTimedSide& fo
     const std::vector<TSentenceBlock> follow = SentenceBlocks(followSide, &map);
     const std::vector<TPlacedUnit> units = Placed(PairBySentence(lead, follow), lead, follow);
 
-    TPairSrtWriter writer(leadSide, followSide, how, output);
+    TPairSrtWriter srt(leadSide, followSide, how, output);
+    TTimedPairs& writer = how.pairs ? *how.pairs : srt;
     TSentenceMerged result;
     result.units = int(units.size());
     for (const TPlacedUnit& unit : units) {

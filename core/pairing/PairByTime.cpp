@@ -162,7 +162,8 @@ TTimeMerged MergeByTime(const TTimedSide& leadSide, const TTimedSide& followSide
         size_t(std::find_if(assigned.begin(), assigned.end(), [](const TAssigned& x) { return x.lead >= 0; }) -
                assigned.begin());
 
-    TPairSrtWriter writer(leadSide, followSide, how, output);
+    TPairSrtWriter srt(leadSide, followSide, how, output);
+    TTimedPairs& writer = how.pairs ? *how.pairs : srt;
     std::vector<int> partners;
     size_t nextAlone = 0;
     size_t nextPartner = alone;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <vector>
 
 // Pairing by time: the blocks of two panes are paired by how their timings
@@ -69,13 +70,25 @@ struct TTimedSide {
     const TTimedBlocks& blocks;
     TColoring coloring;
 };
+// Where the pairs of a pairing by time or by sentence go when they are not
+// written as SRT: each pair's lead and follow blocks, and the lead block
+// whose timing line times it, or (-1) the timing to write.
+class TTimedPairs {
+public:
+    virtual ~TTimedPairs() = default;
+    virtual void Write(std::span<const int> leads, std::span<const int> follows, int timedBy,
+                       const QString& timing) = 0;
+    virtual void Finish() = 0;
+};
+
 // How the pairs are written: the form, the follow's text first or not, and
-// with hand and shapes as above.
+// with hand and shapes as above; with pairs, they go there instead.
 struct TTimeWriting {
     TMergeForm form = TMergeForm::Plain;
     bool followFirst = false;
     std::function<void(TPaneLines&)> hand;
     std::vector<TBlockShape>* shapes = nullptr;
+    TTimedPairs* pairs = nullptr;
 };
 TTimeMerged MergeByTime(const TTimedSide& lead, const TTimedSide& follow, const TTimeMap& map, const TTimeWriting& how,
                         TPaneLines& output);

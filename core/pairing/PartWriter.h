@@ -47,7 +47,7 @@ private:
 // subtitles with the one timing where the follow has text and a lead block
 // is there; a blank line. Each pair's shape is kept where asked, and the
 // lines are handed on as they fill.
-class TPairSrtWriter {
+class TPairSrtWriter : public TTimedPairs {
 public:
     TPairSrtWriter(const TTimedSide& lead, const TTimedSide& follow, const TTimeWriting& how, TPaneLines& output)
         : m_lead(lead), m_follow(follow), m_how(how), m_output(output),
@@ -57,7 +57,8 @@ public:
     }
     // A pair timed by the timing line of lead block timedBy as it stands,
     // or, for -1, by timing.
-    void Write(std::span<const int> leads, std::span<const int> follows, int timedBy, const QString& timing)
+    void Write(std::span<const int> leads, std::span<const int> follows, int timedBy,
+               const QString& timing) override
     {
         const auto addTiming = [&] {
             if (timedBy >= 0)
@@ -86,7 +87,7 @@ public:
             m_how.hand(m_output);
     }
     // The lines not yet handed on.
-    void Finish()
+    void Finish() override
     {
         if (m_how.hand)
             m_how.hand(m_output);
