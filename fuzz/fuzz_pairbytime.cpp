@@ -5,7 +5,9 @@
 // times the parser reads back.
 
 #include "FuzzChecks.h"
+#include "AssWriter.h"
 #include "PairByTime.h"
+#include "PairsInFormat.h"
 #include "SubtitleFile.h"
 #include "TimeSync.h"
 
@@ -48,5 +50,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(timing.start <= kLatestTime && timing.end <= kLatestTime);
     }
     CheckPaneInvariant(output, false);
+
+    // The pairs straight through a format's writer, and read back from the
+    // plain form's lines, write the same.
+    if (form == TMergeForm::Plain) {
+        const TBilingualLayout layout{int(script >> 5 & 1), int(script >> 6 & 1) - 1, {"#FFFF80", "#FFFFFF"}};
+        const TTimedSide leadSide{lead, leadBlocks, {}}, followSide{follow, followBlocks, {}};
+        std::vector<TBlockShape> shapes;
+        TPaneLines plain(TPaneLines::kUnlimited);
+        MergeByTime(leadSide, followSide, map, {form, false, {}, &shapes}, plain);
+        TAssWriter readBack(layout, {});
+        TPaneLines expected(TPaneLines::kUnlimited);
+        readBack.Begin(expected);
+        TPairReader pairs(plain, shapes, true);
+        while (const TBilingualBlock* pair = pairs.Next())
+            readBack.Add(*pair, expected);
+        readBack.End(expected);
+        TAssWriter straight(layout, {});
+        TPaneLines got(TPaneLines::kUnlimited);
+        {
+            TPairsInFormat inFormat(leadSide, followSide, true, straight,
+                                    [&got](TPaneLines& lines) {
+                                        for (int i = 0; i < lines.Count(); ++i)
+                                            got.Add(lines.Get(i));
+                                        lines.Clear();
+                                    });
+            TPaneLines unused(TPaneLines::kUnlimited);
+            MergeByTime(leadSide, followSide, map, {form, false, {}, nullptr, &inFormat}, unused);
+            FUZZ_CHECK(unused.Count() == 0);
+        }
+        FUZZ_CHECK(got.Count() == expected.Count());
+        for (int i = 0; i < got.Count(); ++i)
+            FUZZ_CHECK(got.Get(i) == expected.Get(i));
+    }
     return 0;
 }

@@ -19,8 +19,8 @@ public:
     void Finish() override;
 
 private:
-    const TTimedSide& m_lead;
-    const TTimedSide& m_follow;
+    const TTimedSide m_lead;  // a copy: it holds views only
+    const TTimedSide m_follow;
     bool m_srt1Leads;
     TPairWriter& m_writer;
     std::function<void(TPaneLines&)> m_hand;

@@ -102,8 +102,8 @@ private:
         return lines;
     }
 
-    const TTimedSide& m_lead;
-    const TTimedSide& m_follow;
+    const TTimedSide m_lead;  // a copy: it holds views only
+    const TTimedSide m_follow;
     const TTimeWriting& m_how;
     TPaneLines& m_output;
     TPartWriter m_leadPart;
