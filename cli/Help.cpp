@@ -37,9 +37,10 @@ const char* const kRepairExamples = "  srtpair-cli renumber film.fr.srt -o film.
 QString UsageForm(const QCommandLineOption& option)
 {
     static const std::pair<const char*, const char*> kValues[] = {
-        {"order", "1/2|2/1"},       {"pair", "number|time|sentence"},     {"timing", "1|2"},         {"encoding1", "NAME|auto"},
-        {"encoding2", "NAME|auto"}, {"encoding", "NAME|auto"},   {"format", "srt|ass|vtt"}, {"format1", "srt|vtt|ass"},
-        {"format2", "srt|vtt|ass"}, {"format-in", "srt|vtt|ass"}};
+        {"order", "1/2|2/1"},        {"pair", "number|time|sentence"}, {"timing", "1|2"},
+        {"encoding1", "NAME|auto"},  {"encoding2", "NAME|auto"},       {"encoding", "NAME|auto"},
+        {"format", "srt|ass|vtt"},   {"format1", "srt|vtt|ass"},       {"format2", "srt|vtt|ass"},
+        {"format-in", "srt|vtt|ass"}};
     QStringList forms;
     for (const QString& name : option.names())
         forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;

@@ -42,13 +42,15 @@ struct TOptions {
                                                        "\"time\", for files cut from different timings, or by "
                                                        "\"sentence\", for translations timed and cut apart."),
                                         QStringLiteral("HOW"), QStringLiteral("number")};
-    const QCommandLineOption syncOption{QStringLiteral("sync"),
-                                        QStringLiteral("merge --pair time|sentence: find and apply the offset and frame-rate "
-                                                       "ratio of the second file's timing.")};
-    const QCommandLineOption timingOption{QStringLiteral("timing"),
-                                          QStringLiteral("merge --pair time|sentence: the file whose timing matches the video, "
-                                                         "\"1\" or \"2\"; the other is paired (and synced) onto it."),
-                                          QStringLiteral("N")};
+    const QCommandLineOption syncOption{
+        QStringLiteral("sync"),
+        QStringLiteral("merge --pair time|sentence: find and apply the offset and frame-rate "
+                       "ratio of the second file's timing.")};
+    const QCommandLineOption timingOption{
+        QStringLiteral("timing"),
+        QStringLiteral("merge --pair time|sentence: the file whose timing matches the video, "
+                       "\"1\" or \"2\"; the other is paired (and synced) onto it."),
+        QStringLiteral("N")};
     const QCommandLineOption encoding1Option{QStringLiteral("encoding1"),
                                              QStringLiteral("merge: encoding of SRT1 (utf-8, the default; a code page "
                                                             "such as windows-1251; or auto)."),

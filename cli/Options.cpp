@@ -215,8 +215,8 @@ TProblem CheckMergeValues(const QCommandLineParser& parser, const TOptions& o, T
     // asks for that pairing.
     // Pairing by sentence reads the timed blocks as pairing by time does.
     v.bySentence = pair == QLatin1String("sentence");
-    v.byTime = v.bySentence || pair == QLatin1String("time") ||
-               (parser.isSet(o.syncOption) && !parser.isSet(o.pairOption));
+    v.byTime =
+        v.bySentence || pair == QLatin1String("time") || (parser.isSet(o.syncOption) && !parser.isSet(o.pairOption));
     if (parser.isSet(o.syncOption) && !v.byTime)
         return (QStringLiteral("--sync goes with --pair time or sentence"));
     if (parser.isSet(o.timingOption)) {

@@ -69,12 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TAssWriter straight(layout, {});
         TPaneLines got(TPaneLines::kUnlimited);
         {
-            TPairsInFormat inFormat(leadSide, followSide, true, straight,
-                                    [&got](TPaneLines& lines) {
-                                        for (int i = 0; i < lines.Count(); ++i)
-                                            got.Add(lines.Get(i));
-                                        lines.Clear();
-                                    });
+            TPairsInFormat inFormat(leadSide, followSide, true, straight, [&got](TPaneLines& lines) {
+                for (int i = 0; i < lines.Count(); ++i)
+                    got.Add(lines.Get(i));
+                lines.Clear();
+            });
             TPaneLines unused(TPaneLines::kUnlimited);
             MergeByTime(leadSide, followSide, map, {form, false, {}, nullptr, &inFormat}, unused);
             FUZZ_CHECK(unused.Count() == 0);

@@ -137,17 +137,19 @@ void TAssWriter::Add(const TBilingualBlock& block, TPaneLines& out)
     const int first = m_layout.first, second = 1 - m_layout.first;
     const bool both = !block.text[0].empty() && !block.text[1].empty();
     if (both && m_layout.top < 0) {
-        m_pending.push_back({first, AssLines(block.text[first]) + QStringLiteral("\\N{\\r%1}").arg(kStyleNames[second]) +
-                                        AssLines(block.text[second])});
+        m_pending.push_back({first,
+                             AssLines(block.text[first]) + QStringLiteral("\\N{\\r%1}").arg(kStyleNames[second]) +
+                                 AssLines(block.text[second])});
         return;
     }
     for (const int language : {first, second}) {
         if (block.text[language].empty())
             continue;
         const QString text = AssLines(block.text[language]);
-        m_pending.push_back({language, language == m_layout.top && !text.startsWith(QStringLiteral("{\\an"))
-                                           ? QStringLiteral("{\\an8}") + text
-                                           : text});
+        m_pending.push_back({language,
+                             language == m_layout.top && !text.startsWith(QStringLiteral("{\\an"))
+                                 ? QStringLiteral("{\\an8}") + text
+                                 : text});
     }
 }
 

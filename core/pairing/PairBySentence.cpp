@@ -22,33 +22,33 @@
 // a part of a sync off by a second or two.
 namespace {
 
-constexpr double kTimeWeight = 4.7;     // a bead whose sides do not meet in time at all
-constexpr double kCoverShare = 0.3;     // of the meeting, by how much each side is covered (else the span's)
-constexpr double kOpenEnd = 3.3;        // a side of a bead ending inside a sentence
-constexpr double kInnerEnd = 1.5;       // a sentence end inside a side of a bead
-constexpr double kPerSubtitle = 0.06;   // each subtitle past one of each side
-constexpr double kApart = 1.0;          // per second between the sides of a bead that do not meet
-constexpr double kAlone = 2.1;          // a spoken subtitle standing alone
-constexpr double kAloneCue = 0.16;      // a sound cue standing alone
-constexpr double kLengthWeight = 1.0;   // lengths off the ratio, in standard deviations squared, halved
-constexpr double kLengthVariance = 6.8; // Gale and Church's, per letter
-constexpr double kMostLengthCost = 8;   // of the squared deviation: a few words never decide alone
-constexpr int kBand = 8;               // follow subtitles either side of where the time puts a lead one
-// Before the first pass, the follow is moved window by window to where its
+constexpr double kTimeWeight = 4.7;      // a bead whose sides do not meet in time at all
+constexpr double kCoverShare = 0.3;      // of the meeting, by how much each side is covered (else the span's)
+constexpr double kOpenEnd = 3.3;         // a side of a bead ending inside a sentence
+constexpr double kInnerEnd = 1.5;        // a sentence end inside a side of a bead
+constexpr double kPerSubtitle = 0.06;    // each subtitle past one of each side
+constexpr double kApart = 1.0;           // per second between the sides of a bead that do not meet
+constexpr double kAlone = 2.1;           // a spoken subtitle standing alone
+constexpr double kAloneCue = 0.16;       // a sound cue standing alone
+constexpr double kLengthWeight = 1.0;    // lengths off the ratio, in standard deviations squared, halved
+constexpr double kLengthVariance = 6.8;  // Gale and Church's, per letter
+constexpr double kMostLengthCost = 8;    // of the squared deviation: a few words never decide alone
+constexpr int kBand = 8;                 // follow subtitles either side of where the time puts a lead one
+// Before the path is found, the follow is moved window by window to where its
 // subtitles cover most of the lead's time: a sync in parts can be off by
 // seconds in one part.
-constexpr int kCoverWindow = 80;        // follow subtitles a window, windows half over each other
-constexpr qint64 kCoverReach = 2000;    // tried either side of the sync's time ...
+constexpr int kCoverWindow = 80;          // follow subtitles a window, windows half over each other
+constexpr qint64 kCoverReach = 2000;      // tried either side of the sync's time ...
 constexpr qint64 kCoarseCoverStep = 500;  // ... in steps of this many ms, then around the best
 constexpr qint64 kCoverStep = 100;        // in steps of this many
-constexpr double kLongestLead = 10'000; // lead subtitles longer than this may miss a window's cover
+constexpr double kLongestLead = 10'000;   // lead subtitles longer than this may miss a window's cover
 
 struct TMove {
     int lead;
     int follow;
 };
 // Alone first, then the pairs; at most kMostInUnit of a side.
-constexpr std::array<TMove, 2 + kMostInUnit * kMostInUnit> kMoves = [] {
+constexpr std::array<TMove, 2 + kMostInUnit* kMostInUnit> kMoves = [] {
     std::array<TMove, 2 + kMostInUnit * kMostInUnit> moves{};
     moves[0] = {1, 0};
     moves[1] = {0, 1};
@@ -193,9 +193,11 @@ private:
             const int y = j + b;
             const TSentenceBlock& block = Follow(y);
             const TSide before = b > 0 ? follow[size_t(b - 1)] : TSide{fs[size_t(y)], 0, 0, 0, 0, 0};
-            follow[size_t(b)] = {std::min(before.from, fs[size_t(y)]), std::max(before.to, fe[size_t(y)]),
+            follow[size_t(b)] = {std::min(before.from, fs[size_t(y)]),
+                                 std::max(before.to, fe[size_t(y)]),
                                  before.span + std::max(1.0, fe[size_t(y)] - fs[size_t(y)]),
-                                 before.letters + block.letters, before.inner + (b > 0 ? Follow(y - 1).final : 0),
+                                 before.letters + block.letters,
+                                 before.inner + (b > 0 ? Follow(y - 1).final : 0),
                                  block.spoken ? 1 - block.final : 0};
         }
         // met[a][b]: the time the first a lead and first b follow subtitles meet, pair by pair.
@@ -203,10 +205,11 @@ private:
         for (int a = 1; a <= leads; ++a)
             for (int b = 1; b <= follows; ++b) {
                 const int x = i + a - 1, y = j + b - 1;
-                const double both = std::max(0.0, std::min(m_lead.end[size_t(x)], fe[size_t(y)]) -
-                                                      std::max(m_lead.start[size_t(x)], fs[size_t(y)]));
-                met[size_t(a)][size_t(b)] =
-                    both + met[size_t(a - 1)][size_t(b)] + met[size_t(a)][size_t(b - 1)] - met[size_t(a - 1)][size_t(b - 1)];
+                const double both = std::max(0.0,
+                                             std::min(m_lead.end[size_t(x)], fe[size_t(y)]) -
+                                                 std::max(m_lead.start[size_t(x)], fs[size_t(y)]));
+                met[size_t(a)][size_t(b)] = both + met[size_t(a - 1)][size_t(b)] + met[size_t(a)][size_t(b - 1)] -
+                    met[size_t(a - 1)][size_t(b - 1)];
             }
         for (size_t k = 2; k < kMoves.size(); ++k) {
             const int a = kMoves[k].lead, b = kMoves[k].follow;
@@ -220,7 +223,7 @@ private:
             const double both = std::max(l.to, f.to) - std::min(l.from, f.from);
             const double shared = met[size_t(a)][size_t(b)];
             const double meeting = (1 - kCoverShare) * (both > 0 ? shared / both : 0) +
-                                   kCoverShare * (std::min(1.0, shared / l.span) + std::min(1.0, shared / f.span)) / 2;
+                kCoverShare * (std::min(1.0, shared / l.span) + std::min(1.0, shared / f.span)) / 2;
             cost += kTimeWeight * (1 - meeting);
             cost += kApart * std::max(0.0, std::max(l.from, f.from) - std::min(l.to, f.to)) / 1000;
             if (l.letters + f.letters > 0) {
@@ -305,7 +308,7 @@ std::vector<double> CoverOffsets(const TOrdered& lead, const TOrdered& follow)
 bool IsSentenceEnd(QChar c)
 {
     return c == u'.' || c == u'?' || c == u'!' || c == u':' || c == u'\u3002' || c == u'\uff1f' || c == u'\uff01' ||
-           c == u'\u061f';
+        c == u'\u061f';
 }
 
 // The line without a speaker's label ("JIMMY:", "MAN 2:"), which subtitles
@@ -314,8 +317,9 @@ QStringView WithoutLabel(QStringView line)
 {
     qsizetype k = 0;
     bool upper = false;
-    while (k < line.size() && (line[k].isUpper() || line[k].isDigit() || line[k] == u' ' || line[k] == u'.' ||
-                               line[k] == u'\'' || line[k] == u'#')) {
+    while (k < line.size() &&
+           (line[k].isUpper() || line[k].isDigit() || line[k] == u' ' || line[k] == u'.' || line[k] == u'\'' ||
+            line[k] == u'#')) {
         upper = upper || line[k].isUpper();
         ++k;
     }
@@ -356,8 +360,9 @@ TSentenceBlock SentenceBlock(qint64 start, qint64 end, const std::vector<QString
                 kept += c;
         }
         QStringView text = QStringView(kept).trimmed();
-        while (!text.isEmpty() && (text.front() == u'-' || text.front() == u'\u2013' || text.front() == u'\u2014' ||
-                                   text.front() == u'\u266a' || text.front().isSpace()))
+        while (!text.isEmpty() &&
+               (text.front() == u'-' || text.front() == u'\u2013' || text.front() == u'\u2014' ||
+                text.front() == u'\u266a' || text.front().isSpace()))
             text = text.mid(1);
         text = WithoutLabel(text).trimmed();
         while (!text.isEmpty() && (text.back() == u'\u266a' || text.back().isSpace()))
@@ -371,18 +376,19 @@ TSentenceBlock SentenceBlock(qint64 start, qint64 end, const std::vector<QString
     for (const QChar c : spoken)
         block.letters += c.isLetterOrNumber() ? 1 : 0;
     QStringView head(spoken);
-    while (!head.isEmpty() && (head.front() == u' ' || head.front() == u'-' || head.front() == u'\u2013' ||
-                               head.front() == u'\u2014' || head.front() == u'"' || head.front() == u'\'' ||
-                               head.front() == u'\u00bf' || head.front() == u'\u00a1' || head.front() == u'\u00ab' ||
-                               head.front() == u'\u201e' || head.front() == u'\u201c'))
+    while (!head.isEmpty() &&
+           (head.front() == u' ' || head.front() == u'-' || head.front() == u'\u2013' || head.front() == u'\u2014' ||
+            head.front() == u'"' || head.front() == u'\'' || head.front() == u'\u00bf' || head.front() == u'\u00a1' ||
+            head.front() == u'\u00ab' || head.front() == u'\u201e' || head.front() == u'\u201c'))
         head = head.mid(1);
-    block.continues = !head.isEmpty() && (head.front().isLower() || head.startsWith(u"...") || head.front() == u'\u2026');
+    block.continues =
+        !head.isEmpty() && (head.front().isLower() || head.startsWith(u"...") || head.front() == u'\u2026');
     block.spoken = block.letters > 0;
     QStringView tail(spoken);
-    while (!tail.isEmpty() && (tail.back() == u'"' || tail.back() == u'\'' || tail.back() == u'\u00bb' ||
-                               tail.back() == u'\u201d' || tail.back() == u'\u2019' || tail.back() == u')' ||
-                               tail.back() == u'-' || tail.back() == u'\u2013' || tail.back() == u'\u2014' ||
-                               tail.back().isSpace()))
+    while (!tail.isEmpty() &&
+           (tail.back() == u'"' || tail.back() == u'\'' || tail.back() == u'\u00bb' || tail.back() == u'\u201d' ||
+            tail.back() == u'\u2019' || tail.back() == u')' || tail.back() == u'-' || tail.back() == u'\u2013' ||
+            tail.back() == u'\u2014' || tail.back().isSpace()))
         tail.chop(1);
     // Trailing off ("...") ends what is said as a full stop does.
     if (!tail.isEmpty() && (IsSentenceEnd(tail.back()) || tail.back() == u'\u2026'))

@@ -17,8 +17,8 @@
 struct TSentenceBlock {
     qint64 start = 0;
     qint64 end = 0;
-    int letters = 0;  // letters and digits of its spoken text
-    float final = 0;  // 1: its text ends a sentence (or trails off: ...)
+    int letters = 0;      // letters and digits of its spoken text
+    float final = 0;      // 1: its text ends a sentence (or trails off: ...)
     bool spoken = false;  // it holds more than a sound cue or tags
     // It goes on with what the subtitle before said: it begins in lower
     // case or with "...", so that one ended no sentence.

@@ -11,13 +11,11 @@ TPairsInFormat::TPairsInFormat(const TTimedSide& lead, const TTimedSide& follow,
     m_writer.Begin(m_out);
 }
 
-void TPairsInFormat::Write(std::span<const int> leads, std::span<const int> follows, int timedBy,
-                           const QString& timing)
+void TPairsInFormat::Write(std::span<const int> leads, std::span<const int> follows, int timedBy, const QString& timing)
 {
-    m_pair.timed = timedBy >= 0 ? ParseTimingLine(TimingView(m_lead.pane.Get(
-                                                      m_lead.blocks.blocks[size_t(timedBy)].timingLine)),
-                                                  &m_pair.timing)
-                                : ParseTimingLine(timing, &m_pair.timing);
+    m_pair.timed = timedBy >= 0
+        ? ParseTimingLine(TimingView(m_lead.pane.Get(m_lead.blocks.blocks[size_t(timedBy)].timingLine)), &m_pair.timing)
+        : ParseTimingLine(timing, &m_pair.timing);
     const auto take = [](const TTimedSide& side, std::span<const int> blocks, std::vector<QStringView>& text) {
         text.clear();
         for (const int b : blocks) {

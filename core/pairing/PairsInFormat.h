@@ -14,8 +14,7 @@ class TPairsInFormat : public TTimedPairs {
 public:
     TPairsInFormat(const TTimedSide& lead, const TTimedSide& follow, bool srt1Leads, TPairWriter& writer,
                    std::function<void(TPaneLines&)> hand);
-    void Write(std::span<const int> leads, std::span<const int> follows, int timedBy,
-               const QString& timing) override;
+    void Write(std::span<const int> leads, std::span<const int> follows, int timedBy, const QString& timing) override;
     void Finish() override;
 
 private:

@@ -57,8 +57,7 @@ public:
     }
     // A pair timed by the timing line of lead block timedBy as it stands,
     // or, for -1, by timing.
-    void Write(std::span<const int> leads, std::span<const int> follows, int timedBy,
-               const QString& timing) override
+    void Write(std::span<const int> leads, std::span<const int> follows, int timedBy, const QString& timing) override
     {
         const auto addTiming = [&] {
             if (timedBy >= 0)

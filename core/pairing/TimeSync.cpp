@@ -49,7 +49,7 @@ constexpr double kSplitMargin = 0.05;  // of score, by which a map in parts must
 // Translations timed apart: their starts seldom meet, but their subtitles
 // cover the same speech. How much of it the mapped follow covers, beyond
 // chance, is tried around each ratio's best offset.
-constexpr qint64 kCoverReach = 2000;  // either side of that offset ...
+constexpr qint64 kCoverReach = 2000;      // either side of that offset ...
 constexpr qint64 kCoarseCoverStep = 500;  // ... in steps of this many ms, then around the best
 constexpr qint64 kCoverStep = 100;        // in steps of this many
 constexpr double kLeastCover = 0.3;
@@ -430,8 +430,7 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
         std::vector<TTiming> timings;
         for (const TTimedBlock& block : blocks.blocks)
             timings.push_back({block.start, block.end});
-        std::sort(timings.begin(), timings.end(),
-                  [](const TTiming& a, const TTiming& b) { return a.start < b.start; });
+        std::sort(timings.begin(), timings.end(), [](const TTiming& a, const TTiming& b) { return a.start < b.start; });
         return timings;
     };
     const std::vector<TTiming> leadTimes = byStart(lead), followTimes = byStart(follow);

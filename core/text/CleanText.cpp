@@ -256,8 +256,7 @@ bool TTextCleaner::IsTiming(int i) const
 
 bool TTextCleaner::StartsBlock(int i) const
 {
-    return i < m_waiting.Count() &&
-        (IsTiming(i) || (IsTiming(i + 1) && IsDigitsOnly(TrimmedView(m_waiting.Get(i)))));
+    return i < m_waiting.Count() && (IsTiming(i) || (IsTiming(i + 1) && IsDigitsOnly(TrimmedView(m_waiting.Get(i)))));
 }
 
 void TTextCleaner::Clean(int to, TPaneLines& out)

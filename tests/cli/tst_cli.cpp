@@ -1313,37 +1313,41 @@ private slots:
     {
         // The second file cuts the middle sentence in two and is 3 s late.
         const QString en = Out("sentence-en.srt"), de = Out("sentence-de.srt");
-        WriteBytes(en, "1\n00:00:01,000 --> 00:00:03,000\nHello.\n\n"
-                       "2\n00:00:04,000 --> 00:00:08,000\nWhen you learn how to serve,\nyou are welcome here.\n\n"
-                       "3\n00:00:09,000 --> 00:00:11,000\nGood.\n");
+        WriteBytes(en,
+                   "1\n00:00:01,000 --> 00:00:03,000\nHello.\n\n"
+                   "2\n00:00:04,000 --> 00:00:08,000\nWhen you learn how to serve,\nyou are welcome here.\n\n"
+                   "3\n00:00:09,000 --> 00:00:11,000\nGood.\n");
         QByteArray de4;
         for (int k = 0; k < 60; ++k) {
             // Enough subtitles for the sync to tell the offset from chance.
             const qint64 at = 20'000 + k * 4000 + (k % 3) * 300;
             de4 += QStringLiteral("%1\n%2\nSatz %1.\n\n").arg(k + 1).arg(TimingText(at, at + 2500)).toUtf8();
         }
-        WriteBytes(de, "1\n00:00:04,000 --> 00:00:06,000\nHallo.\n\n"
-                       "2\n00:00:07,100 --> 00:00:08,900\nLern zu dienen,\n\n"
-                       "3\n00:00:09,000 --> 00:00:11,000\nund du bist willkommen.\n\n"
-                       "4\n00:00:12,000 --> 00:00:14,000\nGut.\n");
+        WriteBytes(de,
+                   "1\n00:00:04,000 --> 00:00:06,000\nHallo.\n\n"
+                   "2\n00:00:07,100 --> 00:00:08,900\nLern zu dienen,\n\n"
+                   "3\n00:00:09,000 --> 00:00:11,000\nund du bist willkommen.\n\n"
+                   "4\n00:00:12,000 --> 00:00:14,000\nGut.\n");
         const QString out = Out("sentence.srt");
         TRun run = RunCli({"merge", en, de, "-o", out, "-f", "--pair", "sentence", "--shift2", "-3"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QStringLiteral("srtpair-cli: pairing: 3 units, 1 of them joins several subtitles\n"));
-        QCOMPARE(Loaded(out), (QStringList{"1", "00:00:01,000 --> 00:00:03,000", "Hello.", "Hallo.", "",
-                                           "2", "00:00:04,000 --> 00:00:08,000", "When you learn how to serve,",
-                                           "you are welcome here.", "Lern zu dienen,", "und du bist willkommen.", "",
-                                           "3", "00:00:09,000 --> 00:00:11,000", "Good.", "Gut.", ""}));
+        QCOMPARE(Loaded(out),
+                 (QStringList{"1", "00:00:01,000 --> 00:00:03,000", "Hello.", "Hallo.", "", "2",
+                              "00:00:04,000 --> 00:00:08,000", "When you learn how to serve,", "you are welcome here.",
+                              "Lern zu dienen,", "und du bist willkommen.", "", "3", "00:00:09,000 --> 00:00:11,000",
+                              "Good.", "Gut.", ""}));
         // Every form and the quiet option; the order puts SRT2's text first.
         run = RunCli({"merge", en, de, "-o", out, "-f", "--pair", "sentence", "--shift2", "-3", "--order", "2/1",
                       "--timing", "1", "-q"});
         QCOMPARE(run.err, QString());
-        QCOMPARE(Loaded(out).mid(5, 7), (QStringList{"2", "00:00:04,000 --> 00:00:08,000", "Lern zu dienen,",
-                                                     "und du bist willkommen.", "When you learn how to serve,",
-                                                     "you are welcome here.", ""}));
+        QCOMPARE(Loaded(out).mid(5, 7),
+                 (QStringList{"2", "00:00:04,000 --> 00:00:08,000", "Lern zu dienen,", "und du bist willkommen.",
+                              "When you learn how to serve,", "you are welcome here.", ""}));
         for (const char* name : {"sentence.ass", "sentence.vtt"})
-            QCOMPARE(RunCli({"merge", en, de, "-o", Out(name), "-f", "--pair", "sentence", "--shift2", "-3", "-q"}).exitCode,
-                     0);
+            QCOMPARE(
+                RunCli({"merge", en, de, "-o", Out(name), "-f", "--pair", "sentence", "--shift2", "-3", "-q"}).exitCode,
+                0);
         QVERIFY(ReadBytes(Out("sentence.vtt"))
                     .contains("00:00:04.000 --> 00:00:08.000\n<c.l1.yellow>When you learn how to serve,</c>\n"
                               "<c.l1.yellow>you are welcome here.</c>\n<c.l2.white>Lern zu dienen,</c>\n"
@@ -1459,11 +1463,13 @@ private slots:
         // Paired by sentence, a card per unit: a sentence cut in two in one
         // file is one card, timed by the first file's subtitle.
         const QString en = Out("card-en.srt"), de = Out("card-de.srt");
-        WriteBytes(en, "1\n00:00:01,000 --> 00:00:03,000\nHello.\n\n"
-                       "2\n00:00:04,000 --> 00:00:08,000\nWhen you learn how to serve,\nyou are welcome.\n");
-        WriteBytes(de, "1\n00:00:01,000 --> 00:00:03,000\nHallo.\n\n"
-                       "2\n00:00:04,100 --> 00:00:05,900\nLern zu dienen,\n\n"
-                       "3\n00:00:06,000 --> 00:00:08,000\nund du bist willkommen.\n");
+        WriteBytes(en,
+                   "1\n00:00:01,000 --> 00:00:03,000\nHello.\n\n"
+                   "2\n00:00:04,000 --> 00:00:08,000\nWhen you learn how to serve,\nyou are welcome.\n");
+        WriteBytes(de,
+                   "1\n00:00:01,000 --> 00:00:03,000\nHallo.\n\n"
+                   "2\n00:00:04,100 --> 00:00:05,900\nLern zu dienen,\n\n"
+                   "3\n00:00:06,000 --> 00:00:08,000\nund du bist willkommen.\n");
         run = RunCli({"cards", en, de, "-o", deck, "-f", "--pair", "sentence"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(QString::fromUtf8(ReadBytes(deck)).section(u'\n', 7, 7),

@@ -265,9 +265,9 @@ private slots:
     void cleanedInChunksAsWhole_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("a block emptied, the next numbered on")
-            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n[music]\n\n2\n00:00:03,000 --> 00:00:04,000\n"
-                          "<font color=\"red\">JOHN: Hi</font>\n(laughs) there\n\n3\n00:00:05,000 --> 00:00:06,000\nYo\n");
+        QTest::newRow("a block emptied, the next numbered on") << QByteArray(
+            "1\n00:00:01,000 --> 00:00:02,000\n[music]\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+            "<font color=\"red\">JOHN: Hi</font>\n(laughs) there\n\n3\n00:00:05,000 --> 00:00:06,000\nYo\n");
         QTest::newRow("lines before the first block, no last line break")
             << QByteArray("[Credits]\n\n7\n00:00:01,000 --> 00:00:02,000\n- [sighs]\n- Fine.\n\n"
                           "8\n00:00:03,000 --> 00:00:04,000\n42\n\n9\n00:00:05,000 --> 00:00:06,000\n(MUSIC)");

@@ -102,8 +102,7 @@ private slots:
             << "1:1 2:2,3 3:4";
         QTest::newRow("two subtitles joined into one")
             << QStringList{"1-3 Hello.", "4-5.9 I keep thinking", "6-8 something will come to me.", "9-11 Good."}
-            << QStringList{"1-3 Hallo.", "4.2-8.1 Mir f\u00e4llt bestimmt etwas ein.", "9-11 Gut."}
-            << "1:1 2,3:2 4:3";
+            << QStringList{"1-3 Hallo.", "4.2-8.1 Mir f\u00e4llt bestimmt etwas ein.", "9-11 Gut."} << "1:1 2,3:2 4:3";
         // "..." ends a sentence, unless the next subtitle goes on in lower case.
         QTest::newRow("a sentence going on after dots")
             << QStringList{"1-3 Hello.", "4-6 You will have a home...", "6.1-8 until the day you die.", "9-11 Good."}
@@ -117,14 +116,13 @@ private slots:
             << QStringList{"1-3 Hello.", "10-12 Anyone here?", "20-22 Goodbye."}
             << QStringList{"1-3 Hallo.", "20-22 Auf Wiedersehen."} << "1:1 2: 3:2";
         QTest::newRow("a sound cue stands alone") << QStringList{"1-3 Hello.", "3.2-3.8 [door slams]", "4-6 Goodbye."}
-                                                  << QStringList{"1-3 Hallo.", "4-6 Auf Wiedersehen."}
-                                                  << "1:1 2: 3:2";
+                                                  << QStringList{"1-3 Hallo.", "4-6 Auf Wiedersehen."} << "1:1 2: 3:2";
         // Six subtitles a side, one sentence, its two halves a second apart:
         // it is cut there, where the links are weakest.
         QTest::newRow("a chain cut at its weakest link")
             << QStringList{"1-2.9 one", "3-4.9 two", "5-6.9 three,", "8-9.9 four", "10-11.9 five", "12-13.9 six."}
-            << QStringList{"1.5-3.4 eins", "3.5-5.4 zwei", "5.5-6.9 drei,", "8.5-10.4 vier", "10.5-12.4 f\u00fcnf",
-                           "12.5-13.9 sechs."}
+            << QStringList{"1.5-3.4 eins",  "3.5-5.4 zwei",        "5.5-6.9 drei,",
+                           "8.5-10.4 vier", "10.5-12.4 f\u00fcnf", "12.5-13.9 sechs."}
             << "1,2,3:1,2,3 4,5,6:4,5,6";
     }
     void units()
@@ -181,11 +179,12 @@ private slots:
         QTest::addColumn<int>("form");
         QTest::addColumn<bool>("followFirst");
         QTest::addColumn<QString>("bars");
-        QTest::newRow("plain") << int(TMergeForm::Plain) << false
-                               << "1|00:00:01,000 --> 00:00:03,000|Hello.|Hallo.||"
-                                  "2|00:00:04,000 --> 00:00:08,000|I keep thinking|it will come.|Es f\u00e4llt mir ein.||"
-                                  "3|00:00:20,000 --> 00:00:22,000|Anyone?||"
-                                  "4|00:00:30,000 --> 00:00:31,000|Tsch\u00fcss.|";
+        QTest::newRow("plain")
+            << int(TMergeForm::Plain) << false
+            << "1|00:00:01,000 --> 00:00:03,000|Hello.|Hallo.||"
+               "2|00:00:04,000 --> 00:00:08,000|I keep thinking|it will come.|Es f\u00e4llt mir ein.||"
+               "3|00:00:20,000 --> 00:00:22,000|Anyone?||"
+               "4|00:00:30,000 --> 00:00:31,000|Tsch\u00fcss.|";
         QTest::newRow("colour, follow first")
             << int(TMergeForm::Color) << true
             << "1|00:00:01,000 --> 00:00:03,000|<font color=\"#BBBBBB\">Hallo.</font>||"
@@ -203,13 +202,15 @@ private slots:
         QFETCH(bool, followFirst);
         QFETCH(QString, bars);
         TPaneLines lead, follow, output(TPaneLines::kUnlimited);
-        Fill(lead, "1|00:00:01,000 --> 00:00:03,000|Hello.||"
-                   "2|00:00:04,000 --> 00:00:05,900|I keep thinking||"
-                   "3|00:00:06,000 --> 00:00:08,000|it will come.||"
-                   "4|00:00:20,000 --> 00:00:22,000|Anyone?");
-        Fill(follow, "1|00:00:00,000 --> 00:00:02,000|Hallo.||"
-                     "2|00:00:03,000 --> 00:00:06,000|Es f\u00e4llt mir ein.||"
-                     "3|00:00:28,000 --> 00:00:29,000|Tsch\u00fcss.");
+        Fill(lead,
+             "1|00:00:01,000 --> 00:00:03,000|Hello.||"
+             "2|00:00:04,000 --> 00:00:05,900|I keep thinking||"
+             "3|00:00:06,000 --> 00:00:08,000|it will come.||"
+             "4|00:00:20,000 --> 00:00:22,000|Anyone?");
+        Fill(follow,
+             "1|00:00:00,000 --> 00:00:02,000|Hallo.||"
+             "2|00:00:03,000 --> 00:00:06,000|Es f\u00e4llt mir ein.||"
+             "3|00:00:28,000 --> 00:00:29,000|Tsch\u00fcss.");
         const TTimedBlocks leadBlocks = ParseTimedBlocks(lead), followBlocks = ParseTimedBlocks(follow);
         std::vector<TBlockShape> shapes;
         const TSentenceMerged merged =

@@ -293,8 +293,9 @@ private slots:
         QCOMPARE(host.calls, calls);
         // Unrenumbered, the lead has no block 1 and the follow's search for
         // it fails: the follow's block still stands alone.
-        QCOMPARE(Bars(output), byNumber ? QStringLiteral("1|00:00:03,000 --> 00:00:04,000|b|a|")
-                                        : QStringLiteral("1|00:00:01,000 --> 00:00:02,000|a|"));
+        QCOMPARE(Bars(output),
+                 byNumber ? QStringLiteral("1|00:00:03,000 --> 00:00:04,000|b|a|")
+                          : QStringLiteral("1|00:00:01,000 --> 00:00:02,000|a|"));
         QCOMPARE(host.byNumber, false);
     }
 

@@ -190,8 +190,8 @@ private slots:
         QTest::addColumn<qint64>("q");
         QTest::addColumn<qint64>("shift");
         QTest::addColumn<QString>("found");
-        QTest::newRow("a PAL pair a minute later") << qint64(2997) << qint64(3125) << qint64(61'000)
-                                                   << "scaled 25/23.976 and shifted by -6";
+        QTest::newRow("a PAL pair a minute later")
+            << qint64(2997) << qint64(3125) << qint64(61'000) << "scaled 25/23.976 and shifted by -6";
         QTest::newRow("within a second") << qint64(1) << qint64(1) << qint64(400) << "";
         QTest::newRow("a few seconds apart") << qint64(1) << qint64(1) << qint64(-3500) << "shifted by +3.";
     }
