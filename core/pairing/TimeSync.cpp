@@ -53,6 +53,7 @@ constexpr qint64 kCoverReach = 2000;      // either side of that offset ...
 constexpr qint64 kCoarseCoverStep = 500;  // ... in steps of this many ms, then around the best
 constexpr qint64 kCoverStep = 100;        // in steps of this many
 constexpr double kLeastCover = 0.3;
+constexpr size_t kCoverRatios = 2;        // ratios besides none tried by cover
 constexpr size_t kLeastCoverBlocks = 50;  // fewer subtitles a side tell little from chance
 constexpr qint64 kInTime = 1000;          // a best offset this near none, that fits no better: none
 
@@ -439,10 +440,19 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
         TTimeMap map;
         double score = -1;
     };
+    // None, and the two ratios whose starts meet best: a ratio whose
+    // starts meet no better than others' is no better covered either.
+    std::vector<size_t> tried;
+    for (size_t r = 1; r < kRatios.size(); ++r)
+        if (!singles[r].parts.empty())
+            tried.push_back(r);
+    std::sort(tried.begin(), tried.end(),
+              [&](size_t a, size_t b) { return singles[a].figures.score > singles[b].figures.score; });
+    tried.resize(std::min<size_t>(tried.size(), kCoverRatios));
+    if (!singles[0].parts.empty())
+        tried.insert(tried.begin(), 0);
     std::vector<TTried> bestOf(kRatios.size());
-    for (size_t r = 0; r < kRatios.size(); ++r) {
-        if (singles[r].parts.empty())
-            continue;
+    for (const size_t r : tried) {
         // A shift moves the spans as they are: they are made once a ratio.
         const TSpans followSpans = Spans(followTimes, TTimeMap{kRatios[r].p, kRatios[r].q, 0, {}});
         const auto tryAround = [&](qint64 around, qint64 reach, qint64 step) {
@@ -455,7 +465,8 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
         // Coarse first: a subtitle lasts a second or more, so the cover
         // rises and falls over that.
         tryAround(singles[r].parts.front().offset, kCoverReach, kCoarseCoverStep);
-        tryAround(bestOf[r].map.shift, kCoarseCoverStep - kCoverStep, kCoverStep);
+        if (bestOf[r].score >= kLeastCover / 2)  // else no finer step will reach it
+            tryAround(bestOf[r].map.shift, kCoarseCoverStep - kCoverStep, kCoverStep);
     }
     size_t best = 0;
     for (size_t r = 1; r < kRatios.size(); ++r)
