@@ -94,23 +94,31 @@ std::optional<TTag> TTagScanner::At(qsizetype pos)
 QString HtmlText(QStringView line)
 {
     QString text;
+    text.reserve(line.size());
     TTagScanner tags(line);
-    for (qsizetype i = 0; i < line.size();) {
+    qsizetype from = 0;  // the plain run not yet taken
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        // Only these begin a tag or need an escape.
+        if (c != u'<' && c != u'{' && c != u'&' && c != u'>')
+            continue;
+        text += line.sliced(from, i - from);
+        from = i + 1;
         if (const std::optional<TTag> tag = tags.At(i)) {
             if (tag->kind == TTagKind::Style && tag->style != u's')
                 text += QStringLiteral("<%1%2>").arg(tag->closing ? QStringLiteral("/") : QString(), QChar(tag->style));
-            i = tag->end;
-            continue;
-        }
-        const QChar c = line[i++];
-        if (c == u'&')
+            from = tag->end;
+            i = tag->end - 1;
+        } else if (c == u'&') {
             text += QStringLiteral("&amp;");
-        else if (c == u'<')
+        } else if (c == u'<') {
             text += QStringLiteral("&lt;");
-        else if (c == u'>')
+        } else if (c == u'>') {
             text += QStringLiteral("&gt;");  // so "-->" never stands in a cue's text
-        else
+        } else {
             text += c;
+        }
     }
+    text += line.sliced(from);
     return text;
 }
