@@ -46,9 +46,23 @@ bool IsPosition(QStringView tag)
 QString AssText(QStringView line, bool startsText)
 {
     QString text;
+    text.reserve(line.size() + 8);
     TTagScanner tags(line);
     bool textSeen = false;  // a placement counts before the text only, as libass reads it
-    for (qsizetype i = 0; i < line.size();) {
+    qsizetype from = 0;     // the plain run not yet taken
+    const auto takeRun = [&](qsizetype to) {
+        if (to > from) {
+            text += line.sliced(from, to - from);
+            textSeen = true;
+        }
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        // Only these begin a tag or need care.
+        if (c != u'<' && c != u'{' && c != u'}' && c != u'\\')
+            continue;
+        takeRun(i);
+        from = i + 1;
         if (const std::optional<TTag> tag = tags.At(i)) {
             const QStringView written = line.sliced(i, tag->end - i);
             // A backslash of the text just before a block would make its
@@ -60,10 +74,10 @@ QString AssText(QStringView line, bool startsText)
             else if (tag->kind == TTagKind::Override && startsText && !textSeen && IsPosition(written))
                 text += written;
             // <font> and other override blocks go: the styles give colour and size.
-            i = tag->end;
+            from = tag->end;
+            i = tag->end - 1;
             continue;
         }
-        const QChar c = line[i];
         textSeen = true;
         if (c == u'{' || c == u'}') {
             text += u'\\';
@@ -75,8 +89,8 @@ QString AssText(QStringView line, bool startsText)
         } else {
             text += c;
         }
-        ++i;
     }
+    takeRun(line.size());
     return text;
 }
 

@@ -122,8 +122,16 @@ void TVttWriter::Add(const TBilingualBlock& block, TPaneLines& out)
                          std::initializer_list<std::pair<int, const std::vector<QStringView>*>> parts) {
         QStringList lines;
         for (const auto& [language, text] : parts)
-            for (const QString& line : NestedLines(*text))
-                lines << QStringLiteral("<c.") + m_classes[language] + u'>' + line + QStringLiteral("</c>");
+            for (const QString& line : NestedLines(*text)) {
+                QString spanned;  // built once: a merge writes a few hundred thousand
+                spanned.reserve(line.size() + m_classes[language].size() + 8);
+                spanned += u"<c.";
+                spanned += m_classes[language];
+                spanned += u'>';
+                spanned += line;
+                spanned += u"</c>";
+                lines << std::move(spanned);
+            }
         if (lines.isEmpty())
             return;
         out.Add(QString());
