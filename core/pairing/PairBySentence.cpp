@@ -33,7 +33,7 @@ constexpr double kAloneCue = 0.16;       // a sound cue standing alone
 constexpr double kLengthWeight = 1.0;    // lengths off the ratio, in standard deviations squared, halved
 constexpr double kLengthVariance = 6.8;  // Gale and Church's, per letter
 constexpr double kMostLengthCost = 8;    // of the squared deviation: a few words never decide alone
-constexpr int kBand = 8;                 // follow subtitles either side of where the time puts a lead one
+constexpr int kBand = 6;                 // follow subtitles either side of where the time puts a lead one
 // Before the path is found, the follow is moved window by window to where its
 // subtitles cover most of the lead's time: a sync in parts can be off by
 // seconds in one part.
