@@ -33,6 +33,9 @@ constexpr double kAloneCue = 0.16;       // a sound cue standing alone
 constexpr double kLengthWeight = 1.0;    // lengths off the ratio, in standard deviations squared, halved
 constexpr double kLengthVariance = 6.8;  // Gale and Church's, per letter
 constexpr double kMostLengthCost = 8;    // of the squared deviation: a few words never decide alone
+constexpr double kPause = 0.3;           // per second of a pause inside a side of a bead ...
+constexpr double kLeastPause = 1000;     // ... past this many ms
+constexpr double kPunctuated = 0.5;      // of a file's subtitles ending with a stop, for its ends to tell
 constexpr int kBand = 6;                 // follow subtitles either side of where the time puts a lead one
 // Before the path is found, the follow is moved window by window to where its
 // subtitles cover most of the lead's time: a sync in parts can be off by
@@ -161,6 +164,10 @@ public:
     }
 
 private:
+    // The seconds of a pause between two subtitles of one side past the
+    // first, which speech takes between its clauses.
+    static double Pause(double ms) { return std::max(0.0, ms - kLeastPause) / 1000; }
+
     const TSentenceBlock& Lead(int i) const { return m_leadBlocks[size_t(m_lead.index[size_t(i)])]; }
     const TSentenceBlock& Follow(int j) const { return m_followBlocks[size_t(m_follow.index[size_t(j)])]; }
 
@@ -174,31 +181,33 @@ private:
         const std::vector<double>& fe = *m_end;
         const int leads = std::min(kMostInUnit, n - i), follows = std::min(kMostInUnit, m - j);
         struct TSide {
-            double from, to, span, letters, inner, open;
+            double from, to, span, letters, inner, open, pause;
         };
         // Side sums of the first a subtitles (index a - 1).
         std::array<TSide, kMostInUnit> lead{}, follow{};
         for (int a = 0; a < leads; ++a) {
             const int x = i + a;
             const TSentenceBlock& block = Lead(x);
-            const TSide before = a > 0 ? lead[size_t(a - 1)] : TSide{m_lead.start[size_t(x)], 0, 0, 0, 0, 0};
+            const TSide before = a > 0 ? lead[size_t(a - 1)] : TSide{m_lead.start[size_t(x)], 0, 0, 0, 0, 0, 0};
             lead[size_t(a)] = {std::min(before.from, m_lead.start[size_t(x)]),
                                std::max(before.to, m_lead.end[size_t(x)]),
                                before.span + std::max(1.0, m_lead.end[size_t(x)] - m_lead.start[size_t(x)]),
                                before.letters + block.letters,
                                before.inner + (a > 0 ? Lead(x - 1).final : 0),
-                               block.spoken ? 1 - block.final : 0};
+                               block.spoken ? 1 - block.final : 0,
+                               before.pause + (a > 0 ? Pause(m_lead.start[size_t(x)] - before.to) : 0)};
         }
         for (int b = 0; b < follows; ++b) {
             const int y = j + b;
             const TSentenceBlock& block = Follow(y);
-            const TSide before = b > 0 ? follow[size_t(b - 1)] : TSide{fs[size_t(y)], 0, 0, 0, 0, 0};
+            const TSide before = b > 0 ? follow[size_t(b - 1)] : TSide{fs[size_t(y)], 0, 0, 0, 0, 0, 0};
             follow[size_t(b)] = {std::min(before.from, fs[size_t(y)]),
                                  std::max(before.to, fe[size_t(y)]),
                                  before.span + std::max(1.0, fe[size_t(y)] - fs[size_t(y)]),
                                  before.letters + block.letters,
                                  before.inner + (b > 0 ? Follow(y - 1).final : 0),
-                                 block.spoken ? 1 - block.final : 0};
+                                 block.spoken ? 1 - block.final : 0,
+                                 before.pause + (b > 0 ? Pause(fs[size_t(y)] - before.to) : 0)};
         }
         // met[a][b]: the time the first a lead and first b follow subtitles meet, pair by pair.
         std::array<std::array<double, kMostInUnit + 1>, kMostInUnit + 1> met{};
@@ -217,7 +226,8 @@ private:
                 continue;
             const TSide& l = lead[size_t(a - 1)];
             const TSide& f = follow[size_t(b - 1)];
-            double cost = kPerSubtitle * (a + b - 2) + kInnerEnd * (l.inner + f.inner) + kOpenEnd * (l.open + f.open);
+            double cost = kPerSubtitle * (a + b - 2) + kInnerEnd * (l.inner + f.inner) + kOpenEnd * (l.open + f.open) +
+                kPause * (l.pause + f.pause);
             // Of the time both sides span, how much they meet, subtitle
             // by subtitle: a gap inside one side counts against it.
             const double both = std::max(l.to, f.to) - std::min(l.from, f.from);
@@ -401,8 +411,21 @@ std::vector<TSentenceUnit> PairBySentence(const std::vector<TSentenceBlock>& lea
 {
     const TOrdered lead = InTimeOrder(leadInput);
     TOrdered follow = InTimeOrder(followInput);
-    // A subtitle whose next one goes on with its sentence ends none.
+    // A subtitle whose next one goes on with its sentence ends none. In a
+    // file where fewer than half the subtitles end with a stop (Chinese
+    // often has none), one without says less: with none at all, each
+    // subtitle counts as a sentence and the times alone join them.
     const auto ended = [](std::vector<TSentenceBlock> blocks, const TOrdered& order) {
+        int spoken = 0, stopped = 0;
+        for (const TSentenceBlock& block : blocks) {
+            spoken += block.spoken ? 1 : 0;
+            stopped += block.spoken && block.final > 0 ? 1 : 0;
+        }
+        const double share = spoken > 0 ? double(stopped) / spoken : 1;
+        if (share < kPunctuated)
+            for (TSentenceBlock& block : blocks)
+                if (block.spoken && block.final == 0)
+                    block.final = float(1 - share / kPunctuated);
         for (size_t k = 0; k + 1 < order.index.size(); ++k)
             if (blocks[size_t(order.index[k + 1])].continues)
                 blocks[size_t(order.index[k])].final = 0;

@@ -112,6 +112,17 @@ private slots:
             << QStringList{"1-3 Hello.", "4-6 You will have a home...", "6.1-8 Until the day you die.", "9-11 Good."}
             << QStringList{"1-3 Hallo.", "4-6 Du hast ein Zuhause...", "6.1-8 Bis an dein Lebensende.", "9-11 Gut."}
             << "1:1 2:2 3:3 4:4";
+        // Without stops in a file, its subtitles' ends tell nothing: the
+        // times pair them one by one.
+        QTest::newRow("files without stops")
+            << QStringList{"1-3 Very pretty", "4-6 Everybody", "7-9 Sorry to you", "10-12 It will be soon"}
+            << QStringList{"1-3 \u597d\u6f02\u4eae", "4-6 \u5404\u4f4d", "7-9 \u62c5\u6401", "10-12 \u5f88\u5feb"}
+            << "1:1 2:2 3:3 4:4";
+        // Two sentences a long pause apart stay apart, though the other
+        // file holds them in one subtitle over the pause.
+        QTest::newRow("two sentences a long pause apart")
+            << QStringList{"1-3 Hello.", "11-13 Goodbye.", "20-22 Yes."}
+            << QStringList{"1-12 Hallo und tsch\u00fcss.", "20-22 Ja."} << "1:1 2: 3:2";
         QTest::newRow("a subtitle with no counterpart")
             << QStringList{"1-3 Hello.", "10-12 Anyone here?", "20-22 Goodbye."}
             << QStringList{"1-3 Hallo.", "20-22 Auf Wiedersehen."} << "1:1 2: 3:2";
