@@ -312,21 +312,20 @@ std::unique_ptr<TPaneLines> TInputSteps::Read()
 // steps held back.
 std::unique_ptr<TPaneLines> TInputSteps::Stepped(std::unique_ptr<TPaneLines> batch)
 {
+    const bool last = !batch;
     if (m_joiner) {
         auto joined = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
-        batch ? m_joiner->Add(*batch, *joined) : m_joiner->Finish(*joined);
-        if (!batch && m_cleaner) {
-            auto cleaned = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
-            m_cleaner->Add(*joined, *cleaned);
-            m_cleaner->Finish(*cleaned);
-            return cleaned;
-        }
+        last ? m_joiner->Finish(*joined) : m_joiner->Add(*batch, *joined);
         batch = std::move(joined);
     }
     if (m_cleaner) {
+        // The joiner's last lines go through the cleaner before it ends.
         auto cleaned = std::make_unique<TPaneLines>(TPaneLines::kUnlimited);
-        batch ? m_cleaner->Add(*batch, *cleaned) : m_cleaner->Finish(*cleaned);
-        return cleaned;
+        if (batch)
+            m_cleaner->Add(*batch, *cleaned);
+        if (last)
+            m_cleaner->Finish(*cleaned);
+        batch = std::move(cleaned);
     }
     return batch;
 }

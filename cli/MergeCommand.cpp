@@ -185,14 +185,8 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
     return merged;
 }
 
-// The merge in plain form, and the shape of each of its blocks.
-struct TPlainMerge {
-    std::vector<TBlockShape> shapes;
-    bool srt1Leads = true;
-};
-
-TPlainMerge PlainPairs(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
-                       TPaneLines& merged, QStringList& notes)
+std::vector<TBilingualBlock> PlainPairs(const TMergeRequest& request, const TPaneLines (&panes)[2],
+                                        const TPrepared (&prepared)[2], TPaneLines& merged, QStringList& notes)
 {
     const bool srt1First = request.order == TMergeOrder::Srt1Srt2;
     std::vector<TBlockShape> shapes;
@@ -213,7 +207,7 @@ TPlainMerge PlainPairs(const TMergeRequest& request, const TPaneLines (&panes)[2
                                    sides.FollowName(), notes);
         }
     }
-    return {std::move(shapes), srt1Leads};
+    return BilingualBlocks(merged, shapes, srt1Leads);
 }
 
 // How ASS and WebVTT lay out the languages the options ask for.
@@ -365,8 +359,7 @@ std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMe
     TPaneLines panes[2];
     TPrepared prepared[2];
     PrepareBoth(request, inputs, panes, prepared, notes);
-    const TPlainMerge plain = PlainPairs(request, panes, prepared, merged, notes);
-    return BilingualBlocks(merged, plain.shapes, plain.srt1Leads);
+    return PlainPairs(request, panes, prepared, merged, notes);
 }
 
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)

@@ -176,9 +176,5 @@ int WriteAss(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout&
              TPaneLines& out)
 {
     TAssWriter writer(layout, look);
-    writer.Begin(out);
-    for (const TBilingualBlock& block : blocks)
-        writer.Add(block, out);
-    writer.End(out);
-    return writer.Untimed();
+    return WritePairs(writer, blocks, out);
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BilingualBlocks.h"
 
-#include "PairWriter.h"
-
 const TBilingualBlock* TPairReader::Next()
 {
     if (m_next >= m_shapes.size())

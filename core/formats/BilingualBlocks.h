@@ -34,6 +34,27 @@ struct TBilingualLayout {
     QString colors[2];  // "#RRGGBB" of SRT1 and SRT2
 };
 
+// The pairs of a plain-form merge one by one, read back as shapes tells
+// them (see BilingualBlocks), into one block whose lines are views of the
+// merged pane.
+class TPairReader {
+public:
+    TPairReader(const TPaneLines& merged, const std::vector<TBlockShape>& shapes, bool srt1Leads)
+        : m_merged(merged), m_shapes(shapes), m_srt1Leads(srt1Leads)
+    {
+    }
+    // The next pair, or nullptr past the last; valid until the next call.
+    const TBilingualBlock* Next();
+
+private:
+    const TPaneLines& m_merged;
+    const std::vector<TBlockShape>& m_shapes;
+    bool m_srt1Leads;
+    size_t m_next = 0;
+    int m_at = 0;  // the next block's number line
+    TBilingualBlock m_block;
+};
+
 // The merged pane's blocks, as shapes tells them; srt1Leads says whose lines
 // the lead's are.
 std::vector<TBilingualBlock> BilingualBlocks(const TPaneLines& merged, const std::vector<TBlockShape>& shapes,

@@ -160,9 +160,5 @@ void TVttWriter::Add(const TBilingualBlock& block, TPaneLines& out)
 int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, TPaneLines& out)
 {
     TVttWriter writer(layout);
-    writer.Begin(out);
-    for (const TBilingualBlock& block : blocks)
-        writer.Add(block, out);
-    writer.End(out);
-    return writer.Untimed();
+    return WritePairs(writer, blocks, out);
 }

@@ -64,10 +64,6 @@ bool ReadTime(QStringView s, qsizetype& pos, bool last, qint64& ms)
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Writes "HH:MM:SS" + mark + "mmm" at out (the hours two digits or more)
 // and returns past it; ms is not negative.
 char16_t* PutClock(char16_t* out, qint64 ms, char16_t mark)
