@@ -103,10 +103,9 @@ public:
         m_ratio = followLetters / std::max(1.0, leadLetters);
     }
 
-    std::vector<TBead> Cheapest(const std::vector<double>& followStart, const std::vector<double>& followEnd)
+    std::vector<TBead> Cheapest()
     {
-        m_start = &followStart;
-        m_end = &followEnd;
+        const std::vector<double>& followStart = m_follow.start;
         const int n = int(m_lead.index.size()), m = int(followStart.size());
         // Row i (lead positions done) holds the follow positions [lo, hi].
         std::vector<int> lo(size_t(n) + 1), hi(size_t(n) + 1);
@@ -177,8 +176,8 @@ private:
     {
         m_costs[0] = i < n ? (Lead(i).spoken ? kAlone : kAloneCue) : 0;
         m_costs[1] = j < m ? (Follow(j).spoken ? kAlone : kAloneCue) : 0;
-        const std::vector<double>& fs = *m_start;
-        const std::vector<double>& fe = *m_end;
+        const std::vector<double>& fs = m_follow.start;
+        const std::vector<double>& fe = m_follow.end;
         const int leads = std::min(kMostInUnit, n - i), follows = std::min(kMostInUnit, m - j);
         struct TSide {
             double from, to, span, letters, inner, open, pause;
@@ -249,8 +248,6 @@ private:
     const std::vector<TSentenceBlock>& m_followBlocks;
     const TOrdered& m_lead;
     const TOrdered& m_follow;
-    const std::vector<double>* m_start = nullptr;
-    const std::vector<double>* m_end = nullptr;
     double m_ratio = 1;
     std::array<double, kMoves.size()> m_costs{};
 };
@@ -439,7 +436,7 @@ std::vector<TSentenceUnit> PairBySentence(const std::vector<TSentenceBlock>& lea
         follow.end[j] += covering[j];
     }
     TPath path(leadBlocks, followBlocks, lead, follow);
-    const std::vector<TBead> beads = path.Cheapest(follow.start, follow.end);
+    const std::vector<TBead> beads = path.Cheapest();
     std::vector<TSentenceUnit> units;
     units.reserve(beads.size());
     for (const TBead& bead : beads) {

@@ -9,6 +9,16 @@
 
 #include <span>
 
+// The text lines the blocks hold.
+template <class TBlocks>
+int TextLines(const TTimedBlocks& parsed, const TBlocks& blocks)
+{
+    int lines = 0;
+    for (const int b : blocks)
+        lines += parsed.blocks[size_t(b)].textCount;
+    return lines;
+}
+
 // Writes the text lines of blocks, one part: wrapped in the colour's tags
 // when it is on, the opening tag on the first line and the closing on the last.
 class TPartWriter {
@@ -18,9 +28,7 @@ public:
     template <class TBlocks>
     void Write(const TPaneLines& pane, const TTimedBlocks& parsed, const TBlocks& blocks)
     {
-        int total = 0;
-        for (int b : blocks)
-            total += parsed.blocks[size_t(b)].textCount;
+        const int total = TextLines(parsed, blocks);
         int written = 0;
         for (int b : blocks) {
             const TTimedBlock& block = parsed.blocks[size_t(b)];
@@ -93,14 +101,6 @@ public:
     }
 
 private:
-    static int TextLines(const TTimedBlocks& blocks, std::span<const int> members)
-    {
-        int lines = 0;
-        for (const int k : members)
-            lines += blocks.blocks[size_t(k)].textCount;
-        return lines;
-    }
-
     const TTimedSide m_lead;  // a copy: it holds views only
     const TTimedSide m_follow;
     const TTimeWriting& m_how;
