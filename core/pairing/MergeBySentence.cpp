@@ -16,7 +16,7 @@ std::vector<TSentenceBlock> SentenceBlocks(const TTimedSide& side, const TTimeMa
     for (const TTimedBlock& block : side.blocks.blocks) {
         lines.clear();
         for (int k = 0; k < block.textCount; ++k)
-            lines.push_back(TimingView(side.pane.Get(side.blocks.textLines[size_t(block.firstText + k)])));
+            lines.push_back(TextLine(side.pane, side.blocks, block, k));
         const TTiming timing = map ? map->Map(block.start, block.end) : TTiming{block.start, block.end};
         blocks.push_back(SentenceBlock(timing.start, timing.end, lines));
     }

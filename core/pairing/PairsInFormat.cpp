@@ -20,9 +20,8 @@ void TPairsInFormat::Write(std::span<const int> leads, std::span<const int> foll
         text.clear();
         for (const int b : blocks) {
             const TTimedBlock& block = side.blocks.blocks[size_t(b)];
-            // Leading U+FEFF (a second byte-order mark) is no text.
             for (int k = 0; k < block.textCount; ++k)
-                text.push_back(TimingView(side.pane.Get(side.blocks.textLines[size_t(block.firstText + k)])));
+                text.push_back(TextLine(side.pane, side.blocks, block, k));
         }
     };
     take(m_lead, leads, m_pair.text[m_srt1Leads ? 0 : 1]);

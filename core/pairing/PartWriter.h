@@ -33,8 +33,7 @@ public:
         for (int b : blocks) {
             const TTimedBlock& block = parsed.blocks[size_t(b)];
             for (int k = 0; k < block.textCount; ++k, ++written) {
-                // Leading U+FEFF (a second byte-order mark) is no text.
-                const QStringView line = TimingView(pane.Get(parsed.textLines[size_t(block.firstText + k)]));
+                const QStringView line = TextLine(pane, parsed, block, k);
                 const bool first = written == 0, last = written == total - 1;
                 if (m_tags.Tagged(first, last))
                     m_tags.AddTagged(m_output, line, first, last);

@@ -24,6 +24,13 @@ struct TTimedBlocks {
     int unplaced = 0;                 // non-blank lines no block can hold: the pane has no block
 };
 
+// Text line k of block, as a pairing shows it: a leading U+FEFF (a second
+// byte-order mark) is no text.
+inline QStringView TextLine(const TPaneLines& pane, const TTimedBlocks& parsed, const TTimedBlock& block, int k)
+{
+    return TimingView(pane.Get(parsed.textLines[size_t(block.firstText + k)]));
+}
+
 // A block is its timing line; its number line is the line above when that is
 // only ASCII digits; its text is every non-blank line up to the next block's
 // first line. The non-blank lines before the first block (a credit, a block
