@@ -1317,12 +1317,6 @@ private slots:
                    "1\n00:00:01,000 --> 00:00:03,000\nHello.\n\n"
                    "2\n00:00:04,000 --> 00:00:08,000\nWhen you learn how to serve,\nyou are welcome here.\n\n"
                    "3\n00:00:09,000 --> 00:00:11,000\nGood.\n");
-        QByteArray de4;
-        for (int k = 0; k < 60; ++k) {
-            // Enough subtitles for the sync to tell the offset from chance.
-            const qint64 at = 20'000 + k * 4000 + (k % 3) * 300;
-            de4 += QStringLiteral("%1\n%2\nSatz %1.\n\n").arg(k + 1).arg(TimingText(at, at + 2500)).toUtf8();
-        }
         WriteBytes(de,
                    "1\n00:00:04,000 --> 00:00:06,000\nHallo.\n\n"
                    "2\n00:00:07,100 --> 00:00:08,900\nLern zu dienen,\n\n"
@@ -1352,14 +1346,21 @@ private slots:
                     .contains("00:00:04.000 --> 00:00:08.000\n<c.l1.yellow>When you learn how to serve,</c>\n"
                               "<c.l1.yellow>you are welcome here.</c>\n<c.l2.white>Lern zu dienen,</c>\n"
                               "<c.l2.white>und du bist willkommen.</c>\n"));
-        // With the sync, the lateness is found; the report follows it.
-        WriteBytes(Out("sentence-long-en.srt"), de4);
-        QByteArray late;
-        for (int k = 0; k < 60; ++k) {
-            const qint64 at = 20'000 + k * 4000 + (k % 3) * 300 + 2600;
-            late += QStringLiteral("%1\n%2\nSentence %1.\n\n").arg(k + 1).arg(TimingText(at, at + 2300)).toUtf8();
-        }
-        WriteBytes(Out("sentence-long-late.srt"), late);
+        // With the sync, the lateness is found; the report follows it. Enough
+        // subtitles for the sync to tell the offset from chance.
+        const auto film = [](qint64 late, qint64 length, const char* word) {
+            QByteArray bytes;
+            for (int k = 0; k < 60; ++k) {
+                const qint64 at = 20'000 + k * 4000 + (k % 3) * 300 + late;
+                bytes += QStringLiteral("%1\n%2\n%3 %1.\n\n")
+                             .arg(k + 1)
+                             .arg(TimingText(at, at + length), QLatin1String(word))
+                             .toUtf8();
+            }
+            return bytes;
+        };
+        WriteBytes(Out("sentence-long-en.srt"), film(0, 2500, "Satz"));
+        WriteBytes(Out("sentence-long-late.srt"), film(2600, 2300, "Sentence"));
         run = RunCli({"merge", Out("sentence-long-en.srt"), Out("sentence-long-late.srt"), "-o", out, "-f", "--pair",
                       "sentence", "--sync"});
         QCOMPARE(run.exitCode, 0);
