@@ -17,22 +17,37 @@ QString AssColor(const QString& rgb)
     return QStringLiteral("&H00%1%2%3").arg(rgb.mid(5, 2), rgb.mid(3, 2), rgb.mid(1, 2)).toUpper();
 }
 
-QString AssTime(qint64 centiseconds)
+// "H:MM:SS.CC" added to out, digit by digit: a merge writes two a pair.
+void AppendAssTime(QString& out, qint64 centiseconds)
 {
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(centiseconds / 360'000)
-        .arg(centiseconds / 6000 % 60, 2, 10, QChar(u'0'))
-        .arg(centiseconds / 100 % 60, 2, 10, QChar(u'0'))
-        .arg(centiseconds % 100, 2, 10, QChar(u'0'));
+    char16_t text[32];
+    char16_t* at = text + 32;
+    const auto put = [&at](qint64 value, int digits) {
+        for (int k = 0; k < digits; ++k, value /= 10)
+            *--at = char16_t(u'0' + value % 10);
+    };
+    put(centiseconds % 100, 2);
+    *--at = u'.';
+    put(centiseconds / 100 % 60, 2);
+    *--at = u':';
+    put(centiseconds / 6000 % 60, 2);
+    *--at = u':';
+    qint64 hours = centiseconds / 360'000;
+    do {
+        *--at = char16_t(u'0' + hours % 10);
+        hours /= 10;
+    } while (hours > 0);
+    out.append(reinterpret_cast<const QChar*>(at), text + 32 - at);
 }
 
-// One language's lines of a block as ASS text.
-QString AssLines(const std::vector<QStringView>& lines)
+// One language's lines of a block as ASS text, added to out.
+void AppendAssLines(QString& out, const std::vector<QStringView>& lines)
 {
-    QStringList texts;
-    for (size_t k = 0; k < lines.size(); ++k)
-        texts << AssText(lines[k], k == 0);
-    return texts.join(QStringLiteral("\\N"));
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0)
+            out += u"\\N";
+        AppendAssText(out, lines[k], k == 0);
+    }
 }
 
 // "{\anN}", N of 1 to 9.
@@ -47,6 +62,13 @@ QString AssText(QStringView line, bool startsText)
 {
     QString text;
     text.reserve(line.size() + 8);
+    AppendAssText(text, line, startsText);
+    return text;
+}
+
+void AppendAssText(QString& text, QStringView line, bool startsText)
+{
+    const qsizetype lineStart = text.size();
     TTagScanner tags(line);
     bool textSeen = false;  // a placement counts before the text only, as libass reads it
     qsizetype from = 0;     // the plain run not yet taken
@@ -67,10 +89,15 @@ QString AssText(QStringView line, bool startsText)
             const QStringView written = line.sliced(i, tag->end - i);
             // A backslash of the text just before a block would make its
             // brace an escaped one ("\{"): a word joiner keeps them apart.
-            if (text.endsWith(u'\\') && (tag->kind == TTagKind::Style || tag->kind == TTagKind::Override))
+            if (text.size() > lineStart && text.back() == u'\\' && (tag->kind == TTagKind::Style || tag->kind == TTagKind::Override))
                 text += QChar(0x2060);
             if (tag->kind == TTagKind::Style)
-                text += QStringLiteral("{\\%1%2}").arg(QChar(tag->style), tag->closing ? u"0" : u"1");
+            {
+                text += u"{\\";
+                text += QChar(tag->style);
+                text += tag->closing ? u'0' : u'1';
+                text += u'}';
+            }
             else if (tag->kind == TTagKind::Override && startsText && !textSeen && IsPosition(written))
                 text += written;
             // <font> and other override blocks go: the styles give colour and size.
@@ -91,7 +118,6 @@ QString AssText(QStringView line, bool startsText)
         }
     }
     takeRun(line.size());
-    return text;
 }
 
 void TAssWriter::Begin(TPaneLines& out)
@@ -128,10 +154,20 @@ void TAssWriter::WritePending(TPaneLines& out, qint64 nextStart)
     qint64 end = m_end;
     if (end <= m_start)
         end = m_before == m_start || nextStart == m_start ? m_start : m_start + 1;
-    for (const TEvent& event : m_pending)
-        out.Add(QStringLiteral("Dialogue: 0,%1,%2,%3,,0,0,0,,%4")
-                    .arg(AssTime(m_start), AssTime(end), kStyleNames[event.language], event.text));
-    m_pending.clear();
+    for (int k = 0; k < m_pendingCount; ++k) {
+        const TEvent& event = m_pending[size_t(k)];
+        m_line.resize(0);
+        m_line += u"Dialogue: 0,";
+        AppendAssTime(m_line, m_start);
+        m_line += u',';
+        AppendAssTime(m_line, end);
+        m_line += u',';
+        m_line += kStyleNames[event.language];
+        m_line += u",,0,0,0,,";
+        m_line += event.text;
+        out.Add(m_line);
+    }
+    m_pendingCount = 0;
     m_waiting = false;
     m_before = m_start;
 }
@@ -151,20 +187,34 @@ void TAssWriter::Add(const TBilingualBlock& block, TPaneLines& out)
     const int first = m_layout.first, second = 1 - m_layout.first;
     const bool both = !block.text[0].empty() && !block.text[1].empty();
     if (both && m_layout.top < 0) {
-        m_pending.push_back({first,
-                             AssLines(block.text[first]) + QStringLiteral("\\N{\\r%1}").arg(kStyleNames[second]) +
-                                 AssLines(block.text[second])});
+        QString& text = NextEvent(first);
+        AppendAssLines(text, block.text[first]);
+        text += u"\\N{\\r";
+        text += kStyleNames[second];
+        text += u'}';
+        AppendAssLines(text, block.text[second]);
         return;
     }
     for (const int language : {first, second}) {
         if (block.text[language].empty())
             continue;
-        const QString text = AssLines(block.text[language]);
-        m_pending.push_back({language,
-                             language == m_layout.top && !text.startsWith(QStringLiteral("{\\an"))
-                                 ? QStringLiteral("{\\an8}") + text
-                                 : text});
+        QString& text = NextEvent(language);
+        AppendAssLines(text, block.text[language]);
+        if (language == m_layout.top && !text.startsWith(QStringLiteral("{\\an")))
+            text.prepend(QStringLiteral("{\\an8}"));
     }
+}
+
+// The text of one more waiting event, empty: the strings are kept from pair
+// to pair, so that their room is not asked for again.
+QString& TAssWriter::NextEvent(int language)
+{
+    if (size_t(m_pendingCount) == m_pending.size())
+        m_pending.emplace_back();
+    TEvent& event = m_pending[size_t(m_pendingCount++)];
+    event.language = language;
+    event.text.resize(0);
+    return event.text;
 }
 
 void TAssWriter::End(TPaneLines& out)

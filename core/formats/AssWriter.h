@@ -24,6 +24,8 @@ struct TAssLook {
 // block dropped; other braces, and backslashes that ASS would read as a
 // break or a hard space, made to show as they stand.
 QString AssText(QStringView line, bool startsText);
+// The same added to text.
+void AppendAssText(QString& text, QStringView line, bool startsText);
 
 class TAssWriter : public TPairWriter {
 public:
@@ -40,6 +42,7 @@ private:
         QString text;
     };
     void WritePending(TPaneLines& out, qint64 nextStart);
+    QString& NextEvent(int language);
 
     TBilingualLayout m_layout;
     TAssLook m_look;
@@ -47,7 +50,9 @@ private:
     bool m_waiting = false;
     qint64 m_start = -1;
     qint64 m_end = -1;
-    std::vector<TEvent> m_pending;
+    std::vector<TEvent> m_pending;  // the first m_pendingCount of them
+    int m_pendingCount = 0;
+    QString m_line;  // the line being written
     qint64 m_before = -1;  // the start of the timed pair before it, or -1
 };
 

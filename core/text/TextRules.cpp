@@ -111,6 +111,16 @@ QString ClockText(qint64 ms, QChar fractionMark)
     return QString(reinterpret_cast<const QChar*>(text), PutClock(text, ms, fractionMark.unicode()) - text);
 }
 
+void AppendClock(QString& out, qint64 ms, QChar fractionMark)
+{
+    if (ms < 0) {
+        out += ClockText(ms, fractionMark);
+        return;
+    }
+    char16_t text[32];
+    out.append(reinterpret_cast<const QChar*>(text), PutClock(text, ms, fractionMark.unicode()) - text);
+}
+
 QString TimingText(qint64 startMs, qint64 endMs, int* clamped)
 {
     const auto within = [clamped](qint64 ms) {

@@ -96,6 +96,8 @@ QString TimingText(qint64 startMs, qint64 endMs, int* clamped = nullptr);
 // "HH:MM:SS" and three digits of milliseconds after fractionMark ("," in SRT,
 // "." in WebVTT), as given: callers keep ms within what their form holds.
 QString ClockText(qint64 ms, QChar fractionMark);
+// The same added to out.
+void AppendClock(QString& out, qint64 ms, QChar fractionMark);
 
 // The line as the timing test reads it: trimmed, leading U+FEFF dropped,
 // trimmed again.
