@@ -4,7 +4,6 @@
 #include "SrtMarkup.h"
 #include "TextRules.h"
 
-#include <QStringList>
 
 #include <algorithm>
 
@@ -16,32 +15,44 @@ bool AsksTop(const std::vector<QStringView>& lines)
     return !lines.empty() && PlacedAtTop(lines.front());
 }
 
-// One language's lines as cue text, each line's tags closed on it: a tag
-// open at the end of a line is closed there and opened again where the
-// next line has text, so that no line stands inside another's tag (the
-// other language's least of all). A line of markup alone is left out, as
-// an empty line would end the cue.
-QStringList NestedLines(const std::vector<QStringView>& text)
+}  // namespace
+
+// One language's lines as cue lines, each in the language's class span and
+// each line's tags closed on it: a tag open at the end of a line is closed
+// there and opened again where the next line has text, so that no line
+// stands inside another's tag (the other language's least of all). A line
+// of markup alone is left out, as an empty line would end the cue.
+void TVttWriter::AddCueLines(const std::vector<QStringView>& text, const QString& spanClass)
 {
-    QStringList lines;
-    QString open;  // the tags open, outermost first: i, b or u each
+    m_open.resize(0);  // the tags open, outermost first: i, b or u each
     for (const QStringView source : text) {
-        const QString line = HtmlText(source).trimmed();
-        if (open.isEmpty() && !line.contains(u'<')) {
-            if (!line.isEmpty())
-                lines << line;  // most lines: no tag to nest
+        m_html.resize(0);
+        AppendHtmlText(m_html, source);
+        const QStringView line = QStringView(m_html).trimmed();
+        const bool plain = m_open.isEmpty() && !line.contains(u'<');
+        if (plain && line.isEmpty())
+            continue;
+        // Strings kept from cue to cue: a merge writes a few hundred thousand.
+        if (size_t(m_cueCount) == m_cue.size())
+            m_cue.emplace_back();
+        QString& nested = m_cue[size_t(m_cueCount++)];
+        nested.resize(0);
+        nested += u"<c.";
+        nested += spanClass;
+        nested += u'>';
+        if (plain) {  // most lines: no tag to nest
+            nested += line;
+            nested += u"</c>";
             continue;
         }
-        QString nested;
-        nested.reserve(line.size() + 16);
-        QString written;  // the tags open in nested
+        m_written.resize(0);  // the tags open in nested
         bool hasText = false;
         const auto closeTo = [&](qsizetype size) {
-            while (written.size() > size) {
+            while (m_written.size() > size) {
                 nested += u"</";
-                nested += written.back();
+                nested += m_written.back();
                 nested += u'>';
-                written.chop(1);
+                m_written.chop(1);
             }
         };
         for (qsizetype i = 0; i < line.size();) {
@@ -50,38 +61,38 @@ QStringList NestedLines(const std::vector<QStringView>& text)
                 const QChar name = line[i + (closing ? 2 : 1)];
                 i += closing ? 4 : 3;
                 if (!closing) {
-                    open += name;
-                } else if (const qsizetype at = open.lastIndexOf(name); at >= 0) {
-                    open.remove(at, 1);  // those inside it stay open
+                    m_open += name;
+                } else if (const qsizetype at = m_open.lastIndexOf(name); at >= 0) {
+                    m_open.remove(at, 1);  // those inside it stay open
                 }
                 continue;
             }
             // A run of text: the tags written become those open first.
             qsizetype same = 0;
-            while (same < written.size() && same < open.size() && written[same] == open[same])
+            while (same < m_written.size() && same < m_open.size() && m_written[same] == m_open[same])
                 ++same;
             closeTo(same);
-            for (; written.size() < open.size(); written += open[written.size()]) {
+            for (; m_written.size() < m_open.size(); m_written += m_open[m_written.size()]) {
                 nested += u'<';
-                nested += open[written.size()];
+                nested += m_open[m_written.size()];
                 nested += u'>';
             }
             qsizetype end = line.indexOf(u'<', i);
             if (end < 0)
                 end = line.size();
-            const QStringView run = QStringView(line).sliced(i, end - i);
+            const QStringView run = line.sliced(i, end - i);
             hasText |= !run.trimmed().isEmpty();
             nested += run;
             i = end;
         }
         closeTo(0);
         if (hasText)
-            lines << nested;
+            nested += u"</c>";
+        else
+            --m_cueCount;
     }
-    return lines;
 }
 
-}  // namespace
 
 QString NearestColorClass(const QString& rgb)
 {
@@ -118,29 +129,23 @@ void TVttWriter::Begin(TPaneLines& out)
 void TVttWriter::Add(const TBilingualBlock& block, TPaneLines& out)
 {
     // One cue: its timing line, then each language's lines in its span.
-    const auto cue = [&](const TTiming& timing, bool top,
-                         std::initializer_list<std::pair<int, const std::vector<QStringView>*>> parts) {
-        QStringList lines;
-        for (const auto& [language, text] : parts)
-            for (const QString& line : NestedLines(*text)) {
-                QString spanned;  // built once: a merge writes a few hundred thousand
-                spanned.reserve(line.size() + m_classes[language].size() + 8);
-                spanned += u"<c.";
-                spanned += m_classes[language];
-                spanned += u'>';
-                spanned += line;
-                spanned += u"</c>";
-                lines << std::move(spanned);
-            }
-        if (lines.isEmpty())
+    const auto cue = [&](const TTiming& timing, bool top, std::initializer_list<int> languages) {
+        m_cueCount = 0;
+        for (const int language : languages)
+            AddCueLines(block.text[language], m_classes[language]);
+        if (m_cueCount == 0)
             return;
-        out.Add(QString());
+        out.Add(QStringView());
+        m_line.resize(0);
+        AppendClock(m_line, timing.start, u'.');
+        m_line += u" --> ";
         // A cue must end after it starts.
-        out.Add(ClockText(timing.start, u'.') + QStringLiteral(" --> ") +
-                ClockText(std::max(timing.end, timing.start + 1), u'.') +
-                (top ? QStringLiteral(" line:0") : QString()));
-        for (const QString& line : lines)
-            out.Add(line);
+        AppendClock(m_line, std::max(timing.end, timing.start + 1), u'.');
+        if (top)
+            m_line += u" line:0";
+        out.Add(m_line);
+        for (int k = 0; k < m_cueCount; ++k)
+            out.Add(m_cue[size_t(k)]);
     };
     if (!block.timed) {
         ++m_untimed;
@@ -148,13 +153,11 @@ void TVttWriter::Add(const TBilingualBlock& block, TPaneLines& out)
     }
     const int first = m_layout.first, second = 1 - m_layout.first;
     if (m_layout.top < 0) {
-        cue(block.timing, AsksTop(block.text[0]) || AsksTop(block.text[1]),
-            {{first, &block.text[first]}, {second, &block.text[second]}});
+        cue(block.timing, AsksTop(block.text[0]) || AsksTop(block.text[1]), {first, second});
         return;
     }
     for (const int language : {first, second})
-        cue(block.timing, language == m_layout.top || AsksTop(block.text[language]),
-            {{language, &block.text[language]}});
+        cue(block.timing, language == m_layout.top || AsksTop(block.text[language]), {language});
 }
 
 int WriteVtt(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, TPaneLines& out)

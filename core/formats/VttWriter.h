@@ -25,8 +25,15 @@ public:
     void Add(const TBilingualBlock& pair, TPaneLines& out) override;
 
 private:
+    void AddCueLines(const std::vector<QStringView>& text, const QString& spanClass);
+
     TBilingualLayout m_layout;
     QString m_classes[2];  // each language's: l1 or l2 and its colour
+    // The cue being written: its first m_cueCount lines, and the strings
+    // its lines are made in.
+    std::vector<QString> m_cue;
+    int m_cueCount = 0;
+    QString m_html, m_open, m_written, m_line;
 };
 
 // The file of blocks through a TVttWriter into out; returns how many

@@ -95,6 +95,12 @@ QString HtmlText(QStringView line)
 {
     QString text;
     text.reserve(line.size());
+    AppendHtmlText(text, line);
+    return text;
+}
+
+void AppendHtmlText(QString& text, QStringView line)
+{
     TTagScanner tags(line);
     qsizetype from = 0;  // the plain run not yet taken
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -105,8 +111,11 @@ QString HtmlText(QStringView line)
         text += line.sliced(from, i - from);
         from = i + 1;
         if (const std::optional<TTag> tag = tags.At(i)) {
-            if (tag->kind == TTagKind::Style && tag->style != u's')
-                text += QStringLiteral("<%1%2>").arg(tag->closing ? QStringLiteral("/") : QString(), QChar(tag->style));
+            if (tag->kind == TTagKind::Style && tag->style != u's') {
+                text += tag->closing ? u"</" : u"<";
+                text += QChar(tag->style);
+                text += u'>';
+            }
             from = tag->end;
             i = tag->end - 1;
         } else if (c == u'&') {
@@ -120,5 +129,4 @@ QString HtmlText(QStringView line)
         }
     }
     text += line.sliced(from);
-    return text;
 }

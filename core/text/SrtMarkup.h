@@ -25,6 +25,8 @@ bool PlacedAtTop(QStringView line);
 // <i>, <b>, <u> kept (lower case), <s> and <font> dropped, override blocks
 // {\...} dropped, &, < and > escaped (so "-->" never stands in the text).
 QString HtmlText(QStringView line);
+// The same added to text.
+void AppendHtmlText(QString& text, QStringView line);
 
 struct TTag {
     TTagKind kind = TTagKind::Style;
