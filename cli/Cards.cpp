@@ -174,8 +174,8 @@ int RunCards(const TCardsRequest& request)
             Named(request.video, [&] { CheckVideo(ffmpeg, request.video); });
         }
         QStringList notes;
-        TPaneLines merged(TPaneLines::kUnlimited);
-        const std::vector<TBilingualBlock> blocks = MergedPairs(merge, {}, merged, notes);
+        TPaneLines inputs[2];
+        const std::vector<TBilingualBlock> blocks = MergedPairs(merge, {}, inputs, notes);
         const std::vector<const TBilingualBlock*> cards = CardBlocks(blocks);
         TDeck deck;
         deck.name = request.deck.isEmpty() ? FilmName(request) : request.deck;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "AssWriter.h"
-#include "BilingualBlocks.h"
+#include "PairWriter.h"
 #include "CleanText.h"
 #include "FormatTable.h"
 #include "Formats.h"
@@ -54,10 +54,10 @@ struct TMergeTuning {
 // (TError), and notes gets the warnings and the sync report.
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes);
 
-// The merge's pairs in plain form (both inputs read whole), for a form
-// written from them; the blocks are views of merged.
-std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMergeTuning& tuning, TPaneLines& merged,
-                                         QStringList& notes);
+// The merge's pairs in plain form (both inputs read whole into panes), for
+// a form written from them; the blocks are views of panes.
+std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMergeTuning& tuning,
+                                         TPaneLines (&panes)[2], QStringList& notes);
 
 // cards: the pairs of a merge as flash cards that Anki imports.
 struct TCardsRequest {

@@ -9,6 +9,8 @@
 #include "LineSink.h"
 #include "MergeBySentence.h"
 #include "MergeWalk.h"
+#include "NumberInFormat.h"
+#include "NumberSrtWriter.h"
 #include "MergeWarnings.h"
 #include "Messages.h"
 #include "Outputs.h"
@@ -119,8 +121,7 @@ void PrepareBoth(const TMergeRequest& request, TMergeInputs& inputs, TPaneLines 
 // paired (and synced) onto it. srt1Times gets whether that is SRT1.
 TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
                            bool srt1First, TMergeForm form, TPaneLines& output,
-                           const std::function<void(TPaneLines&)>& hand, std::vector<TBlockShape>* shapes,
-                           bool& srt1Times, QStringList& notes, TPairWriter* format = nullptr)
+                           const std::function<void(TPaneLines&)>& hand, bool& srt1Times, QStringList& notes, TPairWriter* format = nullptr)
 {
     srt1Times = request.timing == 0 ? srt1First : request.timing == 1;
     // The roles of the form decide the timing unless --timing does: say so
@@ -157,7 +158,7 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
     std::optional<TPairsInFormat> inFormat;
     if (format)
         inFormat.emplace(leadSide, followSide, lead == 0, *format, hand);
-    const TTimeWriting how{form, srt1Times != srt1First, hand, shapes, inFormat ? &*inFormat : nullptr};
+    const TTimeWriting how{form, srt1Times != srt1First, hand, inFormat ? &*inFormat : nullptr};
     TTimeMerged merged;
     if (request.bySentence) {
         const TSentenceMerged units = MergeBySentence(leadSide, followSide, map, how, output);
@@ -186,28 +187,34 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
 }
 
 std::vector<TBilingualBlock> PlainPairs(const TMergeRequest& request, const TPaneLines (&panes)[2],
-                                        const TPrepared (&prepared)[2], TPaneLines& merged, QStringList& notes)
+                                        const TPrepared (&prepared)[2], QStringList& notes)
 {
     const bool srt1First = request.order == TMergeOrder::Srt1Srt2;
-    std::vector<TBlockShape> shapes;
-    bool srt1Leads = srt1First;
+    TPairCollector pairs;
     if (request.byTime) {
-        PairByTimeInto(request, panes, prepared, srt1First, TMergeForm::Plain, merged, {}, &shapes, srt1Leads, notes);
-    } else {
-        TNullProgress quiet;
-        const TSides sides = TSides::Leading(srt1First);
-        MergeBilingual(sides.Lead(panes), sides.Follow(panes), merged, TMergeForm::Plain, {}, {}, quiet, &shapes);
-        if (!request.quiet) {
-            for (int k = 0; k < 2; ++k) {
-                WarnAboutMalformed(prepared[k].malformed, kInputNames[k], notes);
-                WarnAboutClamped(prepared[k].clamped, kInputNames[k], notes);
-                WarnAboutInput(kInputNames[k], prepared[k].fonts, prepared[k].timed, true, notes);
-            }
-            WarnAboutNumberPairing(sides.Lead(prepared).timings, sides.Follow(prepared).timings, sides.LeadName(),
-                                   sides.FollowName(), notes);
-        }
+        TPaneLines unused(TPaneLines::kUnlimited);  // no SRT lines are written
+        bool srt1Times = false;
+        PairByTimeInto(request, panes, prepared, srt1First, TMergeForm::Plain, unused, [](TPaneLines& lines) {
+            lines.Clear(); }, srt1Times, notes, &pairs);
+        return std::move(pairs.Pairs());
     }
-    return BilingualBlocks(merged, shapes, srt1Leads);
+    const TSides sides = TSides::Leading(srt1First);
+    TMergeWalk walk(TPaneSource(sides.Lead(panes)), TPaneSource(sides.Follow(panes)), false);
+    TBilingualBlock block;
+    while (const TNumberPair* pair = walk.Next()) {
+        AsBilingual(*pair, srt1First, block);
+        pairs.Pairs().push_back(block);
+    }
+    if (!request.quiet) {
+        for (int k = 0; k < 2; ++k) {
+            WarnAboutMalformed(prepared[k].malformed, kInputNames[k], notes);
+            WarnAboutClamped(prepared[k].clamped, kInputNames[k], notes);
+            WarnAboutInput(kInputNames[k], prepared[k].fonts, prepared[k].timed, true, notes);
+        }
+        WarnAboutNumberPairing(sides.Lead(prepared).timings, sides.Follow(prepared).timings, sides.LeadName(),
+                               sides.FollowName(), notes);
+    }
+    return std::move(pairs.Pairs());
 }
 
 // How ASS and WebVTT lay out the languages the options ask for.
@@ -257,7 +264,7 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     bool srt1Times = false;
     PairByTimeInto(
         request, panes, prepared, request.order == TMergeOrder::Srt1Srt2, TMergeForm::Plain, unused,
-        [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); }, nullptr, srt1Times, notes,
+        [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); }, srt1Times, notes,
         writer.get());
     Written(request.out, [&] { sink->Finish(); });
     WarnAboutOtherFormat(request, writer->Untimed(), notes);
@@ -295,23 +302,23 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         sink = OpenSink(request.out, request.force, *FormatOf(request.format).form,
                         tuning.writeBehind && inputs.Large(), tuning.encoders, tuning.writeApart);
         TBatchReader leadReader(leadLines), followReader(followLines);
-        std::vector<TBlockShape> shapes;
-        TPaneLines written(TPaneLines::kUnlimited);
-        if (writer)
+        const TBatchLines leadSource(leadReader), followSource(followReader);
+        const auto hand = [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); };
+        if (writer) {
+            // Each pair through the format's writer as it comes.
+            TPaneLines written(TPaneLines::kUnlimited);
             writer->Begin(written);
-        // A batch holds whole blocks; in another format they are its pairs.
-        const auto hand = [&](TPaneLines& lines) {
-            if (writer) {
-                TPairReader pairs(lines, shapes, sides.lead == 0);
-                while (const TBilingualBlock* pair = pairs.Next())
-                    writer->Add(*pair, written);
-                shapes.clear();
-                lines.Clear();
-            }
-            Written(request.out, [&] { sink->Hand(writer ? written : lines); });
-        };
-        MergeHanded(TBatchLines(leadReader), TBatchLines(followReader), form, sides.LeadColoring(colors),
-                    sides.FollowColoring(colors), hand, kMergeHandLines, writer ? &shapes : nullptr);
+            TBilingualBlock block;
+            WalkHanded(
+                leadSource, followSource, false,
+                [&](const TNumberPair& pair) {
+                    AsBilingual(pair, lead == 0, block);
+                    writer->Add(block, written);
+                },
+                written, hand, kMergeHandLines);
+        } else {
+            MergeHanded(leadSource, followSource, form, sides.LeadColoring(colors), sides.FollowColoring(colors), hand);
+        }
     } catch (...) {
         writing = std::current_exception();
     }
@@ -351,15 +358,14 @@ void WarnAboutSameFile(const TMergeRequest& request, QStringList& notes)
 
 }  // namespace
 
-std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMergeTuning& tuning, TPaneLines& merged,
-                                         QStringList& notes)
+std::vector<TBilingualBlock> MergedPairs(const TMergeRequest& request, const TMergeTuning& tuning,
+                                         TPaneLines (&panes)[2], QStringList& notes)
 {
     WarnAboutSameFile(request, notes);
     TMergeInputs inputs(request, true, tuning);
-    TPaneLines panes[2];
     TPrepared prepared[2];
     PrepareBoth(request, inputs, panes, prepared, notes);
-    return PlainPairs(request, panes, prepared, merged, notes);
+    return PlainPairs(request, panes, prepared, notes);
 }
 
 void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
@@ -387,7 +393,7 @@ void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStr
     bool srt1Times = false;
     PairByTimeInto(
         request, panes, prepared, Srt1Leads(request.order, form), form, output,
-        [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); }, nullptr, srt1Times, notes);
+        [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); }, srt1Times, notes);
     Written(request.out, [&] { sink->Finish(); });
 }
 

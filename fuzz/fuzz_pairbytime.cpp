@@ -51,36 +51,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckPaneInvariant(output, false);
 
-    // The pairs straight through a format's writer, and read back from the
-    // plain form's lines, write the same.
+    // The pairs handed straight to a format's writer are the plain form's
+    // blocks: the timing its timing line reads, the lead's lines, then the
+    // follow's; and the ASS writer writes an event for each with text.
     if (form == TMergeForm::Plain) {
-        const TBilingualLayout layout{int(script >> 5 & 1), int(script >> 6 & 1) - 1, {"#FFFF80", "#FFFFFF"}};
         const TTimedSide leadSide{lead, leadBlocks, {}}, followSide{follow, followBlocks, {}};
-        std::vector<TBlockShape> shapes;
         TPaneLines plain(TPaneLines::kUnlimited);
-        MergeByTime(leadSide, followSide, map, {form, false, {}, &shapes}, plain);
-        TAssWriter readBack(layout, {});
-        TPaneLines expected(TPaneLines::kUnlimited);
-        readBack.Begin(expected);
-        TPairReader pairs(plain, shapes, true);
-        while (const TBilingualBlock* pair = pairs.Next())
-            readBack.Add(*pair, expected);
-        readBack.End(expected);
-        TAssWriter straight(layout, {});
-        TPaneLines got(TPaneLines::kUnlimited);
+        MergeByTime(leadSide, followSide, map, {form, false, {}}, plain);
+        TPairCollector pairs;
         {
-            TPairsInFormat inFormat(leadSide, followSide, true, straight, [&got](TPaneLines& lines) {
-                for (int i = 0; i < lines.Count(); ++i)
-                    got.Add(lines.Get(i));
-                lines.Clear();
-            });
+            TPairsInFormat inFormat(leadSide, followSide, true, pairs, [](TPaneLines& lines) { lines.Clear(); });
             TPaneLines unused(TPaneLines::kUnlimited);
-            MergeByTime(leadSide, followSide, map, {form, false, {}, nullptr, &inFormat}, unused);
+            MergeByTime(leadSide, followSide, map, {form, false, {}, &inFormat}, unused);
             FUZZ_CHECK(unused.Count() == 0);
         }
-        FUZZ_CHECK(got.Count() == expected.Count());
-        for (int i = 0; i < got.Count(); ++i)
-            FUZZ_CHECK(got.Get(i) == expected.Get(i));
+        int at = 0;
+        for (const TBilingualBlock& pair : pairs.Pairs()) {
+            TTiming timing;
+            FUZZ_CHECK(ParseTimingLine(plain.Get(at + 1), &timing) == pair.timed);
+            FUZZ_CHECK(!pair.timed || (timing.start == pair.timing.start && timing.end == pair.timing.end));
+            at += 2;
+            for (const auto& text : pair.text)
+                for (const QStringView line : text)
+                    FUZZ_CHECK(plain.Get(at++) == line);
+            FUZZ_CHECK(plain.Get(at++).isEmpty());
+        }
+        FUZZ_CHECK(at == plain.Count());
+        const TBilingualLayout layout{int(script >> 5 & 1), int(script >> 6 & 1) - 1, {"#FFFF80", "#FFFFFF"}};
+        TPaneLines ass(TPaneLines::kUnlimited);
+        TAssWriter writer(layout, {});
+        WritePairs(writer, pairs.Pairs(), ass);
+        int events = 0;
+        for (int i = 0; i < ass.Count(); ++i)
+            events += ass.Get(i).startsWith(u"Dialogue: ");
+        int expected = 0;
+        for (const TBilingualBlock& pair : pairs.Pairs())
+            if (pair.timed)
+                expected += layout.top < 0 ? (!pair.text[0].empty() || !pair.text[1].empty())
+                                           : int(!pair.text[0].empty()) + int(!pair.text[1].empty());
+        FUZZ_CHECK(events == expected);
     }
     return 0;
 }

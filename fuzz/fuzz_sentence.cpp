@@ -6,6 +6,7 @@
 
 #include "FuzzChecks.h"
 #include "MergeBySentence.h"
+#include "PairsInFormat.h"
 #include "SubtitleFile.h"
 #include "TimeSync.h"
 
@@ -26,22 +27,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             map = *found;
     }
     const TMergeForm form = TMergeForm((script >> 2) % 3);
+    const TTimedSide leadSide{lead, leadBlocks, {true, QStringLiteral("#FFFF80"), bool(script & 64)}};
+    const TTimedSide followSide{follow, followBlocks, {true, QStringLiteral("#FFFFFF"), false}};
     TPaneLines output(TPaneLines::kUnlimited);
-    std::vector<TBlockShape> shapes;
-    const TSentenceMerged merged =
-        MergeBySentence({lead, leadBlocks, {true, QStringLiteral("#FFFF80"), bool(script & 64)}},
-                        {follow, followBlocks, {true, QStringLiteral("#FFFFFF"), false}}, map,
-                        {form, bool(script & 128), {}, &shapes}, output);
-    FUZZ_CHECK(size_t(merged.units) == shapes.size());
+    const TSentenceMerged merged = MergeBySentence(leadSide, followSide, map, {form, bool(script & 128), {}}, output);
+    // The same units as pairs: each side's lines once.
+    TPairCollector units;
+    {
+        TPairsInFormat inFormat(leadSide, followSide, true, units, [](TPaneLines& lines) { lines.Clear(); });
+        TPaneLines unused(TPaneLines::kUnlimited);
+        MergeBySentence(leadSide, followSide, map, {form, false, {}, &inFormat}, unused);
+    }
+    FUZZ_CHECK(size_t(merged.units) == units.Pairs().size());
     size_t leadLines = 0, followLines = 0;
-    for (const TBlockShape& shape : shapes) {
-        leadLines += size_t(shape.leadLines);
-        followLines += size_t(shape.followLines);
+    for (const TBilingualBlock& unit : units.Pairs()) {
+        leadLines += unit.text[0].size();
+        followLines += unit.text[1].size();
     }
     FUZZ_CHECK(leadLines == leadBlocks.textLines.size() && followLines == followBlocks.textLines.size());
     // In plain form each unit is its number, timing, text lines and a blank.
     if (form == TMergeForm::Plain)
-        FUZZ_CHECK(size_t(output.Count()) == 3 * shapes.size() + leadLines + followLines);
+        FUZZ_CHECK(size_t(output.Count()) == 3 * units.Pairs().size() + leadLines + followLines);
     qint64 last = -1;
     for (int i = 0; i < output.Count(); ++i) {
         TTiming timing;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "AssWriter.h"
-#include "BilingualBlocks.h"
+#include "PairWriter.h"
 #include "PairWriter.h"
 #include "SubtitleSave.h"
 #include "TPaneLines.h"

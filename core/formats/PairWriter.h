@@ -1,8 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "BilingualBlocks.h"
 #include "TPaneLines.h"
+#include "TextRules.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+// A pair of the merge as the writers of every format take it: its timing
+// and both languages' text lines.
+struct TBilingualBlock {
+    TTiming timing;
+    bool timed = false;                // the timing line could be read
+    std::vector<QStringView> text[2];  // SRT1's lines and SRT2's: views of the inputs
+};
+
+// How the other formats lay out the two languages.
+struct TBilingualLayout {
+    int first = 0;      // the language written first, above the other: 0 for SRT1, 1 for SRT2
+    int top = -1;       // the language shown at the top of the screen on its own, or -1: both at the bottom
+    QString colors[2];  // "#RRGGBB" of SRT1 and SRT2
+};
 
 // A writer of one output format: it takes the merged pairs in order and
 // adds their lines to out, which the caller hands on to its sink as it
@@ -34,3 +54,15 @@ inline int WritePairs(TPairWriter& writer, const std::vector<TBilingualBlock>& p
     writer.End(out);
     return writer.Untimed();
 }
+
+// The pairs kept as they come, for those that need them all (the cards);
+// their views must outlive it.
+class TPairCollector : public TPairWriter {
+public:
+    void Begin(TPaneLines&) override {}
+    void Add(const TBilingualBlock& pair, TPaneLines&) override { m_pairs.push_back(pair); }
+    std::vector<TBilingualBlock>& Pairs() { return m_pairs; }
+
+private:
+    std::vector<TBilingualBlock> m_pairs;
+};

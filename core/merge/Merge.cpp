@@ -2,14 +2,15 @@
 #include "Merge.h"
 
 #include "MergeWalk.h"
+#include "NumberSrtWriter.h"
 
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
-                    const TColoring& leadColoring, const TColoring& followColoring, TProgress& progress,
-                    std::vector<TBlockShape>* shapes)
+                    const TColoring& leadColoring, const TColoring& followColoring, TProgress& progress)
 {
-    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form, leadColoring, followColoring, &progress, shapes);
-    while (walk.Step(output)) {
-    }
+    TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form == TMergeForm::Color, &progress);
+    TNumberSrtWriter writer(TPaneSource(lead), TPaneSource(follow), form, leadColoring, followColoring);
+    while (const TNumberPair* pair = walk.Next())
+        writer.Write(*pair, output);
 }
 
 void MergeBilingualHanded(const TPaneLines& lead, const TPaneLines& follow, TMergeForm form,

@@ -10,8 +10,6 @@
 #include <functional>
 #include <vector>
 
-struct TBlockShape;
-
 // The bilingual merge: two subtitle texts, one leading, into one, in plain
 // form (the follow text under the lead text of each block), colour form (two
 // blocks per pair, each language in its colour) or the command line's inline
@@ -61,10 +59,8 @@ inline const QString kMergePrefix = QStringLiteral("Step 3: ");
 
 constexpr int kMergeHandLines = 1 << 14;  // lines handed on at a time, at most, by default
 
-// shapes, when given, gets each block's (for the writers of other formats).
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
-                    const TColoring& leadColoring, const TColoring& followColoring, TProgress& progress,
-                    std::vector<TBlockShape>* shapes = nullptr);
+                    const TColoring& leadColoring, const TColoring& followColoring, TProgress& progress);
 
 // MergeBilingual without progress, for lines bound for a file: they are
 // handed to hand in order, some thousands at a time (hand takes them and

@@ -3,11 +3,10 @@
 
 // The merge's walk over any source of lines: a pane, or lines that are still
 // arriving. A source gives Get(index) and PastEnd(index) (either may wait for
-// lines to come), Forget(index) (no line before index is read again) and
-// AddShared(output, index, part), which adds part, a view of line index, to
-// output without copying it where it can.
+// lines to come), Forget(index) (no line before index is read again) and,
+// for the writers, AddShared(output, index, part), which adds part, a view
+// of line index, to output without copying it where it can.
 
-#include "BilingualBlocks.h"
 #include "Merge.h"
 #include "Progress.h"
 #include "TPaneLines.h"
@@ -16,8 +15,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <algorithm>
-#include <functional>
+#include <vector>
 
 // The lines a merge reads: a whole pane.
 class TPaneSource {
@@ -33,45 +31,32 @@ private:
     const TPaneLines* m_pane;
 };
 
-// One pane's side of a colour-form pair: the opening tag goes on the first
-// text line written from the block, the closing tag on the line that ends it.
-template <class TSource>
-class TTagger {
-public:
-    TTagger(TSource pane, const TColoring& coloring) : m_pane(pane), m_tags(coloring) {}
-
-    void StartBlock() { m_started = false; }
-
-    // Adds the trimmed line at index to output, coloured when this pane's
-    // colouring is on, and sent to the top of the screen when it starts the
-    // block's text and the colouring says so. endsText tells whether a
-    // following line (already trimmed) ends the text; it is asked only for
-    // a coloured line, since it may wait for lines still to come.
-    template <class EndsText>
-    void Add(TPaneLines& output, QStringView trimmedLine, int index, EndsText&& endsText)
-    {
-        const bool first = !m_started;
-        m_started = true;
-        const bool last = m_tags.Colored() && endsText(TrimmedView(m_pane.Get(index + 1)));
-        if (m_tags.Tagged(first, last))
-            m_tags.AddTagged(output, trimmedLine, first, last);
-        else
-            m_pane.AddShared(output, index, trimmedLine);
-    }
-
-private:
-    TSource m_pane;
-    TLineTags m_tags;
-    bool m_started = false;  // a text line of the block was added
+// A line of a pair: its trimmed text, a view of its source's line index.
+struct TLineAt {
+    QStringView text;
+    int index = 0;
 };
 
-// The merge's walk through both sources, a step at a time, so that the lines
-// written so far can be taken away between steps. While the lead lasts, a
-// step examines one lead line and writes a pair, or a lead block alone once
-// the follow has no more partners; then each step writes one of the
-// follow's remaining blocks alone, under its own timing. Nothing of either
-// source is lost when the two differ in length. Blocks are numbered on
-// without a gap (a colour-form pair takes two numbers).
+// One pair of the merge by number as the walk finds it: a lead block with
+// the follow block of its number (partnered), a lead block alone, or a
+// follow block alone after the lead's with its own timing line. Its views
+// are of the sources' lines and hold until the walk's next step.
+struct TNumberPair {
+    bool timedByLead = true;  // whose line the timing line is: the lead's, or a follow block's alone
+    QStringView timing;       // trimmed; empty where a follow block alone has none
+    int timingIndex = 0;
+    bool partnered = false;
+    std::vector<TLineAt> lead, follow;  // the text lines of each
+};
+
+// The merge's walk through both sources, a pair at a time, so that the
+// lines written so far can be taken away between pairs. While the lead
+// lasts, a step examines one lead line and gives a pair, or a lead block
+// alone once the follow has no more partners; then each step gives one of
+// the follow's remaining blocks alone, under its own timing. Nothing of
+// either source is lost when the two differ in length. It writes nothing:
+// the writer of the output's form numbers the blocks (a colour-form pair
+// takes two numbers; the walk counts them too, for its progress).
 //
 // A search for the follow's next number that fails (a block whose timing
 // line is broken kept its number as text, or the numbers have a gap) gives
@@ -81,32 +66,32 @@ private:
 template <class TSource>
 class TMergeWalk {
 public:
-    TMergeWalk(TSource lead, TSource follow, TMergeForm form, const TColoring& leadColoring,
-               const TColoring& followColoring, TProgress* progress = nullptr,
-               std::vector<TBlockShape>* shapes = nullptr)
-        : m_lead(lead), m_follow(follow), m_color(form == TMergeForm::Color),
-          m_leadTagger(lead, form != TMergeForm::Plain ? leadColoring : TColoring{}),
-          m_followTagger(follow, form != TMergeForm::Plain ? followColoring : TColoring{}), m_progress(progress),
-          m_shapes(shapes)
+    TMergeWalk(TSource lead, TSource follow, bool colorForm, TProgress* progress = nullptr)
+        : m_lead(lead), m_follow(follow), m_color(colorForm), m_progress(progress)
     {
     }
 
-    // One step of the merge; false once the merge has ended.
-    bool Step(TPaneLines& output)
+    // The next pair, or nullptr once the merge has ended.
+    const TNumberPair* Next()
     {
-        switch (m_phase) {
-        case TPhase::Lead: LeadStep(output); return true;
-        case TPhase::FollowTail: FollowTailStep(output); return m_phase != TPhase::Done;
-        case TPhase::LooseTail: LooseTailStep(output); return m_phase != TPhase::Done;
-        case TPhase::Done: break;
+        for (;;) {
+            bool found = false;
+            switch (m_phase) {
+            case TPhase::Lead: found = LeadStep(); break;
+            case TPhase::FollowTail: found = FollowTailStep(); break;
+            case TPhase::LooseTail: found = LooseTailStep(); break;
+            case TPhase::Done: return nullptr;
+            }
+            if (found)
+                return &m_pair;
         }
-        return false;
     }
 
 private:
     enum class TPhase { Lead, FollowTail, LooseTail, Done };
 
-    void LeadStep(TPaneLines& output)
+    // One lead line: a pair where it is the number line sought.
+    bool LeadStep()
     {
         const TSource& lead = m_lead;
         const TSource& follow = m_follow;
@@ -119,48 +104,34 @@ private:
         if (!m_followDone)
             follow.Forget(followIndex);
 
-        if (!IsNumberLine(lead.Get(leadIndex), m_numberText.View())) {
+        const bool found = IsNumberLine(lead.Get(leadIndex), m_numberText.View());
+        if (!found) {
             ++leadIndex;
         } else {
-            // Number and timing of the lead block.
-            const int blockStart = output.Count();
-            output.Add(TNumberText(++m_written).View());
+            // Timing and text of the lead block, up to a blank line or the end.
+            ++m_written;
             ++leadIndex;
-            const int timingIndex = leadIndex;
-            const QStringView timing = TrimmedView(lead.Get(leadIndex));
-            lead.AddShared(output, timingIndex, timing);
-
-            // Lead text, up to a blank line or the end of the pane.
-            m_leadTagger.StartBlock();
+            StartPair(true, TrimmedView(lead.Get(leadIndex)), leadIndex);
             for (;;) {
                 ++leadIndex;
                 const QStringView line = TrimmedView(lead.Get(leadIndex));
                 if (line.isEmpty())
                     break;
-                m_leadTagger.Add(output, line, leadIndex, [](QStringView next) { return next.isEmpty(); });
+                m_pair.lead.push_back({line, leadIndex});
             }
-            const int leadEnd = output.Count();
 
             // Search the follow forward for block n, unless it has no more.
             const int searchFrom = followIndex;
             if (!m_followDone && FindFollowNumber()) {
                 followIndex += 2;
-                if (m_color) {
-                    output.Add(QStringView());
-                    output.Add(TNumberText(++m_written).View());
-                    lead.AddShared(output, timingIndex, timing);
-                }
-                m_followTagger.StartBlock();
-                AddFollowText(output);
+                m_pair.partnered = true;
+                if (m_color)
+                    ++m_written;
+                TakeFollowText();
                 m_followDone = follow.PastEnd(followIndex);
             } else if (m_tailFrom < 0 && !follow.PastEnd(searchFrom)) {
                 m_tailFrom = searchFrom;
             }
-
-            // End of the block.
-            if (m_shapes)
-                m_shapes->push_back({leadEnd - blockStart - 2, output.Count() - leadEnd, false});
-            output.Add(QStringView());
             NextNumber();
         }
 
@@ -171,11 +142,12 @@ private:
             if (m_phase == TPhase::LooseTail)
                 followIndex = m_tailFrom;
         }
+        return found;
     }
 
     // One of the follow's blocks that the lead had no partner for, alone
     // with its own timing line.
-    void FollowTailStep(TPaneLines& output)
+    bool FollowTailStep()
     {
         const TSource& follow = m_follow;
         int& followIndex = m_followIndex;
@@ -184,29 +156,23 @@ private:
         if (!FindFollowNumber()) {
             m_phase = TPhase::LooseTail;
             followIndex = searchFrom;
-            LooseTailStep(output);
-            return;
+            return LooseTailStep();
         }
-        const int blockStart = BeginAloneBlock(output);
+        BeginAloneBlock();
         ++followIndex;
-        const QStringView timing = TrimmedView(follow.Get(followIndex));
-        if (timing.isEmpty())
-            output.Add(QStringView());
-        else
-            follow.AddShared(output, followIndex, timing);
+        StartPair(false, TrimmedView(follow.Get(followIndex)), followIndex);
         ++followIndex;
-        m_followTagger.StartBlock();
-        AddFollowText(output);
-        EndAloneBlock(output, blockStart);
+        TakeFollowText();
         NextNumber();
         if (follow.PastEnd(followIndex))
             m_phase = TPhase::Done;
+        return true;
     }
 
     // The follow's next block after a failed search, alone: a line of
     // digits above a timing line, the timing line, then its text up to a
     // blank line or the end.
-    void LooseTailStep(TPaneLines& output)
+    bool LooseTailStep()
     {
         const TSource& follow = m_follow;
         int& followIndex = m_followIndex;
@@ -214,44 +180,42 @@ private:
             follow.Forget(followIndex);
             if (follow.PastEnd(followIndex)) {
                 m_phase = TPhase::Done;
-                return;
+                return false;
             }
             if (IsDigitsOnly(TrimmedView(follow.Get(followIndex))) && !follow.PastEnd(followIndex + 1) &&
                 IsTimingLine(follow.Get(followIndex + 1)))
                 break;
         }
-        const int blockStart = BeginAloneBlock(output);
+        BeginAloneBlock();
         ++followIndex;
-        follow.AddShared(output, followIndex, TrimmedView(follow.Get(followIndex)));
-        m_followTagger.StartBlock();
+        StartPair(false, TrimmedView(follow.Get(followIndex)), followIndex);
         for (++followIndex; !follow.PastEnd(followIndex); ++followIndex) {
             const QStringView line = TrimmedView(follow.Get(followIndex));
             if (line.isEmpty())
                 break;
-            m_followTagger.Add(output, line, followIndex, [](QStringView next) { return next.isEmpty(); });
+            m_pair.follow.push_back({line, followIndex});
         }
-        EndAloneBlock(output, blockStart);
         if (follow.PastEnd(followIndex))
             m_phase = TPhase::Done;
+        return true;
     }
 
-    // Begins a follow block that stands alone: its number, told as progress.
-    int BeginAloneBlock(TPaneLines& output)
+    void StartPair(bool timedByLead, QStringView timing, int timingIndex)
     {
-        const qint64 number = ++m_written;
+        m_pair.timedByLead = timedByLead;
+        m_pair.timing = timing;
+        m_pair.timingIndex = timingIndex;
+        m_pair.partnered = false;
+        m_pair.lead.clear();
+        m_pair.follow.clear();
+    }
+
+    // A follow block that stands alone: its number, told as progress.
+    void BeginAloneBlock()
+    {
+        ++m_written;
         if (m_progress)
-            m_progress->Progress(kMergePrefix, number);
-        const int blockStart = output.Count();
-        output.Add(TNumberText(number).View());
-        return blockStart;
-    }
-
-    // Ends it: its shape where shapes are kept, and the blank line.
-    void EndAloneBlock(TPaneLines& output, int blockStart)
-    {
-        if (m_shapes)
-            m_shapes->push_back({0, output.Count() - blockStart - 2, false});
-        output.Add(QStringView());
+            m_progress->Progress(kMergePrefix, m_written);
     }
 
     // Moves the follow index forward to the number line of block n; false,
@@ -270,18 +234,17 @@ private:
     }
 
     // The follow text from the follow index: it ends at a blank line, at the
-    // next number line or at the end of the pane, each of which closes its tag.
-    void AddFollowText(TPaneLines& output)
+    // next number line or at the end of the pane.
+    void TakeFollowText()
     {
         const TSource& follow = m_follow;
         int& followIndex = m_followIndex;
         if (follow.PastEnd(followIndex))
             return;
         const QStringView next = m_nextNumberText.View();
-        const auto endsText = [next](QStringView following) { return following.isEmpty() || following == next; };
         QStringView line = TrimmedView(follow.Get(followIndex));
         while (!line.isEmpty() && line != next) {
-            m_followTagger.Add(output, line, followIndex, endsText);
+            m_pair.follow.push_back({line, followIndex});
             ++followIndex;
             if (follow.PastEnd(followIndex))
                 break;
@@ -299,46 +262,15 @@ private:
     TSource m_lead;
     TSource m_follow;
     bool m_color;
-    TTagger<TSource> m_leadTagger;
-    TTagger<TSource> m_followTagger;
     TProgress* m_progress;
-    std::vector<TBlockShape>* m_shapes;  // when given, each block's as it is written
+    TNumberPair m_pair;
     TPhase m_phase = TPhase::Lead;
     bool m_followDone = false;  // a follow search failed, or the follow index reached its end
     int m_tailFrom = -1;        // where the first failed search began, when one failed before the end
     qint64 m_n = 1;             // the number sought in both panes
-    qint64 m_written = 0;       // the last number written
+    qint64 m_written = 0;       // the blocks written so far, for the progress
     int m_leadIndex = 0;
     int m_followIndex = 0;
     TNumberText m_numberText{1};  // of n
     TNumberText m_nextNumberText{2};
 };
-
-// The merge of MergeBilingual over any two line sources, without progress,
-// for lines bound for a file: they are handed to hand in order, some
-// thousands at a time (hand takes them and leaves its argument empty), to be
-// written while the merge goes on. With shapes, each block's shape is
-// added as it is written: a batch holds whole blocks.
-template <class TSource>
-void MergeHanded(TSource lead, TSource follow, TMergeForm form, const TColoring& leadColoring,
-                 const TColoring& followColoring, const std::function<void(TPaneLines&)>& hand,
-                 int batchLines = kMergeHandLines, std::vector<TBlockShape>* shapes = nullptr)
-{
-    TMergeWalk walk(lead, follow, form, leadColoring, followColoring, nullptr, shapes);
-    TPaneLines output(TPaneLines::kUnlimited);
-    // The first batches are small, so that their writing starts early.
-    batchLines = std::max(1, batchLines);
-    int handAt = std::max(1, batchLines / 16);
-    while (walk.Step(output)) {
-        if (output.Count() >= handAt) {
-            // The next lines take about as much room as these: given at once,
-            // it is one block that memory freed by the last ones can serve.
-            const qsizetype stored = output.StoreSize();
-            hand(output);
-            const int grown = std::min(batchLines, 2 * handAt);
-            output.Prepare(grown + grown / 8, stored * grown / handAt + stored / 8);
-            handAt = grown;
-        }
-    }
-    hand(output);
-}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "BilingualBlocks.h"
+#include "PairWriter.h"
 #include "Merge.h"
 #include "TPaneLines.h"
 #include "TextRules.h"
@@ -58,7 +58,7 @@ struct TTimeMap {
 // is written before the lead's (the lead still gives the timing). With
 // hand, the lines are handed on some thousands at a time as the merge goes
 // (hand takes them and leaves its argument empty), the last ones before it
-// returns; with shapes, each block's shape is kept.
+// returns.
 struct TTimeMerged {
     int alone = 0;    // follow blocks that overlap no lead block: they stand alone
     int clamped = 0;  // their times mapped past kLatestTime, written as it
@@ -82,12 +82,11 @@ public:
 };
 
 // How the pairs are written: the form, the follow's text first or not, and
-// with hand and shapes as above; with pairs, they go there instead.
+// with hand as above; with pairs, they go there instead.
 struct TTimeWriting {
     TMergeForm form = TMergeForm::Plain;
     bool followFirst = false;
     std::function<void(TPaneLines&)> hand;
-    std::vector<TBlockShape>* shapes = nullptr;
     TTimedPairs* pairs = nullptr;
 };
 TTimeMerged MergeByTime(const TTimedSide& lead, const TTimedSide& follow, const TTimeMap& map, const TTimeWriting& how,

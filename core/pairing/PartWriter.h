@@ -52,8 +52,7 @@ private:
 // form how asks: its number, its timing, each side's text lines (the
 // follow's first where asked and it has some), in the colour form as two
 // subtitles with the one timing where the follow has text and a lead block
-// is there; a blank line. Each pair's shape is kept where asked, and the
-// lines are handed on as they fill.
+// is there; a blank line. The lines are handed on as they fill.
 class TPairSrtWriter : public TTimedPairs {
 public:
     TPairSrtWriter(const TTimedSide& lead, const TTimedSide& follow, const TTimeWriting& how, TPaneLines& output)
@@ -73,7 +72,7 @@ public:
             else
                 m_output.Add(timing);
         };
-        const int leadText = TextLines(m_lead.blocks, leads), followText = TextLines(m_follow.blocks, follows);
+        const int followText = TextLines(m_follow.blocks, follows);
         const bool followGoesFirst = m_how.followFirst && followText > 0;
         const auto writeLead = [&] { m_leadPart.Write(m_lead.pane, m_lead.blocks, leads); };
         const auto writeFollow = [&] { m_followPart.Write(m_follow.pane, m_follow.blocks, follows); };
@@ -86,8 +85,6 @@ public:
             addTiming();
         }
         followGoesFirst ? writeLead() : writeFollow();
-        if (m_how.shapes)
-            m_how.shapes->push_back({leadText, followText, followGoesFirst});
         m_output.Add(QStringView());
         if (m_how.hand && m_output.Count() >= kMergeHandLines)
             m_how.hand(m_output);

@@ -223,18 +223,14 @@ private slots:
              "2|00:00:03,000 --> 00:00:06,000|Es f\u00e4llt mir ein.||"
              "3|00:00:28,000 --> 00:00:29,000|Tsch\u00fcss.");
         const TTimedBlocks leadBlocks = ParseTimedBlocks(lead), followBlocks = ParseTimedBlocks(follow);
-        std::vector<TBlockShape> shapes;
         const TSentenceMerged merged =
             MergeBySentence({lead, leadBlocks, {true, QStringLiteral("#AAAAAA")}},
                             {follow, followBlocks, {true, QStringLiteral("#BBBBBB")}}, TTimeMap{1, 1, 2000, {}},
-                            {TMergeForm(form), followFirst, {}, &shapes}, output);
+                            {TMergeForm(form), followFirst, {}}, output);
         QCOMPARE(Bars(output), bars);
         QCOMPARE(merged.units, 4);
         QCOMPARE(merged.joining, 1);
         QCOMPARE(merged.alone, 1);
-        QCOMPARE(shapes.size(), size_t(4));
-        QCOMPARE(shapes[1].leadLines, 2);
-        QCOMPARE(shapes[1].followLines, 1);
     }
 };
 
