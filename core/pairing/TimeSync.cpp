@@ -442,15 +442,17 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
     };
     // None, and the two ratios whose starts meet best: a ratio whose
     // starts meet no better than others' is no better covered either.
-    std::vector<size_t> tried;
+    std::vector<size_t> ratios;
     for (size_t r = 1; r < kRatios.size(); ++r)
         if (!singles[r].parts.empty())
-            tried.push_back(r);
-    std::sort(tried.begin(), tried.end(),
+            ratios.push_back(r);
+    std::sort(ratios.begin(), ratios.end(),
               [&](size_t a, size_t b) { return singles[a].figures.score > singles[b].figures.score; });
-    tried.resize(std::min<size_t>(tried.size(), kCoverRatios));
+    std::vector<size_t> tried;
     if (!singles[0].parts.empty())
-        tried.insert(tried.begin(), 0);
+        tried.push_back(0);
+    for (size_t k = 0; k < ratios.size() && k < kCoverRatios; ++k)
+        tried.push_back(ratios[k]);
     std::vector<TTried> bestOf(kRatios.size());
     for (const size_t r : tried) {
         // A shift moves the spans as they are: they are made once a ratio.
