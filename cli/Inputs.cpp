@@ -13,13 +13,40 @@
 #include <cerrno>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Whether a <font> tag of the line sets a colour or a size, which shows
 // over the merge's own colours.
+// Whether line holds a "<" (opens) and a ">" (closes), eight characters
+// at a time where the processor can: a look at every line read.
+void FindAngles(QStringView line, bool& opens, bool& closes)
+{
+    const char16_t* at = reinterpret_cast<const char16_t*>(line.data());
+    const char16_t* const end = at + line.size();
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi16(short(u'<')), close = _mm_set1_epi16(short(u'>'));
+    __m128i seenOpen = _mm_setzero_si128(), seenClose = _mm_setzero_si128();
+    for (; end - at >= 8; at += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        seenOpen = _mm_or_si128(seenOpen, _mm_cmpeq_epi16(chars, open));
+        seenClose = _mm_or_si128(seenClose, _mm_cmpeq_epi16(chars, close));
+    }
+    opens = _mm_movemask_epi8(seenOpen) != 0;
+    closes = _mm_movemask_epi8(seenClose) != 0;
+#endif
+    for (; at < end; ++at) {
+        opens |= *at == u'<';
+        closes |= *at == u'>';
+    }
+}
+
 bool SetsFontLook(QStringView line)
 {
-    if (!line.contains(u'<'))
+    if (!line.contains(QChar(u'<')))
         return false;  // most lines: told by one quick scan
     for (qsizetype at = line.indexOf(u"<font", 0, Qt::CaseInsensitive); at >= 0;
          at = line.indexOf(u"<font", at + 5, Qt::CaseInsensitive)) {
@@ -96,6 +123,11 @@ TInputSteps::TInputSteps(const TInput& input, const TInputPlan& plan) : m_input(
         m_joiner = std::make_unique<TSentenceJoiner>();
     if (input.cleaning.Any() && !m_plan.whole)
         m_cleaner = std::make_unique<TTextCleaner>(input.cleaning);
+    // Where no step changes a line before the renumbering, which changes
+    // number and blank lines only, the timings are taken in the one look at
+    // the lines as read rather than in a pass of their own.
+    m_timingsOnReading = m_plan.timings && (m_plan.malformed || m_plan.fonts) && !m_plan.whole &&
+        input.shift == 0 && !input.join && !input.cleaning.Any();
     try {
         m_source = OpenSource(m_input, m_plan);
     } catch (...) {
@@ -186,18 +218,28 @@ void TInputSteps::NoteLines(const TPaneLines& batch)
         for (int i = 0; i < batch.Count(); ++i) {
             const QStringView line = batch.Get(i);
             // A timing line, or one gone wrong, begins with a digit or holds
-            // "-->"; most text lines are told by their first character.
-            const QStringView start = TimingView(line);
-            const bool digitFirst =
-                !start.isEmpty() && start.front().unicode() >= u'0' && start.front().unicode() <= u'9';
-            if (digitFirst && IsTimingLine(line)) {
+            // "-->"; a font look needs a "<". Most lines are told by their
+            // first character and one pass for both marks: this runs over
+            // every line of both files, on the threads that read them.
+            const char16_t first = line.isEmpty() ? 0 : line.front().unicode();
+            const bool plainFirst = (first > u' ' && first < 0x80) || (first >= 0x100 && first < 0x1680);
+            const QStringView start = plainFirst ? line : TimingView(line);
+            const bool digitFirst = !start.isEmpty() && start.front() >= u'0' && start.front() <= u'9';
+            bool opens = false, closes = false;
+            FindAngles(line, opens, closes);
+            TTiming timing;
+            if (digitFirst && closes && ParseTimingLine(line, &timing)) {
+                if (m_timingsOnReading)
+                    m_timings.push_back({timing.start, std::max(timing.end, timing.start)});
                 m_timed = true;
                 m_fontCounted = false;
                 continue;
             }
-            if (m_plan.malformed && (digitFirst || line.contains(u'>')) && LooksLikeBrokenTimingLine(line))
+            // One gone wrong without a ">" holds two times, nine characters
+            // at least: not a block's number.
+            if (m_plan.malformed && (closes || (digitFirst && line.size() >= 9)) && LooksLikeBrokenTimingLine(line))
                 m_malformed.push_back(m_linesRead + i);
-            if (m_plan.fonts && !m_fontCounted && SetsFontLook(line)) {
+            if (m_plan.fonts && !m_fontCounted && opens && SetsFontLook(line)) {
                 ++m_fonts;
                 m_fontCounted = true;
             }
@@ -224,6 +266,7 @@ void TInputSteps::ReadWhole(TPaneLines& pane)
 // into one pane: for reading WebVTT or ASS, which takes the whole text.
 std::unique_ptr<TPaneLines> TInputSteps::Gathered(std::unique_ptr<TPaneLines> first)
 {
+    m_timingsOnReading = false;  // the whole text's timings are taken once it is read
     TPaneLines all(TPaneLines::kUnlimited);
     const auto take = [&all](const TPaneLines& batch) {
         for (int i = 0; i < batch.Count(); ++i)
@@ -360,7 +403,7 @@ std::unique_ptr<TPaneLines> TInputSteps::Next()
             m_ended = true;
             return nullptr;
         }
-        if (m_plan.timings)
+        if (m_plan.timings && !m_timingsOnReading)
             AppendTimings(*batch, m_timings);
         if (m_plan.timedBlocks && m_plan.whole)
             m_blocks = ParseTimedBlocks(*batch);
