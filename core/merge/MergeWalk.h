@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 // The lines a merge reads: a whole pane.
@@ -46,7 +48,7 @@ struct TNumberPair {
     QStringView timing;       // trimmed; empty where a follow block alone has none
     int timingIndex = 0;
     bool partnered = false;
-    std::vector<TLineAt> lead, follow;  // the text lines of each
+    std::span<const TLineAt> lead, follow;  // the text lines of each
 };
 
 // The merge's walk through both sources, a pair at a time, so that the
@@ -82,8 +84,11 @@ public:
             case TPhase::LooseTail: found = LooseTailStep(); break;
             case TPhase::Done: return nullptr;
             }
-            if (found)
+            if (found) {
+                m_pair.lead = std::span(m_lines[0].data(), m_counts[0]);
+                m_pair.follow = std::span(m_lines[1].data(), m_counts[1]);
                 return &m_pair;
+            }
         }
     }
 
@@ -117,7 +122,7 @@ private:
                 const QStringView line = TrimmedView(lead.Get(leadIndex));
                 if (line.isEmpty())
                     break;
-                m_pair.lead.push_back({line, leadIndex});
+                Take(0, line, leadIndex);
             }
 
             // Search the follow forward for block n, unless it has no more.
@@ -193,7 +198,7 @@ private:
             const QStringView line = TrimmedView(follow.Get(followIndex));
             if (line.isEmpty())
                 break;
-            m_pair.follow.push_back({line, followIndex});
+            Take(1, line, followIndex);
         }
         if (follow.PastEnd(followIndex))
             m_phase = TPhase::Done;
@@ -206,8 +211,18 @@ private:
         m_pair.timing = timing;
         m_pair.timingIndex = timingIndex;
         m_pair.partnered = false;
-        m_pair.lead.clear();
-        m_pair.follow.clear();
+        m_counts[0] = m_counts[1] = 0;
+    }
+
+    // A text line of the lead's side (0) or the follow's (1): kept in room
+    // that lasts from pair to pair.
+    void Take(int side, QStringView line, int index)
+    {
+        std::vector<TLineAt>& lines = m_lines[side];
+        size_t& count = m_counts[side];
+        if (count == lines.size())
+            lines.resize(std::max<size_t>(8, 2 * count));
+        lines[count++] = {line, index};
     }
 
     // A follow block that stands alone: its number, told as progress.
@@ -244,7 +259,7 @@ private:
         const QStringView next = m_nextNumberText.View();
         QStringView line = TrimmedView(follow.Get(followIndex));
         while (!line.isEmpty() && line != next) {
-            m_pair.follow.push_back({line, followIndex});
+            Take(1, line, followIndex);
             ++followIndex;
             if (follow.PastEnd(followIndex))
                 break;
@@ -264,6 +279,8 @@ private:
     bool m_color;
     TProgress* m_progress;
     TNumberPair m_pair;
+    std::vector<TLineAt> m_lines[2];  // the pair's text lines, the first m_counts of each
+    size_t m_counts[2] = {0, 0};
     TPhase m_phase = TPhase::Lead;
     bool m_followDone = false;  // a follow search failed, or the follow index reached its end
     int m_tailFrom = -1;        // where the first failed search began, when one failed before the end

@@ -11,7 +11,7 @@
 inline void AsBilingual(const TNumberPair& pair, bool srt1Leads, TBilingualBlock& block)
 {
     block.timed = ParseTimingLine(pair.timing, &block.timing);
-    const auto take = [](const std::vector<TLineAt>& lines, std::vector<QStringView>& text) {
+    const auto take = [](std::span<const TLineAt> lines, std::vector<QStringView>& text) {
         text.clear();
         for (const TLineAt& line : lines)
             text.push_back(line.text);

@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    static void AddText(const TSource& source, const TLineTags& tags, const std::vector<TLineAt>& lines,
+    static void AddText(const TSource& source, const TLineTags& tags, std::span<const TLineAt> lines,
                         TPaneLines& output)
     {
         for (size_t k = 0; k < lines.size(); ++k) {
