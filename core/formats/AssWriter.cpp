@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssWriter.h"
 
+#include "CharScan.h"
 #include "SrtMarkup.h"
 
 #include <QStringList>
@@ -78,28 +79,27 @@ void AppendAssText(QString& text, QStringView line, bool startsText)
             textSeen = true;
         }
     };
-    for (qsizetype i = 0; i < line.size(); ++i) {
+    // Only these begin a tag or need care.
+    static constexpr char16_t kMarks[] = {u'<', u'{', u'}', u'\\'};
+    for (qsizetype i = FindFirstOf(line, 0, kMarks); i < line.size(); i = FindFirstOf(line, i + 1, kMarks)) {
         const QChar c = line[i];
-        // Only these begin a tag or need care.
-        if (c != u'<' && c != u'{' && c != u'}' && c != u'\\')
-            continue;
         takeRun(i);
         from = i + 1;
         if (const std::optional<TTag> tag = tags.At(i)) {
             const QStringView written = line.sliced(i, tag->end - i);
             // A backslash of the text just before a block would make its
             // brace an escaped one ("\{"): a word joiner keeps them apart.
-            if (text.size() > lineStart && text.back() == u'\\' && (tag->kind == TTagKind::Style || tag->kind == TTagKind::Override))
+            if (text.size() > lineStart && text.back() == u'\\' &&
+                (tag->kind == TTagKind::Style || tag->kind == TTagKind::Override))
                 text += QChar(0x2060);
-            if (tag->kind == TTagKind::Style)
-            {
+            if (tag->kind == TTagKind::Style) {
                 text += u"{\\";
                 text += QChar(tag->style);
                 text += tag->closing ? u'0' : u'1';
                 text += u'}';
-            }
-            else if (tag->kind == TTagKind::Override && startsText && !textSeen && IsPosition(written))
+            } else if (tag->kind == TTagKind::Override && startsText && !textSeen && IsPosition(written)) {
                 text += written;
+            }
             // <font> and other override blocks go: the styles give colour and size.
             from = tag->end;
             i = tag->end - 1;

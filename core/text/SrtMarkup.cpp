@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SrtMarkup.h"
 
+#include "CharScan.h"
+
 namespace {
 
 bool IsAt(QStringView line, qsizetype pos, QStringView word)
@@ -103,11 +105,10 @@ void AppendHtmlText(QString& text, QStringView line)
 {
     TTagScanner tags(line);
     qsizetype from = 0;  // the plain run not yet taken
-    for (qsizetype i = 0; i < line.size(); ++i) {
+    // Only these begin a tag or need an escape.
+    static constexpr char16_t kMarks[] = {u'<', u'{', u'&', u'>'};
+    for (qsizetype i = FindFirstOf(line, 0, kMarks); i < line.size(); i = FindFirstOf(line, i + 1, kMarks)) {
         const QChar c = line[i];
-        // Only these begin a tag or need an escape.
-        if (c != u'<' && c != u'{' && c != u'&' && c != u'>')
-            continue;
         text += line.sliced(from, i - from);
         from = i + 1;
         if (const std::optional<TTag> tag = tags.At(i)) {
