@@ -67,7 +67,7 @@ void TWriteBehind::Encode(int encoder)
         QByteArray bytes;
         try {
             m_sink->Encode(**lines, bytes);
-            lines->reset();  // freed here, off the caller's thread
+            Recycle(std::move(*lines));
             if (!m_writeApart)
                 m_sink->WriteEncoded(bytes);
         } catch (...) {
@@ -78,6 +78,17 @@ void TWriteBehind::Encode(int encoder)
             break;
     }
     out.Close();
+}
+
+// A pane whose lines are encoded, emptied here, off the caller's thread:
+// kept for Hand to give back with its room, so that the caller's next lines
+// go into memory at hand rather than into fresh pages, or freed.
+void TWriteBehind::Recycle(TLines lines)
+{
+    lines->Empty();
+    const std::lock_guard lock(m_spareMutex);
+    if (m_spare.size() < kSpares)
+        m_spare.push_back(std::move(lines));
 }
 
 void TWriteBehind::Write()
@@ -114,8 +125,17 @@ void TWriteBehind::Hand(TPaneLines& lines)
         return;
     }
     ThrowFailure();
-    auto taken = std::make_unique<TPaneLines>(lines.Capacity());
-    taken->TakeLines(lines);
+    TLines taken;
+    {
+        const std::lock_guard lock(m_spareMutex);
+        if (!m_spare.empty()) {
+            taken = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    if (!taken)
+        taken = std::make_unique<TPaneLines>(lines.Capacity());
+    taken->Exchange(lines);  // lines gets the spare's room
     if (!m_lines[size_t(m_handed++ % qint64(m_lines.size()))]->Push(std::move(taken)))
         ThrowFailure();
 }

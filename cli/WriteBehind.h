@@ -35,6 +35,7 @@ private:
     void StopAll();
     void ThrowFailure();
     void CloseLines();
+    void Recycle(TLines lines);
 
     std::unique_ptr<TEncodedSink> m_sink;
     bool m_writeApart;
@@ -44,6 +45,9 @@ private:
     std::mutex m_failureMutex;     // guards m_failure, which any of the threads may set
     std::exception_ptr m_failure;  // the first failure, set before m_failed
     std::atomic<bool> m_failed{false};
+    static constexpr size_t kSpares = 2;
+    std::mutex m_spareMutex;       // guards m_spare, which the encoding threads fill
+    std::vector<TLines> m_spare;   // panes written, empty, their room kept
     bool m_threaded = false;
     TThreadGroup m_threads;  // last: joined before the rest goes
 };

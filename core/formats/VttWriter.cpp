@@ -4,7 +4,6 @@
 #include "SrtMarkup.h"
 #include "TextRules.h"
 
-
 #include <algorithm>
 
 namespace {
@@ -22,29 +21,42 @@ bool AsksTop(const std::vector<QStringView>& lines)
 // there and opened again where the next line has text, so that no line
 // stands inside another's tag (the other language's least of all). A line
 // of markup alone is left out, as an empty line would end the cue.
-void TVttWriter::AddCueLines(const std::vector<QStringView>& text, const QString& spanClass)
+void TVttWriter::AddCueLines(const std::vector<QStringView>& text, int language)
 {
     m_open.resize(0);  // the tags open, outermost first: i, b or u each
     for (const QStringView source : text) {
-        m_html.resize(0);
-        AppendHtmlText(m_html, source);
-        const QStringView line = QStringView(m_html).trimmed();
+        // Strings kept from cue to cue: a merge writes a few hundred thousand.
+        const size_t slot = m_cueCount;
+        if (slot == m_cue.size()) {
+            m_cue.resize(slot + 1);
+            m_html.resize(slot + 1);
+        }
+        // Most lines hold nothing to escape: their text is their own.
+        QStringView line;
+        if (HtmlChanges(source)) {
+            QString& html = m_html[slot];
+            html.resize(0);
+            AppendHtmlText(html, source);
+            line = QStringView(html).trimmed();
+        } else {
+            line = source.trimmed();
+        }
         const bool plain = m_open.isEmpty() && !line.contains(u'<');
         if (plain && line.isEmpty())
             continue;
-        // Strings kept from cue to cue: a merge writes a few hundred thousand.
-        if (size_t(m_cueCount) == m_cue.size())
-            m_cue.emplace_back();
-        QString& nested = m_cue[size_t(m_cueCount++)];
-        nested.resize(0);
-        nested += u"<c.";
-        nested += spanClass;
-        nested += u'>';
-        if (plain) {  // most lines: no tag to nest
-            nested += line;
-            nested += u"</c>";
+        TCueLine& cueLine = m_cue[slot];
+        cueLine.language = language;
+        cueLine.wrapped = !plain;
+        ++m_cueCount;
+        if (plain) {  // most lines: no tag to nest; written in the span as they stand
+            cueLine.text = line;
             continue;
         }
+        QString& nested = cueLine.nested;
+        nested.resize(0);
+        nested += u"<c.";
+        nested += m_classes[language];
+        nested += u'>';
         m_written.resize(0);  // the tags open in nested
         bool hasText = false;
         const auto closeTo = [&](qsizetype size) {
@@ -86,10 +98,12 @@ void TVttWriter::AddCueLines(const std::vector<QStringView>& text, const QString
             i = end;
         }
         closeTo(0);
-        if (hasText)
+        if (hasText) {
             nested += u"</c>";
-        else
+            cueLine.text = nested;
+        } else {
             --m_cueCount;
+        }
     }
 }
 
@@ -132,7 +146,7 @@ void TVttWriter::Add(const TBilingualBlock& block, TPaneLines& out)
     const auto cue = [&](const TTiming& timing, bool top, std::initializer_list<int> languages) {
         m_cueCount = 0;
         for (const int language : languages)
-            AddCueLines(block.text[language], m_classes[language]);
+            AddCueLines(block.text[language], language);
         if (m_cueCount == 0)
             return;
         out.Add(QStringView());
@@ -144,8 +158,13 @@ void TVttWriter::Add(const TBilingualBlock& block, TPaneLines& out)
         if (top)
             m_line += u" line:0";
         out.Add(m_line);
-        for (int k = 0; k < m_cueCount; ++k)
-            out.Add(m_cue[size_t(k)]);
+        for (size_t k = 0; k < m_cueCount; ++k) {
+            const TCueLine& line = m_cue[k];
+            if (line.wrapped)
+                out.Add(line.text);
+            else
+                out.AddJoined({u"<c.", m_classes[line.language], u">", line.text, u"</c>"});
+        }
     };
     if (!block.timed) {
         ++m_untimed;

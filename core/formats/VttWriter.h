@@ -24,15 +24,26 @@ public:
     void Add(const TBilingualBlock& pair, TPaneLines& out) override;
 
 private:
-    void AddCueLines(const std::vector<QStringView>& text, const QString& spanClass);
+    // A line of the cue being written: a view of its text (its input
+    // line's, or one of the strings below), and whether it is in its span
+    // already.
+    struct TCueLine {
+        QStringView text;
+        int language = 0;
+        bool wrapped = false;
+        QString nested;  // the line with its span and tags nested, where it needs them
+    };
+    void AddCueLines(const std::vector<QStringView>& text, int language);
 
     TBilingualLayout m_layout;
     QString m_classes[2];  // each language's: l1 or l2 and its colour
-    // The cue being written: its first m_cueCount lines, and the strings
-    // its lines are made in.
-    std::vector<QString> m_cue;
-    int m_cueCount = 0;
-    QString m_html, m_open, m_written, m_line;
+    // The cue being written: its first m_cueCount lines, the text of each
+    // with its markup made HTML where it had any, and the strings its
+    // lines and the timing line are made in.
+    std::vector<TCueLine> m_cue;
+    std::vector<QString> m_html;
+    size_t m_cueCount = 0;
+    QString m_open, m_written, m_line;
 };
 
 // The file of blocks through a TVttWriter into out; returns how many

@@ -47,6 +47,18 @@ void TLineStore::Release()
     m_borrowedEnd = 0;
 }
 
+void TLineStore::Empty()
+{
+    if (!m_block || Frozen()) {
+        Release();
+        return;
+    }
+    m_used = 0;
+    m_ownLive = 0;
+    m_borrowed.clear();
+    m_borrowedEnd = 0;
+}
+
 bool TLineStore::Holds(QStringView s) const
 {
     if (InOwn(s))

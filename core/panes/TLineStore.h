@@ -72,6 +72,8 @@ public:
     TLineStore& operator=(const TLineStore&) = delete;
     void Swap(TLineStore& other) noexcept;
     void Release();
+    // No characters, the own store's room kept where no other list holds it.
+    void Empty();
 
     static bool IsOwn(TLinePlace place) { return place.offset < kBorrowed; }
     const char16_t* CharsAt(std::uint32_t offset) const

@@ -272,6 +272,30 @@ void TPaneLines::Clear()
     m_store.Release();
 }
 
+void TPaneLines::Empty()
+{
+    ++m_revision;
+    m_lines.Resize(0);
+    m_gapStart = m_gapEnd = 0;
+    m_charsInLines = 0;
+    m_endsWithLineBreak = true;
+    m_store.Empty();
+}
+
+void TPaneLines::Exchange(TPaneLines& other)
+{
+    if (&other == this)
+        return;
+    m_lines.Swap(other.m_lines);
+    std::swap(m_gapStart, other.m_gapStart);
+    std::swap(m_gapEnd, other.m_gapEnd);
+    std::swap(m_charsInLines, other.m_charsInLines);
+    std::swap(m_endsWithLineBreak, other.m_endsWithLineBreak);
+    m_store.Swap(other.m_store);
+    ++m_revision;
+    ++other.m_revision;
+}
+
 void TPaneLines::TakeLines(TPaneLines& other)
 {
     if (&other == this)

@@ -78,6 +78,8 @@ public:
     }
     void Delete(int index);
     void Clear();
+    // Clear, with the room for lines and characters kept for the next ones.
+    void Empty();
 
     // Line index becomes its characters [keepFrom, keepFrom + keepLength)
     // followed by the pieces; the result must be free of line breaks and NUL.
@@ -121,6 +123,8 @@ public:
     // capacities stay with their lists. Lets a caller build the new content
     // aside and touch this pane only once the content is complete.
     void TakeLines(TPaneLines& other);
+    // Each list takes the other's lines and room; the capacities stay.
+    void Exchange(TPaneLines& other);
 
     // Room for moreLines lines and moreChars characters of their own beyond
     // what the list holds, so that adding that much moves neither the list

@@ -101,12 +101,23 @@ QString HtmlText(QStringView line)
     return text;
 }
 
+namespace {
+
+// Only these begin a tag or need an escape in HTML.
+constexpr char16_t kHtmlMarks[] = {u'<', u'{', u'&', u'>'};
+
+}  // namespace
+
+bool HtmlChanges(QStringView line)
+{
+    return FindFirstOf(line, 0, kHtmlMarks) < line.size();
+}
+
 void AppendHtmlText(QString& text, QStringView line)
 {
     TTagScanner tags(line);
     qsizetype from = 0;  // the plain run not yet taken
-    // Only these begin a tag or need an escape.
-    static constexpr char16_t kMarks[] = {u'<', u'{', u'&', u'>'};
+    const auto& kMarks = kHtmlMarks;
     for (qsizetype i = FindFirstOf(line, 0, kMarks); i < line.size(); i = FindFirstOf(line, i + 1, kMarks)) {
         const QChar c = line[i];
         text += line.sliced(from, i - from);

@@ -27,6 +27,9 @@ bool PlacedAtTop(QStringView line);
 QString HtmlText(QStringView line);
 // The same added to text.
 void AppendHtmlText(QString& text, QStringView line);
+// Whether HtmlText may change the line: it holds what may begin a tag or
+// needs an escape. Without it, the line is its own HTML text.
+bool HtmlChanges(QStringView line);
 
 struct TTag {
     TTagKind kind = TTagKind::Style;

@@ -186,6 +186,7 @@ private slots:
         QTest::newRow("clear") << 4;
         QTest::newRow("new text") << 5;
         QTest::newRow("taken over by a load") << 6;
+        QTest::newRow("emptied for more lines") << 7;
     }
     void sharedLinesOutliveChangesOfTheirSource()
     {
@@ -239,6 +240,12 @@ private slots:
             expected = QStringList{"y"};
             break;
         }
+        case 7:
+            // A store another list holds is not written again: it is let go.
+            source.Empty();
+            source.Add(u"zzzzzzzz");
+            expected = QStringList{"zzzzzzzz"};
+            break;
         }
         QCOMPARE(Lines(source), expected);
         const QStringList sharedLines = before + QStringList{"three"};
@@ -251,6 +258,30 @@ private slots:
         shared.RewriteLine(4, 0, 5, {u" too"});
         QCOMPARE(Lines(shared), QStringList({"changed", "two", "  three  ", "four", "three too"}));
         QCOMPARE(Lines(again), sharedLines);
+    }
+
+    void emptiedListKeepsItsRoom()
+    {
+        // Emptied and exchanged, as the writing behind hands panes back: each
+        // list reads its own lines, the emptied one writing into its old room.
+        TPaneLines a, b;
+        a.SetText(u"first\nsecond\n");
+        const qsizetype room = a.StoreSize();
+        a.Empty();
+        QCOMPARE(a.Count(), 0);
+        QCOMPARE(a.TextLength(), 0);
+        QVERIFY(a.EndsWithLineBreak());
+        a.Add(u"third");
+        QCOMPARE(Lines(a), QStringList({"third"}));
+        QVERIFY(a.StoreSize() <= room);
+        b.Add(u"other");
+        a.Exchange(b);
+        QCOMPARE(Lines(a), QStringList({"other"}));
+        QCOMPARE(Lines(b), QStringList({"third"}));
+        b.Empty();
+        b.Add(u"fourth");
+        QCOMPARE(Lines(b), QStringList({"fourth"}));
+        QCOMPARE(Lines(a), QStringList({"other"}));
     }
 
     void sharingBackAndForth()
