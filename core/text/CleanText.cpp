@@ -3,6 +3,7 @@
 
 #include "TextRules.h"
 
+#include "CharScan.h"
 #include "SrtMarkup.h"
 
 #include <vector>
@@ -136,13 +137,13 @@ qsizetype DashAt(QStringView line)
 
 // Of a dialogue whose other speakers' lines cleaning took away, the one
 // line left keeps no dash ("-Whoa." is "Whoa.").
-void DropLoneDash(std::vector<QString>& lines, int dashesBefore)
+void DropLoneDash(std::vector<TCleanedLine>& lines, int dashesBefore)
 {
     if (dashesBefore < 2)
         return;
-    QString* dashed = nullptr;
-    for (QString& line : lines) {
-        if (DashAt(line) < 0)
+    TCleanedLine* dashed = nullptr;
+    for (TCleanedLine& line : lines) {
+        if (DashAt(line.Text()) < 0)
             continue;
         if (dashed)
             return;  // still a dialogue
@@ -150,17 +151,25 @@ void DropLoneDash(std::vector<QString>& lines, int dashesBefore)
     }
     if (!dashed)
         return;
-    const qsizetype at = DashAt(*dashed);
+    QString& text = dashed->Own();
+    const qsizetype at = DashAt(text);
     qsizetype end = at + 1;
-    while (end < dashed->size() && IsTrimmable((*dashed)[end]))
+    while (end < text.size() && IsTrimmable(text[end]))
         ++end;
-    dashed->remove(at, end - at);
+    text.remove(at, end - at);
 }
 
-QString Cleaned(QStringView line, const TCleaning& how)
+// The line cleaned as how asks. Most lines hold none of what cleaning
+// takes away, nor notes alone: they stay views of themselves.
+void CleanLine(QStringView line, const TCleaning& how, TCleanedLine& cleaned)
 {
-    QString text = how.stripFonts ? StripFontTags(line) : line.toString();
-    return how.noSdh ? RemoveSdh(text) : text;
+    static constexpr char16_t kMarks[] = {u'<', u'[', u'(', u'\uFF08', u':'};
+    cleaned.view = line;
+    cleaned.changed = FindFirstOf(line, 0, kMarks) < line.size() || (how.noSdh && OnlyNotes(line));
+    if (!cleaned.changed)
+        return;
+    const QString text = how.stripFonts ? StripFontTags(line) : line.toString();
+    cleaned.text = how.noSdh ? RemoveSdh(text) : text;
 }
 
 }  // namespace
@@ -268,7 +277,7 @@ void TTextCleaner::Clean(int to, TPaneLines& out)
     // Lines before the first block are no block's: they stay as they are.
     if (!m_inBlocks) {
         for (; i < to && !StartsBlock(i); ++i)
-            out.Add(pane.Get(i));
+            out.AddShared(pane, pane.Get(i));
         m_inBlocks = i < to;
     }
     while (i < to) {
@@ -280,24 +289,27 @@ void TTextCleaner::Clean(int to, TPaneLines& out)
         while (i < to && !StartsBlock(i))
             ++i;
         // The block's text, cleaned; its blank lines stay where they were.
-        std::vector<QString> lines;
+        std::vector<TCleanedLine>& lines = m_text;
+        lines.clear();
         bool hadText = false, hasText = false;
         int dashes = 0;
         for (int k = textStart; k < i; ++k) {
             const QStringView line = pane.Get(k);
+            TCleanedLine& cleaned = lines.emplace_back();
             if (IsBlank(line)) {
-                lines.push_back(line.toString());
+                cleaned.view = line;
                 continue;
             }
             hadText = true;
             dashes += DashAt(line) >= 0;
-            QString text = Cleaned(line, m_how);
+            CleanLine(line, m_how, cleaned);
             // A line of tags alone (<i></i>) goes, as an emptied one does.
-            const TShown shown = Shown(text);
-            if (!shown.text && !shown.overrides)
+            const TShown shown = Shown(cleaned.Text());
+            if (!shown.text && !shown.overrides) {
+                lines.pop_back();
                 continue;
+            }
             hasText |= shown.text;
-            lines.push_back(std::move(text));
         }
         if (m_how.noSdh)
             DropLoneDash(lines, dashes);
@@ -305,16 +317,23 @@ void TTextCleaner::Clean(int to, TPaneLines& out)
             ++m_dropped;
             continue;
         }
+        // Lines left as they stand are shared, not copied.
         if (blockStart < textStart - 1) {
             const QStringView number = TrimmedView(pane.Get(blockStart));
             bool ok = false;
             const qint64 value = number.toLongLong(&ok);
-            out.Add(m_dropped > 0 && ok && value > m_dropped ? QString::number(value - m_dropped)
-                                                             : pane.Get(blockStart).toString());
+            if (m_dropped > 0 && ok && value > m_dropped)
+                out.Add(QString::number(value - m_dropped));
+            else
+                out.AddShared(pane, pane.Get(blockStart));
         }
-        out.Add(pane.Get(textStart - 1));
-        for (const QString& line : lines)
-            out.Add(line);
+        out.AddShared(pane, pane.Get(textStart - 1));
+        for (const TCleanedLine& line : lines) {
+            if (line.changed)
+                out.Add(line.text);
+            else
+                out.AddShared(pane, line.view);
+        }
     }
     // What is done goes; the rest waits.
     if (to == 0)

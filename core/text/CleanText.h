@@ -30,6 +30,23 @@ QString RemoveSdh(QStringView line);
 // Cleans a text that comes in batches, as CleanText cleans it whole: each
 // batch's lines go out cleaned, but for those of its last block, which
 // wait for the next batch, as it may go on there.
+// A text line as cleaning leaves it: a view of the line where it stays as
+// it stands, else its cleaned text.
+struct TCleanedLine {
+    QStringView view;
+    QString text;
+    bool changed = false;
+    QStringView Text() const { return changed ? QStringView(text) : view; }
+    // Its text to change.
+    QString& Own()
+    {
+        if (!changed)
+            text = view.toString();
+        changed = true;
+        return text;
+    }
+};
+
 class TTextCleaner {
 public:
     explicit TTextCleaner(const TCleaning& how) : m_how(how) {}
@@ -52,6 +69,7 @@ private:
     bool m_inBlocks = false;  // a block has begun
     qint64 m_dropped = 0;     // blocks gone so far
     QString m_held;           // the last line cleaned, not yet handed out
+    std::vector<TCleanedLine> m_text;  // the block's text being cleaned
     bool m_holding = false;
 };
 
