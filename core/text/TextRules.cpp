@@ -149,31 +149,41 @@ namespace {
 
 // The usual "HH:MM:SS,mmm --> HH:MM:SS,mmm", read at fixed places; whatever
 // it does not match goes the general way, which reads it the same.
+// The Count digits at c as a number; false where one is no digit. Made
+// for a fixed count, so that it unrolls: every timing line is read so.
+template <int Count>
+inline bool FixedDigits(const char16_t* c, qint64& value)
+{
+    qint64 v = 0;
+    bool ok = true;
+    for (int k = 0; k < Count; ++k) {
+        const unsigned digit = unsigned(c[k]) - u'0';
+        ok &= digit < 10;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return ok;
+}
+
+// "HH:MM:SS,mmm" (or ".mmm") at c, in milliseconds.
+inline bool UsualTime(const char16_t* c, qint64& ms)
+{
+    qint64 h, m, sec, f;
+    if (c[2] != u':' || c[5] != u':' || (c[8] != u',' && c[8] != u'.'))
+        return false;
+    const bool digits = FixedDigits<2>(c, h) & FixedDigits<2>(c + 3, m) & FixedDigits<2>(c + 6, sec) &
+        FixedDigits<3>(c + 9, f);
+    ms = ((h * 60 + m) * 60 + sec) * 1000 + f;
+    return digits;
+}
+
 bool ParseUsualTiming(QStringView s, TTiming& timing)
 {
     if (s.size() < 29)
         return false;
     const char16_t* c = s.utf16();
-    const auto digits = [c](int at, int count, qint64& value) {
-        value = 0;
-        for (int k = 0; k < count; ++k) {
-            const char16_t d = c[at + k];
-            if (d < u'0' || d > u'9')
-                return false;
-            value = value * 10 + (d - u'0');
-        }
-        return true;
-    };
-    const auto time = [&](int at, qint64& ms) {
-        qint64 h, m, sec, f;
-        if (c[at + 2] != u':' || c[at + 5] != u':' || (c[at + 8] != u',' && c[at + 8] != u'.') || !digits(at, 2, h) ||
-            !digits(at + 3, 2, m) || !digits(at + 6, 2, sec) || !digits(at + 9, 3, f))
-            return false;
-        ms = ((h * 60 + m) * 60 + sec) * 1000 + f;
-        return true;
-    };
-    return c[12] == u' ' && c[13] == u'-' && c[14] == u'-' && c[15] == u'>' && c[16] == u' ' && time(0, timing.start) &&
-        time(17, timing.end);
+    return c[12] == u' ' && c[13] == u'-' && c[14] == u'-' && c[15] == u'>' && c[16] == u' ' &&
+        UsualTime(c, timing.start) && UsualTime(c + 17, timing.end);
 }
 
 }  // namespace
