@@ -225,30 +225,32 @@ void TTextCleaner::Add(const TPaneLines& batch, TPaneLines& out)
         to = std::min(to, lastStart);
     else if (m_inBlocks)
         to = 0;  // every line waiting is the text of the block begun before
-    TPaneLines done(TPaneLines::kUnlimited);
-    Clean(std::max(0, to), done);
-    Hand(done, out);
+    CleanHolding(std::max(0, to), out);
 }
 
-void TTextCleaner::Hand(const TPaneLines& done, TPaneLines& out)
+void TTextCleaner::CleanHolding(int to, TPaneLines& out)
 {
     // The last line cleaned is held back: it may be the text's last, which
-    // keeps having no line break after it where it had none.
-    if (done.Count() == 0)
-        return;
+    // keeps having no line break after it where it had none. The one held
+    // before goes out once a line follows it.
+    const int before = out.Count();
     if (m_holding)
         out.Add(m_held);
-    for (int i = 0; i + 1 < done.Count(); ++i)
-        out.AddShared(done, done.Get(i));
-    m_held = done.Get(done.Count() - 1).toString();
+    const int cleanedFrom = out.Count();
+    Clean(to, out);
+    if (out.Count() == cleanedFrom) {
+        if (m_holding)
+            out.Delete(before);  // still the last line
+        return;
+    }
+    m_held = out.Get(out.Count() - 1).toString();
+    out.Delete(out.Count() - 1);
     m_holding = true;
 }
 
 void TTextCleaner::Finish(TPaneLines& out)
 {
-    TPaneLines done(TPaneLines::kUnlimited);
-    Clean(m_waiting.Count(), done);
-    Hand(done, out);
+    CleanHolding(m_waiting.Count(), out);
     if (!m_holding)
         return;
     if (m_endsWithLineBreak)

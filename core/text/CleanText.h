@@ -60,11 +60,12 @@ private:
     bool StartsBlock(int i) const;
     // The waiting lines before to, cleaned into out.
     void Clean(int to, TPaneLines& out);
-    void Hand(const TPaneLines& done, TPaneLines& out);
+    // Clean into out, the last line cleaned held back.
+    void CleanHolding(int to, TPaneLines& out);
 
     TCleaning m_how;
     TPaneLines m_waiting{TPaneLines::kUnlimited};
-    std::vector<bool> m_timing;  // of each waiting line: whether it is a timing line
+    std::vector<quint8> m_timing;  // of each waiting line: whether it is a timing line (bytes: read often)
     bool m_endsWithLineBreak = true;
     bool m_inBlocks = false;  // a block has begun
     qint64 m_dropped = 0;     // blocks gone so far

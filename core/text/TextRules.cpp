@@ -171,10 +171,11 @@ inline bool UsualTime(const char16_t* c, qint64& ms)
     qint64 h, m, sec, f;
     if (c[2] != u':' || c[5] != u':' || (c[8] != u',' && c[8] != u'.'))
         return false;
-    const bool digits = FixedDigits<2>(c, h) & FixedDigits<2>(c + 3, m) & FixedDigits<2>(c + 6, sec) &
-        FixedDigits<3>(c + 9, f);
+    // All four read, then tested once.
+    const unsigned digits = unsigned(FixedDigits<2>(c, h)) & unsigned(FixedDigits<2>(c + 3, m)) &
+        unsigned(FixedDigits<2>(c + 6, sec)) & unsigned(FixedDigits<3>(c + 9, f));
     ms = ((h * 60 + m) * 60 + sec) * 1000 + f;
-    return digits;
+    return digits != 0;
 }
 
 bool ParseUsualTiming(QStringView s, TTiming& timing)
