@@ -40,6 +40,7 @@ int RunMerge(const TMergeRequest& request);
 // capacity and the bytes read at a time.
 struct TMergeTuning {
     bool readAhead = true;    // each input read ahead on a thread of its own
+    bool decodeAhead = true;  // with readAhead, each input's reading and decoding on one more, ahead of its steps
     bool writeBehind = true;  // the output encoded and written on threads of their own
     bool writeApart = true;   // with writeBehind, the writing on a thread apart from the encoding
     int encoders = 2;         // with writeApart, threads that encode the output at once

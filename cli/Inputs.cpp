@@ -195,12 +195,18 @@ std::exception_ptr TInputSteps::Reading() const
     return m_readingIsRoom ? RoomFailure(m_roomLength) : m_reading;
 }
 
+void TInputSteps::DecodeAhead()
+{
+    if (m_source && !m_sourceAhead)
+        m_sourceAhead = std::make_unique<TReadAhead>(*m_source);
+}
+
 std::unique_ptr<TPaneLines> TInputSteps::Pull()
 {
     if (m_sourceEnded)
         return nullptr;
     try {
-        std::unique_ptr<TPaneLines> batch = m_source->Next();
+        std::unique_ptr<TPaneLines> batch = m_sourceAhead ? m_sourceAhead->Next() : m_source->Next();
         m_sourceEnded = !batch;
         return batch;
     } catch (...) {

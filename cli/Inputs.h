@@ -5,6 +5,7 @@
 #include "Decoding.h"
 #include "Formats.h"
 #include "LineBatches.h"
+#include "ReadAhead.h"
 #include "PairByTime.h"
 #include "Passes.h"
 #include "SubtitleFile.h"
@@ -62,6 +63,9 @@ public:
 
     std::unique_ptr<TPaneLines> Next() override;
     qint64 Bytes() const override { return m_source ? m_source->Bytes() : 0; }
+    // From now on the source is read and decoded on a thread of its own,
+    // ahead of the steps; called before the first batch.
+    void DecodeAhead();
     // Reads the rest of the input (and nothing more once it has ended),
     // so that a failure further on in it is found even when a step failed
     // before: a decoding failure is told before a pane's lack of room, as
@@ -98,6 +102,7 @@ private:
     TInput m_input;
     TInputPlan m_plan;
     std::unique_ptr<TBatchSource> m_source;
+    std::unique_ptr<TReadAhead> m_sourceAhead;  // after the source: gone before it
     bool m_sourceEnded = false;
     bool m_ended = false;
     bool m_formatKnown = false;

@@ -35,8 +35,11 @@ struct TMergeInputs {
         : threadsFrom(tuning.threadsFrom), steps{{request.inputs[0], Plan(request, 0, whole, tuning)},
                                                  {request.inputs[1], Plan(request, 1, whole, tuning)}}
     {
-        for (int k = 0; k < 2 && tuning.readAhead && Large(); ++k)
+        for (int k = 0; k < 2 && tuning.readAhead && Large(); ++k) {
+            if (tuning.decodeAhead)
+                steps[k].DecodeAhead();
             ahead[k] = std::make_unique<TReadAhead>(steps[k]);
+        }
     }
     bool Large() const { return steps[0].Bytes() + steps[1].Bytes() >= threadsFrom; }
     static TInputPlan Plan(const TMergeRequest& request, int k, bool whole, const TMergeTuning& tuning)

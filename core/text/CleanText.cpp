@@ -321,10 +321,10 @@ void TTextCleaner::Clean(int to, TPaneLines& out)
         }
         // Lines left as they stand are shared, not copied.
         if (blockStart < textStart - 1) {
-            const QStringView number = TrimmedView(pane.Get(blockStart));
+            // Read only where blocks went: most files lose none.
             bool ok = false;
-            const qint64 value = number.toLongLong(&ok);
-            if (m_dropped > 0 && ok && value > m_dropped)
+            const qint64 value = m_dropped > 0 ? TrimmedView(pane.Get(blockStart)).toLongLong(&ok) : 0;
+            if (ok && value > m_dropped)
                 out.Add(QString::number(value - m_dropped));
             else
                 out.AddShared(pane, pane.Get(blockStart));
