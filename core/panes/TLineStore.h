@@ -113,6 +113,22 @@ public:
     // Writes the pieces one after another at the own store's end; their
     // place. Pieces may be views of this store.
     TLinePlace Store(const QStringView* pieces, size_t count, TPlaceRuns places);
+    // The same where the store has room and is not frozen, so that nothing
+    // moves: inline, without the places, as lists add lines by the million.
+    // False, with nothing written, where it cannot.
+    bool StoreInRoom(const QStringView* pieces, size_t count, qsizetype total, TLinePlace& place)
+    {
+        if (total <= 0 || !m_block || Room() - m_used < total || Frozen())
+            return false;
+        char16_t* at = m_chars + m_used;
+        for (size_t k = 0; k < count; ++k) {
+            CopyChars(at, pieces[k]);
+            at += pieces[k].size();
+        }
+        place = {std::uint32_t(m_used), std::uint32_t(total)};
+        m_used += total;
+        return true;
+    }
     // Turns a frozen own store into a borrowed one and starts a new own store.
     void LeaveFrozen(TPlaceRuns places);
 

@@ -230,9 +230,12 @@ int TPaneLines::AddJoined(std::initializer_list<QStringView> pieces)
     for (QStringView piece : pieces)
         total += piece.size();
     CheckCapacityFor(total);
+    TLine place;
     if (!m_endsWithLineBreak && total == 0) {
         ++m_revision;
         m_endsWithLineBreak = true;
+    } else if (GapLength() == 0 && m_store.StoreInRoom(pieces.begin(), pieces.size(), total, place)) {
+        Append(place);
     } else {
         InsertAt(count, Store(pieces));
     }
