@@ -4,6 +4,7 @@
 #include "Commands.h"
 
 #include "Failures.h"
+#include "FormatBehind.h"
 #include "Inputs.h"
 #include "LineBatches.h"
 #include "LineSink.h"
@@ -301,6 +302,7 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
 
     std::exception_ptr writing;
     std::unique_ptr<TLineSink> sink;
+    std::unique_ptr<TFormatBehind> behind;  // after the sink: gone before it
     try {
         sink = OpenSink(request.out, request.force, *FormatOf(request.format).form,
                         tuning.writeBehind && inputs.Large(), tuning.encoders, tuning.writeApart);
@@ -308,17 +310,14 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         const TBatchLines leadSource(leadReader), followSource(followReader);
         const auto hand = [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); };
         if (writer) {
-            // Each pair through the format's writer as it comes.
-            TPaneLines written(TPaneLines::kUnlimited);
-            writer->Begin(written);
-            TBilingualBlock block;
-            WalkHanded(
-                leadSource, followSource, false,
-                [&](const TNumberPair& pair) {
-                    AsBilingual(pair, lead == 0, block);
-                    writer->Add(block, written);
-                },
-                written, hand, kMergeHandLines);
+            // The pairs in batches to the format's writer, behind the walk
+            // where the output is large enough for threads to pay.
+            behind = std::make_unique<TFormatBehind>(*writer, *sink,
+                                                     tuning.writeBehind && tuning.formatBehind && inputs.Large());
+            BatchPairs(
+                leadSource, followSource, lead == 0,
+                [&](std::unique_ptr<TPairBatch> batch) { Written(request.out, [&] { behind->Hand(std::move(batch)); }); },
+                kMergeHandLines);
         } else {
             MergeHanded(leadSource, followSource, form, sides.LeadColoring(colors), sides.FollowColoring(colors), hand);
         }
@@ -327,11 +326,8 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
     }
     inputs.ThrowFirstFailure(writing);
     Written(request.out, [&] {
-        if (writer) {
-            TPaneLines last;
-            writer->End(last);
-            sink->Hand(last);
-        }
+        if (behind)
+            behind->Finish();
         sink->Finish();
     });
     if (!request.quiet) {

@@ -2,8 +2,13 @@
 #pragma once
 
 #include "MergeWalk.h"
+#include "PairBatch.h"
 #include "PairWriter.h"
 #include "TextRules.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 // A pair of the merge by number as another format's writer takes it:
 // SRT1's lines and SRT2's (srt1Leads says whose the lead's are), timed by
@@ -18,4 +23,48 @@ inline void AsBilingual(const TNumberPair& pair, bool srt1Leads, TBilingualBlock
     };
     take(pair.lead, block.text[srt1Leads ? 0 : 1]);
     take(pair.follow, block.text[srt1Leads ? 1 : 0]);
+}
+
+// A pair of the merge by number added to batch, its lines shared from the
+// sources.
+template <class TSource>
+void AddToBatch(const TNumberPair& pair, const TSource& lead, const TSource& follow, bool srt1Leads,
+                TPairBatch& batch)
+{
+    TPairBatch::TEntry& entry = batch.pairs.emplace_back();
+    entry.timed = ParseTimingLine(pair.timing, &entry.timing);
+    const auto share = [&batch](const TSource& source, std::span<const TLineAt> lines) {
+        for (const TLineAt& line : lines)
+            source.AddShared(batch.lines, line.index, line.text);
+        return int(lines.size());
+    };
+    if (srt1Leads) {
+        entry.lines[0] = share(lead, pair.lead);
+        entry.lines[1] = share(follow, pair.follow);
+    } else {
+        entry.lines[0] = share(follow, pair.follow);
+        entry.lines[1] = share(lead, pair.lead);
+    }
+}
+
+// The pairs of the merge by number of lead and follow, in batches of some
+// thousands of lines handed to hand as they fill (the first ones small, so
+// that their writing starts early), the last one at the end.
+template <class TSource>
+void BatchPairs(TSource lead, TSource follow, bool srt1Leads,
+                const std::function<void(std::unique_ptr<TPairBatch>)>& hand, int batchLines)
+{
+    TMergeWalk walk(lead, follow, false);
+    auto batch = std::make_unique<TPairBatch>();
+    batchLines = std::max(1, batchLines);
+    int handAt = std::max(1, batchLines / 16);
+    while (const TNumberPair* pair = walk.Next()) {
+        AddToBatch(*pair, lead, follow, srt1Leads, *batch);
+        if (batch->lines.Count() >= handAt) {
+            hand(std::move(batch));
+            batch = std::make_unique<TPairBatch>();
+            handAt = std::min(batchLines, 2 * handAt);
+        }
+    }
+    hand(std::move(batch));
 }
