@@ -15,11 +15,13 @@
 #include "WriteBehind.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <dlfcn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,6 +350,45 @@ private slots:
         g_readsBeforeCut = -1;
         QCOMPARE(told, QStringLiteral("The file \"%1\" changed while it was read").arg(request.inputs[0].path));
         QCOMPARE(ReadBytes(request.out), QByteArray("old"));
+    }
+
+    void fullDiskFailsEveryWriterWithItsCause_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("SRT") << int(TOutputFormat::Srt);
+        QTest::newRow("ASS, written behind the merge") << int(TOutputFormat::Ass);
+        QTest::newRow("WebVTT, written behind the merge") << int(TOutputFormat::WebVtt);
+    }
+    void fullDiskFailsEveryWriterWithItsCause()
+    {
+        // With every thread running, a write that finds the disk full fails
+        // the merge with its cause, and no output is put in place.
+        QFETCH(int, format);
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir inputs, disk;
+        const QByteArray mountPoint = QFile::encodeName(disk.path());
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("cannot mount a tmpfs here");
+        const auto unmount = qScopeGuard([&] { ::umount(mountPoint.constData()); });
+        TMergeRequest request =
+            FilesMerge(inputs.filePath(QStringLiteral("a.srt")), inputs.filePath(QStringLiteral("b.srt")),
+                       disk.filePath(QStringLiteral("out")));
+        request.format = TOutputFormat(format);
+        QVERIFY(WriteBytes(request.inputs[0].path, Film(6000, QStringLiteral("Hello"))));
+        QVERIFY(WriteBytes(request.inputs[1].path, Film(6000, QStringLiteral("Привет"))));
+        TMergeTuning tuning;
+        tuning.threadsFrom = 0;
+        tuning.chunkBytes = 4096;
+        QString told;
+        try {
+            QStringList notes;
+            MergeCommand(request, tuning, notes);
+        } catch (const TError& error) {
+            told = error.Description();
+        }
+        QCOMPARE(told, QStringLiteral("Failed to Save Stream: No space left on device"));
+        QVERIFY(!QFile::exists(request.out));
     }
 };
 
