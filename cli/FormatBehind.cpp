@@ -3,40 +3,91 @@
 
 #include "Merge.h"
 
-TFormatBehind::TFormatBehind(TPairWriter& writer, TLineSink& sink, bool threaded, int ahead)
-    : m_writer(writer), m_sink(sink), m_batches(size_t(ahead))
+#include <algorithm>
+#include <limits>
+
+TFormatBehind::TFormatBehind(const TMakeWriter& makeWriter, int writers, TLineSink& sink, bool threaded, int ahead)
+    : m_sink(sink)
 {
-    m_writer.Begin(m_out);  // handed on with the first batch's lines
-    m_threaded = threaded && m_thread.Start([this] { Write(); });
+    const int count = threaded ? std::max(1, writers) : 1;
+    for (int k = 0; k < count; ++k) {
+        m_writers.push_back(makeWriter());
+        m_batches.push_back(std::make_unique<TBoundedQueue<TItem>>(size_t(ahead)));
+    }
+    m_writers.front()->Begin(m_first);
+    // All or none: each writer waits for the others' turns.
+    bool started = threaded;
+    for (int k = 0; k < count && started; ++k)
+        started = m_threads.Start([this, k] { Write(k); });
+    m_threaded = started;
+    if (!m_threaded && threaded) {
+        StopAll();
+        m_threads.Join();
+        m_writers.resize(1);  // the caller's thread writes with the first
+    }
 }
 
 TFormatBehind::~TFormatBehind()
 {
-    // Left before Finish: nothing more is written; the thread ends at once.
-    m_batches.Stop();
-    m_batches.Close();
+    // Left before Finish: nothing more is written; the threads end at once.
+    StopAll();
 }
 
-void TFormatBehind::WriteBatch(const TPairBatch& batch)
+void TFormatBehind::StopAll()
 {
-    ::WriteBatch(batch, m_writer, m_out, kMergeHandLines, [this](TPaneLines& lines) { m_sink.Hand(lines); });
-    m_sink.Hand(m_out);
+    for (auto& batches : m_batches) {
+        batches->Stop();
+        batches->Close();
+    }
+    {
+        const std::lock_guard lock(m_turnMutex);
+        m_turn = -1;  // no turn comes
+    }
+    m_turnChanged.notify_all();
 }
 
-void TFormatBehind::Write()
+void TFormatBehind::Fail()
 {
-    while (std::optional<TBatch> batch = m_batches.Pop()) {
+    {
+        const std::lock_guard lock(m_failureMutex);
+        if (!m_failure)
+            m_failure = std::current_exception();
+    }
+    m_failed = true;
+    StopAll();
+}
+
+// The batch through the writer into out, handed on in its turn with the
+// first writer's first lines before the first batch's.
+void TFormatBehind::WriteBatch(int writer, const TPairBatch& batch, TPaneLines& out)
+{
+    ::WriteBatch(batch, *m_writers[size_t(writer)], out, std::numeric_limits<int>::max(), [](TPaneLines&) {});
+}
+
+void TFormatBehind::Write(int writer)
+{
+    TBoundedQueue<TItem>& batches = *m_batches[size_t(writer)];
+    TPaneLines out(TPaneLines::kUnlimited);
+    while (std::optional<TItem> item = batches.Pop()) {
         try {
-            WriteBatch(**batch);
+            WriteBatch(writer, *item->batch, out);
+            item->batch.reset();  // its lines' sources freed here, off the merge's thread
+            std::unique_lock lock(m_turnMutex);
+            m_turnChanged.wait(lock, [&] { return m_turn == item->turn || m_turn < 0; });
+            if (m_turn < 0)
+                return;
+            lock.unlock();
+            if (item->turn == 0)
+                m_sink.Hand(m_first);
+            m_sink.Hand(out);
+            lock.lock();
+            if (m_turn >= 0)
+                ++m_turn;
         } catch (...) {
-            {
-                const std::lock_guard lock(m_failureMutex);
-                m_failure = std::current_exception();
-            }
-            m_failed = true;
-            m_batches.Stop();  // the merge hands no more
+            Fail();
             return;
         }
+        m_turnChanged.notify_all();
     }
 }
 
@@ -51,22 +102,39 @@ void TFormatBehind::ThrowFailure()
 void TFormatBehind::Hand(std::unique_ptr<TPairBatch> batch)
 {
     if (!m_threaded) {
-        WriteBatch(*batch);
+        TPaneLines out(TPaneLines::kUnlimited);
+        WriteBatch(0, *batch, out);
+        if (m_handed++ == 0)
+            m_sink.Hand(m_first);
+        m_sink.Hand(out);
         return;
     }
     ThrowFailure();
-    if (!m_batches.Push(std::move(batch)))
+    const qint64 turn = m_handed++;
+    if (!m_batches[size_t(turn % qint64(m_batches.size()))]->Push({turn, std::move(batch)}))
         ThrowFailure();
 }
 
 void TFormatBehind::Finish()
 {
     if (m_threaded) {
-        m_batches.Close();
-        m_thread.Join();
+        for (auto& batches : m_batches)
+            batches->Close();
+        m_threads.Join();
         m_threaded = false;
         ThrowFailure();
     }
-    m_writer.End(m_out);
-    m_sink.Hand(m_out);
+    if (m_handed == 0)
+        m_sink.Hand(m_first);
+    TPaneLines last(TPaneLines::kUnlimited);
+    m_writers.front()->End(last);
+    m_sink.Hand(last);
+}
+
+int TFormatBehind::Untimed() const
+{
+    int untimed = 0;
+    for (const auto& writer : m_writers)
+        untimed += writer->Untimed();
+    return untimed;
 }

@@ -281,9 +281,8 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
 void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QStringList& notes)
 {
     const TColorSettings& colors = request.colors;
-    // Another format is written from the plain form's pairs by its writer.
+    // Another format is written from the pairs by its writer.
     const bool srt = request.format == TOutputFormat::Srt;
-    const std::unique_ptr<TPairWriter> writer = srt ? nullptr : WriterOf(request);
     const TMergeForm form = srt ? MergeFormOf(colors) : TMergeForm::Plain;
     const TSides sides = TSides::Leading(Srt1Leads(request.order, form));
     const int lead = sides.lead, follow = sides.follow;
@@ -309,10 +308,12 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         TBatchReader leadReader(leadLines), followReader(followLines);
         const TBatchLines leadSource(leadReader), followSource(followReader);
         const auto hand = [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); };
-        if (writer) {
+        if (!srt) {
             // The pairs in batches to the format's writer, behind the walk
             // where the output is large enough for threads to pay.
-            behind = std::make_unique<TFormatBehind>(*writer, *sink,
+            const TFormatEntry& entry = FormatOf(request.format);
+            behind = std::make_unique<TFormatBehind>([&] { return WriterOf(request); },
+                                                     entry.pairsApart ? tuning.formatWriters : 1, *sink,
                                                      tuning.writeBehind && tuning.formatBehind && inputs.Large());
             BatchPairs(
                 leadSource, followSource, lead == 0,
@@ -340,8 +341,8 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         WarnAboutNumberPairing(inputs.steps[lead].Timings(), inputs.steps[follow].Timings(), sides.LeadName(),
                                sides.FollowName(), notes);
     }
-    if (writer)
-        WarnAboutOtherFormat(request, writer->Untimed(), notes);
+    if (behind)
+        WarnAboutOtherFormat(request, behind->Untimed(), notes);
 }
 
 }  // namespace
