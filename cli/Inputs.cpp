@@ -128,6 +128,10 @@ TInputSteps::TInputSteps(const TInput& input, const TInputPlan& plan) : m_input(
     // the lines as read rather than in a pass of their own.
     m_timingsOnReading = m_plan.timings && (m_plan.malformed || m_plan.fonts) && !m_plan.whole &&
         input.shift == 0 && !input.join && !input.cleaning.Any();
+    // The cleaning, the last step before the renumbering, knows them too.
+    m_timingsByCleaner = m_plan.timings && m_cleaner;
+    if (m_timingsByCleaner)
+        m_cleaner->KeepTimings(&m_timings);
     try {
         m_source = OpenSource(m_input, m_plan);
     } catch (...) {
@@ -272,7 +276,10 @@ void TInputSteps::ReadWhole(TPaneLines& pane)
 // into one pane: for reading WebVTT or ASS, which takes the whole text.
 std::unique_ptr<TPaneLines> TInputSteps::Gathered(std::unique_ptr<TPaneLines> first)
 {
-    m_timingsOnReading = false;  // the whole text's timings are taken once it is read
+    // The whole text's timings are taken once it is read.
+    m_timingsOnReading = m_timingsByCleaner = false;
+    if (m_cleaner)
+        m_cleaner->KeepTimings(nullptr);
     TPaneLines all(TPaneLines::kUnlimited);
     const auto take = [&all](const TPaneLines& batch) {
         for (int i = 0; i < batch.Count(); ++i)
@@ -409,7 +416,7 @@ std::unique_ptr<TPaneLines> TInputSteps::Next()
             m_ended = true;
             return nullptr;
         }
-        if (m_plan.timings && !m_timingsOnReading)
+        if (m_plan.timings && !m_timingsOnReading && !m_timingsByCleaner)
             AppendTimings(*batch, m_timings);
         if (m_plan.timedBlocks && m_plan.whole)
             m_blocks = ParseTimedBlocks(*batch);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An arbitrary text cleaned whole, and cleaned in batches cut every few
 // lines as the first byte picks: the same text comes out either way, its
-// last line with the line break the whole cleaning gives it.
+// last line with the line break the whole cleaning gives it, and the
+// timings it keeps as it goes are those of its lines.
 
 #include "CleanText.h"
 #include "FuzzChecks.h"
+#include "TimedBlocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CleanText(cleanedWhole, how);
 
     TTextCleaner cleaner(how);
+    std::vector<TTiming> kept;
+    cleaner.KeepTimings(&kept);
     TPaneLines out(TPaneLines::kUnlimited);
     for (int from = 0; from < whole.Count(); from += every) {
         TPaneLines batch(TPaneLines::kUnlimited);
@@ -62,5 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < out.Count(); ++i)
         FUZZ_CHECK(out.Get(i) == cleanedWhole.Get(i));
     FUZZ_CHECK(out.Count() == 0 || out.EndsWithLineBreak() == cleanedWhole.EndsWithLineBreak());
+    // The timings kept as it went are those of the lines it gave.
+    std::vector<TTiming> found;
+    AppendTimings(cleanedWhole, found);
+    FUZZ_CHECK(kept.size() == found.size());
+    for (size_t k = 0; k < kept.size(); ++k)
+        FUZZ_CHECK(kept[k].start == found[k].start && kept[k].end == found[k].end);
     return 0;
 }

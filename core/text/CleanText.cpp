@@ -260,6 +260,13 @@ void TTextCleaner::Finish(TPaneLines& out)
     m_holding = false;
 }
 
+void TTextCleaner::KeepTiming(QStringView line)
+{
+    TTiming timing;
+    if (m_timings && ParseTimingLine(line, &timing))
+        m_timings->push_back({timing.start, std::max(timing.end, timing.start)});
+}
+
 bool TTextCleaner::IsTiming(int i) const
 {
     return i < m_waiting.Count() && m_timing[size_t(i)];
@@ -330,11 +337,14 @@ void TTextCleaner::Clean(int to, TPaneLines& out)
                 out.AddShared(pane, pane.Get(blockStart));
         }
         out.AddShared(pane, pane.Get(textStart - 1));
+        KeepTiming(pane.Get(textStart - 1));
         for (const TCleanedLine& line : lines) {
-            if (line.changed)
+            if (line.changed) {
                 out.Add(line.text);
-            else
-                out.AddShared(pane, line.view);
+                KeepTiming(line.text);  // a text line cleaning made a timing line
+            } else {
+                out.AddShared(pane, line.view);  // no timing line: it would have begun a block
+            }
         }
     }
     // What is done goes; the rest waits.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TPaneLines.h"
+#include "TextRules.h"
 
 #include <QString>
 #include <QStringView>
@@ -50,6 +51,10 @@ struct TCleanedLine {
 class TTextCleaner {
 public:
     explicit TTextCleaner(const TCleaning& how) : m_how(how) {}
+    // From now on the timings of the timing lines it gives (each end at
+    // least its start) are added to timings, in order: those a look at
+    // every line given would find.
+    void KeepTimings(std::vector<TTiming>* timings) { m_timings = timings; }
     void Add(const TPaneLines& batch, TPaneLines& out);
     // The lines still waiting, cleaned; the last one without a line break
     // where the last batch's had none.
@@ -60,6 +65,7 @@ private:
     bool StartsBlock(int i) const;
     // The waiting lines before to, cleaned into out.
     void Clean(int to, TPaneLines& out);
+    void KeepTiming(QStringView line);
     // Clean into out, the last line cleaned held back.
     void CleanHolding(int to, TPaneLines& out);
 
@@ -71,6 +77,7 @@ private:
     qint64 m_dropped = 0;     // blocks gone so far
     QString m_held;           // the last line cleaned, not yet handed out
     std::vector<TCleanedLine> m_text;  // the block's text being cleaned
+    std::vector<TTiming>* m_timings = nullptr;
     bool m_holding = false;
 };
 

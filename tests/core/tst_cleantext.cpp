@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CleanText.h"
 #include "PaneHelpers.h"
+#include "TimedBlocks.h"
 
 #include <QTest>
 
@@ -111,6 +112,9 @@ private slots:
             << "1|" + t + "|<font x></font>||2|" + t + "|b|" << true << false << "1|" + t + "|b|";
         QTest::newRow("both") << "1|" + t + "|<font size=9>[bang]</font> JOE: run|" << true << true
                               << "1|" + t + "|run|";
+        QTest::newRow("a line cleaning makes a timing line")
+            << "1|" + t + "|<font x>00:00:05,000 --> 00:00:06,000</font>|" << true << false
+            << "1|" + t + "|00:00:05,000 --> 00:00:06,000|";
         QTest::newRow("number and timing lines untouched")
             << "JANE:|" + t + " X:|(A)|ok||2|" + t + "|b|" << false << true << "JANE:|" + t + " X:|ok||2|" + t + "|b|";
     }
@@ -122,8 +126,22 @@ private slots:
         QFETCH(QString, after);
         TPaneLines pane;
         Fill(pane, before);
+        TPaneLines input;
+        Fill(input, before);
         CleanText(pane, {fonts, sdh});
         QCOMPARE(Bars(pane), after);
+
+        // The timings the cleaning keeps as it goes are those of its lines.
+        TTextCleaner cleaner({fonts, sdh});
+        std::vector<TTiming> kept, found;
+        cleaner.KeepTimings(&kept);
+        TPaneLines cleaned(TPaneLines::kUnlimited);
+        cleaner.Add(input, cleaned);
+        cleaner.Finish(cleaned);
+        AppendTimings(pane, found);
+        QCOMPARE(kept.size(), found.size());
+        for (size_t k = 0; k < kept.size(); ++k)
+            QVERIFY(kept[k].start == found[k].start && kept[k].end == found[k].end);
     }
 
     void lastLineWithoutBreak()
