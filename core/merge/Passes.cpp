@@ -178,7 +178,8 @@ void TSentenceJoiner::Add(const TPaneLines& batch, TPaneLines& out)
         // held text grows where it stands, so a long run of continuation
         // lines costs linear time.
         if (!m_owned) {
-            m_own = TrimmedView(m_held).toString();
+            m_own.resize(0);  // its room kept: it was handed out as a copy
+            m_own += TrimmedView(m_held);
             m_owned = true;
         } else if (const QStringView upper = TrimmedView(m_own); upper.size() != m_own.size()) {
             m_own = upper.toString();  // a join onto a blank line began with the space
@@ -189,7 +190,8 @@ void TSentenceJoiner::Add(const TPaneLines& batch, TPaneLines& out)
     }
     // The held line outlives the batch it is a view of.
     if (m_holding && !m_owned) {
-        m_own = m_held.toString();
+        m_own.resize(0);
+        m_own += m_held;
         m_owned = true;
     }
     m_endsWithLineBreak = batch.EndsWithLineBreak();
