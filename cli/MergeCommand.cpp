@@ -18,6 +18,7 @@
 #include "PairByTime.h"
 #include "PairsInFormat.h"
 #include "ReadAhead.h"
+#include "Threads.h"
 #include "TimeSync.h"
 #include "WriteBehind.h"
 
@@ -125,7 +126,8 @@ void PrepareBoth(const TMergeRequest& request, TMergeInputs& inputs, TPaneLines 
 // paired (and synced) onto it. srt1Times gets whether that is SRT1.
 TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
                            bool srt1First, TMergeForm form, TPaneLines& output,
-                           const std::function<void(TPaneLines&)>& hand, bool& srt1Times, QStringList& notes, TPairWriter* format = nullptr)
+                           const std::function<void(TPaneLines&)>& hand, bool& srt1Times, QStringList& notes,
+                           TPairWriter* format = nullptr, const TTaskRunner& sync = {})
 {
     srt1Times = request.timing == 0 ? srt1First : request.timing == 1;
     // The roles of the form decide the timing unless --timing does: say so
@@ -147,7 +149,7 @@ TTimeMerged PairByTimeInto(const TMergeRequest& request, const TPaneLines (&pane
     }
     TTimeMap map;
     if (request.sync) {
-        const auto found = FindSync(leadBlocks, followBlocks);
+        const auto found = FindSync(leadBlocks, followBlocks, nullptr, sync);
         if (found)
             map = *found;
         // "none" alone: the files are in time already; a refusal says so.
@@ -260,7 +262,7 @@ void WarnAboutOtherFormat(const TMergeRequest& request, int untimed, QStringList
 // The merge paired by time or by sentence as ASS or WebVTT: the pairs go
 // through the format's writer a batch of lines at a time.
 void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[2], const TPrepared (&prepared)[2],
-                        QStringList& notes)
+                        const TTaskRunner& sync, QStringList& notes)
 {
     const std::unique_ptr<TPairWriter> writer = WriterOf(request);
     const std::unique_ptr<TLineSink> sink = OpenSink(request.out, request.force, *FormatOf(request.format).form, false);
@@ -269,7 +271,7 @@ void MergeToOtherFormat(const TMergeRequest& request, const TPaneLines (&panes)[
     PairByTimeInto(
         request, panes, prepared, request.order == TMergeOrder::Srt1Srt2, TMergeForm::Plain, unused,
         [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); }, srt1Times, notes,
-        writer.get());
+        writer.get(), sync);
     Written(request.out, [&] { sink->Finish(); });
     WarnAboutOtherFormat(request, writer->Untimed(), notes);
 }
@@ -380,8 +382,11 @@ void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStr
     TPaneLines panes[2];
     TPrepared prepared[2];
     PrepareBoth(request, inputs, panes, prepared, notes);
+    // The sync tries its frame-rate ratios at once where the files are
+    // large enough for threads to pay.
+    const TTaskRunner sync = tuning.syncThreads && inputs.Large() ? TTaskRunner(RunTasks) : TTaskRunner();
     if (request.format != TOutputFormat::Srt) {
-        MergeToOtherFormat(request, panes, prepared, notes);
+        MergeToOtherFormat(request, panes, prepared, sync, notes);
         return;
     }
     // The merged text of two full panes is longer than one pane can hold; it
@@ -393,7 +398,8 @@ void MergeCommand(const TMergeRequest& request, const TMergeTuning& tuning, QStr
     bool srt1Times = false;
     PairByTimeInto(
         request, panes, prepared, Srt1Leads(request.order, form), form, output,
-        [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); }, srt1Times, notes);
+        [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); }, srt1Times, notes, nullptr,
+        sync);
     Written(request.out, [&] { sink->Finish(); });
 }
 

@@ -422,8 +422,19 @@ bool Better(const TFound& a, const TFound& b)
 
 // The map by cover, when starts tell nothing clear: the ratio and offset
 // that cover most, none preferred where it does about as well.
+// Runs the tasks through run, or one after another.
+void RunAll(const TTaskRunner& run, int count, const std::function<void(int)>& task)
+{
+    if (run) {
+        run(count, task);
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        task(k);
+}
+
 std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks& follow,
-                                    const std::vector<TFound>& singles)
+                                    const std::vector<TFound>& singles, const TTaskRunner& run)
 {
     if (lead.blocks.size() < kLeastCoverBlocks || follow.blocks.size() < kLeastCoverBlocks)
         return std::nullopt;
@@ -454,7 +465,8 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
     for (size_t k = 0; k < ratios.size() && k < kCoverRatios; ++k)
         tried.push_back(ratios[k]);
     std::vector<TTried> bestOf(kRatios.size());
-    for (const size_t r : tried) {
+    RunAll(run, int(tried.size()), [&](int k) {
+        const size_t r = tried[size_t(k)];
         // A shift moves the spans as they are: they are made once a ratio.
         const TSpans followSpans = Spans(followTimes, TTimeMap{kRatios[r].p, kRatios[r].q, 0, {}});
         const auto tryAround = [&](qint64 around, qint64 reach, qint64 step) {
@@ -469,7 +481,7 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
         tryAround(singles[r].parts.front().offset, kCoverReach, kCoarseCoverStep);
         if (bestOf[r].score >= kLeastCover / 2)  // else no finer step will reach it
             tryAround(bestOf[r].map.shift, kCoarseCoverStep - kCoverStep, kCoverStep);
-    }
+    });
     size_t best = 0;
     for (size_t r = 1; r < kRatios.size(); ++r)
         if (bestOf[r].score > bestOf[best].score + (best == 0 ? kRatioMargin : 0))
@@ -485,7 +497,8 @@ std::optional<TTimeMap> SyncByCover(const TTimedBlocks& lead, const TTimedBlocks
 
 }  // namespace
 
-std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& follow, TSyncFigures* figures)
+std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& follow, TSyncFigures* figures,
+                                 const TTaskRunner& run)
 {
     if (figures)
         *figures = {};
@@ -501,36 +514,38 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
     const qint64 reach = std::clamp<qint64>(span, kPeakApart, kMostReach);
 
     // The best single offset of every ratio, and the peaks of each.
-    // The best single offset of every ratio, and the peaks of each.
     std::vector<TFound> bestOf(kRatios.size());
     std::vector<std::vector<qint64>> peaksOf(kRatios.size());
-    std::vector<qint64> scaled(own.size());
-    const auto scale = [&](int r) {
+    const auto scaledBy = [&](int r) {
         const TTimeMap map{kRatios[size_t(r)].p, kRatios[size_t(r)].q, 0, {}};
+        std::vector<qint64> scaled(own.size());
         for (size_t j = 0; j < own.size(); ++j)
             scaled[j] = map.Scaled(own[j]);
+        return scaled;
     };
-    int bestRatio = -1;
-    for (int r = 0; r < int(kRatios.size()); ++r) {
-        scale(r);
-        bestOf[size_t(r)].figures.score = -1;
+    RunAll(run, int(kRatios.size()), [&](int r) {
+        const std::vector<qint64> scaled = scaledBy(r);
+        TFound& best = bestOf[size_t(r)];
+        best.figures.score = -1;
         // The best-voted peaks scored where they stand (a bin's middle lies
         // within 50 ms of its votes, well within kMeet); the best refined.
         peaksOf[size_t(r)] = Peaks(leadStarts, scaled, reach);
         for (size_t k = 0; k < std::min(kScored, peaksOf[size_t(r)].size()); ++k) {
             const qint64 offset = peaksOf[size_t(r)][k];
             TFound found{r, {{0, scaled.size(), offset}}, FiguresOf(leadStarts, scaled, offset)};
-            if (Better(found, bestOf[size_t(r)]))
-                bestOf[size_t(r)] = found;
+            if (Better(found, best))
+                best = found;
         }
-        if (!bestOf[size_t(r)].parts.empty()) {
-            TPart& part = bestOf[size_t(r)].parts.front();
+        if (!best.parts.empty()) {
+            TPart& part = best.parts.front();
             part.offset = Refined(leadStarts, scaled, 0, scaled.size(), part.offset);
-            bestOf[size_t(r)].figures = FiguresOf(leadStarts, scaled, part.offset);
+            best.figures = FiguresOf(leadStarts, scaled, part.offset);
         }
+    });
+    int bestRatio = -1;
+    for (int r = 0; r < int(kRatios.size()); ++r)
         if (!bestOf[size_t(r)].parts.empty() && (bestRatio < 0 || Better(bestOf[size_t(r)], bestOf[size_t(bestRatio)])))
             bestRatio = r;
-    }
     if (bestRatio < 0)
         return std::nullopt;
 
@@ -550,7 +565,7 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
         offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
         if (offsets.size() < 2)
             continue;
-        scale(r);
+        const std::vector<qint64> scaled = scaledBy(r);
         TFound split{r, Walk(leadStarts, scaled, own, offsets), {}};
         Settle(leadStarts, scaled, split.parts);
         split.figures = FiguresOf(leadStarts, Mapped(scaled, split.parts));
@@ -565,7 +580,7 @@ std::optional<TTimeMap> FindSync(const TTimedBlocks& lead, const TTimedBlocks& f
     if (figures)
         *figures = best.figures;
     if (best.figures.score < kLeastScore || best.figures.z < kLeastZ)
-        return SyncByCover(lead, follow, singles);
+        return SyncByCover(lead, follow, singles, run);
 
     TTimeMap map{kRatios[size_t(best.ratio)].p, kRatios[size_t(best.ratio)].q, best.parts.front().offset, {}};
     for (size_t i = 1; i < best.parts.size(); ++i)
