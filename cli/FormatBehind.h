@@ -27,7 +27,7 @@
 class TFormatBehind {
 public:
     using TMakeWriter = std::function<std::unique_ptr<TPairWriter>()>;
-    TFormatBehind(const TMakeWriter& makeWriter, int writers, TLineSink& sink, bool threaded, int ahead = 4);
+    TFormatBehind(const TMakeWriter& makeWriter, int writers, TLineSink& sink, bool threaded, int ahead = 2);
     ~TFormatBehind();
     void Hand(std::unique_ptr<TPairBatch> batch);
     void Finish();

@@ -312,7 +312,10 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         const auto hand = [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); };
         if (!srt) {
             // The pairs in batches to the format's writer, behind the walk
-            // where the output is large enough for threads to pay.
+            // where the output is large enough for threads to pay; half the
+            // SRT batch, as each writer holds a whole batch and its lines in
+            // the format (the peak memory of WebVTT on the 10M pair: 63 MB
+            // with whole ones and four waiting a writer, 41 with halves and two).
             const TFormatEntry& entry = FormatOf(request.format);
             behind = std::make_unique<TFormatBehind>([&] { return WriterOf(request); },
                                                      entry.pairsApart ? tuning.formatWriters : 1, *sink,
@@ -320,7 +323,7 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
             BatchPairs(
                 leadSource, followSource, lead == 0,
                 [&](std::unique_ptr<TPairBatch> batch) { Written(request.out, [&] { behind->Hand(std::move(batch)); }); },
-                kMergeHandLines);
+                kMergeHandLines / 2);
         } else {
             MergeHanded(leadSource, followSource, form, sides.LeadColoring(colors), sides.FollowColoring(colors), hand);
         }
