@@ -2,6 +2,7 @@
 #include "Inputs.h"
 
 #include "Commands.h"
+#include "CharScan.h"
 #include "Decoding.h"
 #include "Failures.h"
 #include "FileSource.h"
@@ -13,37 +14,10 @@
 #include <cerrno>
 #include <unistd.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Whether a <font> tag of the line sets a colour or a size, which shows
 // over the merge's own colours.
-// Whether line holds a "<" (opens) and a ">" (closes), eight characters
-// at a time where the processor can: a look at every line read.
-void FindAngles(QStringView line, bool& opens, bool& closes)
-{
-    const char16_t* at = reinterpret_cast<const char16_t*>(line.data());
-    const char16_t* const end = at + line.size();
-#ifdef __SSE2__
-    const __m128i open = _mm_set1_epi16(short(u'<')), close = _mm_set1_epi16(short(u'>'));
-    __m128i seenOpen = _mm_setzero_si128(), seenClose = _mm_setzero_si128();
-    for (; end - at >= 8; at += 8) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        seenOpen = _mm_or_si128(seenOpen, _mm_cmpeq_epi16(chars, open));
-        seenClose = _mm_or_si128(seenClose, _mm_cmpeq_epi16(chars, close));
-    }
-    opens = _mm_movemask_epi8(seenOpen) != 0;
-    closes = _mm_movemask_epi8(seenClose) != 0;
-#endif
-    for (; at < end; ++at) {
-        opens |= *at == u'<';
-        closes |= *at == u'>';
-    }
-}
-
 bool SetsFontLook(QStringView line)
 {
     if (!line.contains(QChar(u'<')))
@@ -235,8 +209,10 @@ void TInputSteps::NoteLines(const TPaneLines& batch)
             const bool plainFirst = (first > u' ' && first < 0x80) || (first >= 0x100 && first < 0x1680);
             const QStringView start = plainFirst ? line : TimingView(line);
             const bool digitFirst = !start.isEmpty() && start.front() >= u'0' && start.front() <= u'9';
-            bool opens = false, closes = false;
-            FindAngles(line, opens, closes);
+            static constexpr char16_t kAngles[] = {u'<', u'>'};
+            bool holds[2];
+            FindEach(line, kAngles, holds);
+            const bool opens = holds[0], closes = holds[1];
             TTiming timing;
             if (digitFirst && closes && ParseTimingLine(line, &timing)) {
                 if (m_timingsOnReading)

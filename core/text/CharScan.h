@@ -35,3 +35,30 @@ qsizetype FindFirstOf(QStringView text, qsizetype from, const char16_t (&chars)[
                 return at - begin;
     return text.size();
 }
+
+// Whether text holds each of chars, into holds: one pass over it.
+template <size_t N>
+void FindEach(QStringView text, const char16_t (&chars)[N], bool (&holds)[N])
+{
+    const char16_t* at = reinterpret_cast<const char16_t*>(text.data());
+    const char16_t* const end = at + text.size();
+    for (bool& held : holds)
+        held = false;
+#ifdef __SSE2__
+    __m128i wanted[N], seen[N];
+    for (size_t k = 0; k < N; ++k) {
+        wanted[k] = _mm_set1_epi16(short(chars[k]));
+        seen[k] = _mm_setzero_si128();
+    }
+    for (; end - at >= 8; at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        for (size_t k = 0; k < N; ++k)
+            seen[k] = _mm_or_si128(seen[k], _mm_cmpeq_epi16(block, wanted[k]));
+    }
+    for (size_t k = 0; k < N; ++k)
+        holds[k] = _mm_movemask_epi8(seen[k]) != 0;
+#endif
+    for (; at < end; ++at)
+        for (size_t k = 0; k < N; ++k)
+            holds[k] |= *at == chars[k];
+}
