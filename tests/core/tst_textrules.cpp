@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CharScan.h"
 #include "ColorText.h"
 #include "TextRules.h"
 
@@ -8,6 +9,29 @@ class TestTextRules : public QObject {
     Q_OBJECT
 
 private slots:
+    void rareCharactersFoundAtEveryPlace()
+    {
+        // Eight characters are looked at at a time: a mark must be found
+        // in every place of a block and of the tail after the last block.
+        static constexpr char16_t kMarks[] = {u'<', u'\\'};
+        for (int size = 0; size <= 25; ++size) {
+            const QString plain(size, QChar(u'a'));
+            QCOMPARE(FindFirstOf(plain, 0, kMarks), qsizetype(size));
+            for (int at = 0; at < size; ++at) {
+                for (const char16_t mark : kMarks) {
+                    QString text = plain;
+                    text[at] = QChar(mark);
+                    text.append(u'<');  // a later one is not the first
+                    QCOMPARE(FindFirstOf(text, 0, kMarks), qsizetype(at));
+                    QCOMPARE(FindFirstOf(text, at + 1, kMarks), qsizetype(size));
+                    bool holds[2];
+                    FindEach(QStringView(text).first(size), kMarks, holds);
+                    QVERIFY(holds[0] == (mark == u'<') && holds[1] == (mark == u'\\'));
+                }
+            }
+        }
+    }
+
     void trim_data()
     {
         QTest::addColumn<QString>("line");
