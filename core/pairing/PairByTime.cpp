@@ -2,6 +2,7 @@
 #include "PairByTime.h"
 
 #include "PartWriter.h"
+#include "SearchFrom.h"
 #include "TextRules.h"
 
 #include <algorithm>
@@ -110,14 +111,13 @@ std::vector<TAssigned> Assigned(const TLeadIntervals& intervals, const TTimedBlo
     TLongestInterval longest(intervals);
     std::vector<TAssigned> assigned;
     assigned.reserve(followBlocks.blocks.size());
+    size_t first = 0, past = 0;  // of the block before, where this one's search begins
     for (size_t j = 0; j < followBlocks.blocks.size(); ++j) {
         const TTiming m = map.Map(followBlocks.blocks[j].start, followBlocks.blocks[j].end);
         const qint64 a = m.start, b = CoverEnd(m.start, m.end);
         int best = -1;
-        const size_t first =
-            size_t(std::upper_bound(intervals.hi.begin(), intervals.hi.end(), a) - intervals.hi.begin());
-        const size_t past =
-            size_t(std::lower_bound(intervals.lo.begin(), intervals.lo.end(), b) - intervals.lo.begin());
+        first = SearchFrom(intervals.hi, first, [a](qint64 hi) { return hi <= a; });  // the first ending after a
+        past = SearchFrom(intervals.lo, past, [b](qint64 lo) { return lo < b; });     // the first starting at b or later
         if (first < past) {
             const size_t last = past - 1;
             size_t pick = first;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PairByTime.h"
+#include "SearchFrom.h"
 #include "PaneHelpers.h"
 
 #include <QRandomGenerator>
@@ -37,6 +38,21 @@ class TestPairByTime : public QObject {
     Q_OBJECT
 
 private slots:
+    void searchFromAHintFindsWhatABinarySearchFinds()
+    {
+        // Each value, and those between and beyond, from every hint.
+        const std::vector<qint64> values{1, 3, 3, 3, 7, 8, 8, 12, 20, 20, 21, 40, 41, 42, 100};
+        for (qint64 value = 0; value <= 101; ++value) {
+            for (const bool strict : {false, true}) {  // as upper_bound, as lower_bound
+                const auto before = [value, strict](qint64 v) { return strict ? v < value : v <= value; };
+                const size_t expected =
+                    size_t(std::partition_point(values.begin(), values.end(), before) - values.begin());
+                for (size_t hint = 0; hint <= values.size() + 2; ++hint)
+                    QCOMPARE(SearchFrom(values, hint, before), expected);
+            }
+        }
+        QCOMPARE(SearchFrom(std::vector<qint64>{}, 3, [](qint64) { return true; }), size_t(0));
+    }
     void parse_data()
     {
         QTest::addColumn<QString>("bars");
