@@ -176,7 +176,7 @@ std::exception_ptr TInputSteps::Reading() const
 void TInputSteps::DecodeAhead()
 {
     if (m_source && !m_sourceAhead)
-        m_sourceAhead = std::make_unique<TReadAhead>(*m_source);
+        m_sourceAhead = std::make_unique<TReadAhead>(*m_source, 2);
 }
 
 std::unique_ptr<TPaneLines> TInputSteps::Pull()

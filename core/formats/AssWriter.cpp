@@ -18,11 +18,11 @@ QString AssColor(const QString& rgb)
     return QStringLiteral("&H00%1%2%3").arg(rgb.mid(5, 2), rgb.mid(3, 2), rgb.mid(1, 2)).toUpper();
 }
 
-// "H:MM:SS.CC" added to out, digit by digit: a merge writes two a pair.
-void AppendAssTime(QString& out, qint64 centiseconds)
+// "H:MM:SS.CC", digit by digit, ending at end: a merge writes two a pair.
+// Returns where it begins.
+char16_t* PutAssTime(char16_t* end, qint64 centiseconds)
 {
-    char16_t text[32];
-    char16_t* at = text + 32;
+    char16_t* at = end;
     const auto put = [&at](qint64 value, int digits) {
         for (int k = 0; k < digits; ++k, value /= 10)
             *--at = char16_t(u'0' + value % 10);
@@ -38,7 +38,7 @@ void AppendAssTime(QString& out, qint64 centiseconds)
         *--at = char16_t(u'0' + hours % 10);
         hours /= 10;
     } while (hours > 0);
-    out.append(reinterpret_cast<const QChar*>(at), text + 32 - at);
+    return at;
 }
 
 // One language's lines of a block as ASS text, added to out.
@@ -154,18 +154,14 @@ void TAssWriter::WritePending(TPaneLines& out, qint64 nextStart)
     qint64 end = m_end;
     if (end <= m_start)
         end = m_before == m_start || nextStart == m_start ? m_start : m_start + 1;
+    char16_t times[2][32];
+    const char16_t* const startAt = PutAssTime(times[0] + 32, m_start);
+    const char16_t* const endAt = PutAssTime(times[1] + 32, end);
+    const QStringView startText(startAt, times[0] + 32 - startAt), endText(endAt, times[1] + 32 - endAt);
     for (int k = 0; k < m_pendingCount; ++k) {
         const TEvent& event = m_pending[size_t(k)];
-        m_line.resize(0);
-        m_line += u"Dialogue: 0,";
-        AppendAssTime(m_line, m_start);
-        m_line += u',';
-        AppendAssTime(m_line, end);
-        m_line += u',';
-        m_line += kStyleNames[event.language];
-        m_line += u",,0,0,0,,";
-        m_line += event.text;
-        out.Add(m_line);
+        out.AddJoined({u"Dialogue: 0,", startText, u",", endText, u",", kStyleNames[event.language], u",,0,0,0,,",
+                       event.text});
     }
     m_pendingCount = 0;
     m_waiting = false;

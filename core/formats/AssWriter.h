@@ -51,7 +51,7 @@ private:
     qint64 m_end = -1;
     std::vector<TEvent> m_pending;  // the first m_pendingCount of them
     int m_pendingCount = 0;
-    QString m_line;  // the line being written
+
     qint64 m_before = -1;  // the start of the timed pair before it, or -1
 };
 
