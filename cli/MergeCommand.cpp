@@ -11,7 +11,7 @@
 #include "MergeBySentence.h"
 #include "MergeWalk.h"
 #include "NumberInFormat.h"
-#include "NumberSrtWriter.h"
+#include "MergeHanded.h"
 #include "MergeWarnings.h"
 #include "Messages.h"
 #include "Outputs.h"

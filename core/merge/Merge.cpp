@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Merge.h"
 
+#include "MergeHanded.h"
 #include "MergeWalk.h"
-#include "NumberSrtWriter.h"
+#include "SrtWriter.h"
 
 void MergeBilingual(const TPaneLines& lead, const TPaneLines& follow, TPaneLines& output, TMergeForm form,
                     const TColoring& leadColoring, const TColoring& followColoring, TProgress& progress)
 {
     TMergeWalk walk(TPaneSource(lead), TPaneSource(follow), form == TMergeForm::Color, &progress);
-    TNumberSrtWriter writer(TPaneSource(lead), TPaneSource(follow), form, leadColoring, followColoring);
+    TSrtWriter writer(TPaneSource(lead), TPaneSource(follow), form, leadColoring, followColoring);
     while (const TNumberPair* pair = walk.Next())
         writer.Write(*pair, output);
 }

@@ -9,6 +9,7 @@
 
 #include "Merge.h"
 #include "Progress.h"
+#include "SrtWriter.h"
 #include "TPaneLines.h"
 #include "TextRules.h"
 
@@ -19,37 +20,12 @@
 #include <span>
 #include <vector>
 
-// The lines a merge reads: a whole pane.
-class TPaneSource {
-public:
-    explicit TPaneSource(const TPaneLines& pane) : m_pane(&pane) {}
-    QStringView Get(int index) const { return m_pane->Get(index); }
-    bool PastEnd(int index) const { return index >= m_pane->Count(); }
-    void Forget(int) const {}
-    // Adds part, a view of line index, to output without copying it.
-    void AddShared(TPaneLines& output, int, QStringView part) const { output.AddShared(*m_pane, part); }
-
-private:
-    const TPaneLines* m_pane;
-};
-
-// A line of a pair: its trimmed text, a view of its source's line index.
-struct TLineAt {
-    QStringView text;
-    int index = 0;
-};
-
-// One pair of the merge by number as the walk finds it: a lead block with
-// the follow block of its number (partnered), a lead block alone, or a
-// follow block alone after the lead's with its own timing line. Its views
-// are of the sources' lines and hold until the walk's next step.
-struct TNumberPair {
-    bool timedByLead = true;  // whose line the timing line is: the lead's, or a follow block's alone
-    QStringView timing;       // trimmed; empty where a follow block alone has none
-    int timingIndex = 0;
-    bool partnered = false;
-    std::span<const TLineAt> lead, follow;  // the text lines of each
-};
+// One pair of the merge by number as the walk finds it, as the SRT writer
+// takes it: a lead block with the follow block of its number (split in the
+// colour form), a lead block alone, or a follow block alone after the
+// lead's with its own timing line (empty where it has none). Its views are
+// of the sources' lines and hold until the walk's next step.
+using TNumberPair = TSrtPair;
 
 // The merge's walk through both sources, a pair at a time, so that the
 // lines written so far can be taken away between pairs. While the lead
@@ -129,7 +105,7 @@ private:
             const int searchFrom = followIndex;
             if (!m_followDone && FindFollowNumber()) {
                 followIndex += 2;
-                m_pair.partnered = true;
+                m_pair.split = true;  // partnered: in the colour form, two subtitles
                 if (m_color)
                     ++m_written;
                 TakeFollowText();
@@ -207,10 +183,9 @@ private:
 
     void StartPair(bool timedByLead, QStringView timing, int timingIndex)
     {
-        m_pair.timedByLead = timedByLead;
-        m_pair.timing = timing;
-        m_pair.timingIndex = timingIndex;
-        m_pair.partnered = false;
+        m_pair.timingFrom = timedByLead ? TSrtPair::TTimingFrom::Lead : TSrtPair::TTimingFrom::Follow;
+        m_pair.timing = {timing, timingIndex};
+        m_pair.split = false;
         m_counts[0] = m_counts[1] = 0;
     }
 

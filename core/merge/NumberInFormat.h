@@ -15,7 +15,7 @@
 // its timing line. block's views are the pair's.
 inline void AsBilingual(const TNumberPair& pair, bool srt1Leads, TBilingualBlock& block)
 {
-    block.timed = ParseTimingLine(pair.timing, &block.timing);
+    block.timed = ParseTimingLine(pair.timing.text, &block.timing);
     const auto take = [](std::span<const TLineAt> lines, std::vector<QStringView>& text) {
         text.clear();
         for (const TLineAt& line : lines)
@@ -32,7 +32,7 @@ void AddToBatch(const TNumberPair& pair, const TSource& lead, const TSource& fol
                 TPairBatch& batch)
 {
     TPairBatch::TEntry& entry = batch.pairs.emplace_back();
-    entry.timed = ParseTimingLine(pair.timing, &entry.timing);
+    entry.timed = ParseTimingLine(pair.timing.text, &entry.timing);
     const auto share = [&batch](const TSource& source, std::span<const TLineAt> lines) {
         for (const TLineAt& line : lines)
             source.AddShared(batch.lines, line.index, line.text);

@@ -2,90 +2,46 @@
 #pragma once
 
 #include "Merge.h"
+#include "PairByTime.h"
+#include "SrtWriter.h"
 #include "TPaneLines.h"
 #include "TextRules.h"
-#include "PairByTime.h"
 #include "TimedBlocks.h"
 
 #include <span>
+#include <vector>
 
-// The text lines the blocks hold.
-template <class TBlocks>
-int TextLines(const TTimedBlocks& parsed, const TBlocks& blocks)
-{
-    int lines = 0;
-    for (const int b : blocks)
-        lines += parsed.blocks[size_t(b)].textCount;
-    return lines;
-}
-
-// Writes the text lines of blocks, one part: wrapped in the colour's tags
-// when it is on, the opening tag on the first line and the closing on the last.
-class TPartWriter {
-public:
-    TPartWriter(TPaneLines& output, const TColoring& coloring) : m_output(output), m_tags(coloring) {}
-
-    template <class TBlocks>
-    void Write(const TPaneLines& pane, const TTimedBlocks& parsed, const TBlocks& blocks)
-    {
-        const int total = TextLines(parsed, blocks);
-        int written = 0;
-        for (int b : blocks) {
-            const TTimedBlock& block = parsed.blocks[size_t(b)];
-            for (int k = 0; k < block.textCount; ++k, ++written) {
-                const QStringView line = TextLine(pane, parsed, block, k);
-                const bool first = written == 0, last = written == total - 1;
-                if (m_tags.Tagged(first, last))
-                    m_tags.AddTagged(m_output, line, first, last);
-                else
-                    m_output.AddShared(pane, line);
-            }
-        }
-    }
-
-private:
-    TPaneLines& m_output;
-    TLineTags m_tags;
-};
-
-// Writes pairs of a pairing by time or by sentence as SRT blocks, in the
-// form how asks: its number, its timing, each side's text lines (the
-// follow's first where asked and it has some), in the colour form as two
-// subtitles with the one timing where the follow has text and a lead block
-// is there; a blank line. The lines are handed on as they fill.
+// Writes pairs of a pairing by time or by sentence through the SRT writer:
+// the lead block whose timing line times a pair shares that line, a pair
+// without one gets its timing text; the follow's text goes first where
+// asked and it has some; in the colour form a pair is two subtitles with
+// the one timing where the follow has text and a lead block is there. The
+// lines are handed on as they fill.
 class TPairSrtWriter : public TTimedPairs {
 public:
     TPairSrtWriter(const TTimedSide& lead, const TTimedSide& follow, const TTimeWriting& how, TPaneLines& output)
         : m_lead(lead), m_follow(follow), m_how(how), m_output(output),
-          m_leadPart(output, how.form != TMergeForm::Plain ? lead.coloring : TColoring{}),
-          m_followPart(output, how.form != TMergeForm::Plain ? follow.coloring : TColoring{})
+          m_writer(TPaneSource(lead.pane), TPaneSource(follow.pane), how.form, lead.coloring, follow.coloring)
     {
     }
     // A pair timed by the timing line of lead block timedBy as it stands,
     // or, for -1, by timing.
     void Write(std::span<const int> leads, std::span<const int> follows, int timedBy, const QString& timing) override
     {
-        const auto addTiming = [&] {
-            if (timedBy >= 0)
-                m_output.AddShared(m_lead.pane,
-                                   TimingView(m_lead.pane.Get(m_lead.blocks.blocks[size_t(timedBy)].timingLine)));
-            else
-                m_output.Add(timing);
-        };
-        const int followText = TextLines(m_follow.blocks, follows);
-        const bool followGoesFirst = m_how.followFirst && followText > 0;
-        const auto writeLead = [&] { m_leadPart.Write(m_lead.pane, m_lead.blocks, leads); };
-        const auto writeFollow = [&] { m_followPart.Write(m_follow.pane, m_follow.blocks, follows); };
-        m_output.Add(TNumberText(m_number++).View());
-        addTiming();
-        followGoesFirst ? writeFollow() : writeLead();
-        if (m_how.form == TMergeForm::Color && !leads.empty() && followText > 0) {
-            m_output.Add(QStringView());
-            m_output.Add(TNumberText(m_number++).View());
-            addTiming();
+        TSrtPair pair;
+        if (timedBy >= 0) {
+            const int line = m_lead.blocks.blocks[size_t(timedBy)].timingLine;
+            pair.timing = {TimingView(m_lead.pane.Get(line)), line};
+            pair.timingFrom = TSrtPair::TTimingFrom::Lead;
+        } else {
+            pair.timing = {timing, 0};
+            pair.timingFrom = TSrtPair::TTimingFrom::Text;
         }
-        followGoesFirst ? writeLead() : writeFollow();
-        m_output.Add(QStringView());
+        pair.lead = Lines(m_lead, leads, m_leadLines);
+        pair.follow = Lines(m_follow, follows, m_followLines);
+        pair.followFirst = m_how.followFirst && !pair.follow.empty();
+        pair.split = !leads.empty() && !pair.follow.empty();
+        m_writer.Write(pair, m_output);
         if (m_how.hand && m_output.Count() >= kMergeHandLines)
             m_how.hand(m_output);
     }
@@ -97,11 +53,23 @@ public:
     }
 
 private:
+    // The text lines of blocks of a side, kept in lines.
+    static std::span<const TLineAt> Lines(const TTimedSide& side, std::span<const int> blocks,
+                                          std::vector<TLineAt>& lines)
+    {
+        lines.clear();
+        for (const int b : blocks) {
+            const TTimedBlock& block = side.blocks.blocks[size_t(b)];
+            for (int k = 0; k < block.textCount; ++k)
+                lines.push_back({TextLine(side.pane, side.blocks, block, k), 0});
+        }
+        return lines;
+    }
+
     const TTimedSide m_lead;  // a copy: it holds views only
     const TTimedSide m_follow;
     const TTimeWriting& m_how;
     TPaneLines& m_output;
-    TPartWriter m_leadPart;
-    TPartWriter m_followPart;
-    qint64 m_number = 1;
+    TSrtWriter<TPaneSource> m_writer;
+    std::vector<TLineAt> m_leadLines, m_followLines;
 };
