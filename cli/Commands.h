@@ -44,7 +44,7 @@ struct TMergeTuning {
     bool writeBehind = true;  // the output encoded and written on threads of their own
     bool writeApart = true;   // with writeBehind, the writing on a thread apart from the encoding
     bool formatBehind = true;  // with writeBehind, ASS and WebVTT written from the pairs on threads of their own
-    int formatWriters = 2;     // with formatBehind, threads that write WebVTT at once (ASS takes one)
+    int formatWriters = 2;     // with formatBehind, threads that write batches of pairs at once
     bool syncThreads = true;   // the sync's frame-rate ratios tried at once, on threads of their own
     int encoders = 2;         // with writeApart, threads that encode the output at once
     // Threads pay from a few megabytes of input on; below, handing the lines

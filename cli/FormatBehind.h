@@ -18,8 +18,8 @@
 // Pairs written in another format behind the merge, on threads of their
 // own: the batches handed go through the format's writer and its lines to
 // the sink in the order handed, while the merge walks on. With several
-// writers (for a format whose writer writes each pair on its own), batch k
-// goes to writer k % writers, each on a thread, and each hands its lines in
+// writers (each batch tells a writer what lies beside it), batch k goes to
+// writer k % writers, each on a thread, and each hands its lines in
 // turn; at most `ahead` batches wait at each. The first writer's first lines
 // go with the first batch's, its last ones with Finish. A failure of a
 // writer or of the sink is thrown by a later Hand or by Finish. Without

@@ -311,19 +311,18 @@ void MergeByNumber(const TMergeRequest& request, const TMergeTuning& tuning, QSt
         const TBatchLines leadSource(leadReader), followSource(followReader);
         const auto hand = [&](TPaneLines& lines) { Written(request.out, [&] { sink->Hand(lines); }); };
         if (!srt) {
-            // The pairs in batches to the format's writer, behind the walk
-            // where the output is large enough for threads to pay; half the
-            // SRT batch, as each writer holds a whole batch and its lines in
-            // the format (the peak memory of WebVTT on the 10M pair: 63 MB
-            // with whole ones and four waiting a writer, 41 with halves and two).
-            const TFormatEntry& entry = FormatOf(request.format);
-            behind = std::make_unique<TFormatBehind>([&] { return WriterOf(request); },
-                                                     entry.pairsApart ? tuning.formatWriters : 1, *sink,
+            // The pairs in batches to the format's writers, behind the walk
+            // where the output is large enough for threads to pay; a quarter
+            // of the SRT batch, as each writer holds a whole batch and its
+            // lines in the format (the peak memory of WebVTT on the 10M pair:
+            // 63 MB with whole ones and four waiting a writer, 38 with
+            // quarters and two).
+            behind = std::make_unique<TFormatBehind>([&] { return WriterOf(request); }, tuning.formatWriters, *sink,
                                                      tuning.writeBehind && tuning.formatBehind && inputs.Large());
             BatchPairs(
                 leadSource, followSource, lead == 0,
                 [&](std::unique_ptr<TPairBatch> batch) { Written(request.out, [&] { behind->Hand(std::move(batch)); }); },
-                kMergeHandLines / 2);
+                kMergeHandLines / 4);
         } else {
             MergeHanded(leadSource, followSource, form, sides.LeadColoring(colors), sides.FollowColoring(colors), hand);
         }

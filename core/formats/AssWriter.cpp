@@ -218,6 +218,16 @@ void TAssWriter::End(TPaneLines& out)
     WritePending(out, -1);
 }
 
+void TAssWriter::StartBatch(qint64 before)
+{
+    m_before = before >= 0 ? before / 10 : -1;
+}
+
+void TAssWriter::EndBatch(qint64 after, TPaneLines& out)
+{
+    WritePending(out, after >= 0 ? after / 10 : -1);
+}
+
 int WriteAss(const std::vector<TBilingualBlock>& blocks, const TBilingualLayout& layout, const TAssLook& look,
              TPaneLines& out)
 {

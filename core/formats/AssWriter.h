@@ -34,6 +34,8 @@ public:
     // lasts a centisecond unless the pair before or after starts in it.
     void Add(const TBilingualBlock& pair, TPaneLines& out) override;
     void End(TPaneLines& out) override;
+    void StartBatch(qint64 before) override;
+    void EndBatch(qint64 after, TPaneLines& out) override;
 
 private:
     struct TEvent {

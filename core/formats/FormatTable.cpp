@@ -61,9 +61,9 @@ std::unique_ptr<TPairWriter> AssEvents(const TBilingualLayout& layout, const TAs
 const std::vector<TFormatEntry>& Formats()
 {
     static const std::vector<TFormatEntry> formats{
-        {TFormat::Srt, "srt", "SRT", {".srt"}, &kSubtitleForm, TellsNothing, nullptr, nullptr, false, false, false},
-        {TFormat::WebVtt, "vtt", "WebVTT", {".vtt"}, &kUnmarkedForm, TellsWebVtt, ReadVtt, VttCues, true, false, true},
-        {TFormat::Ass, "ass", "ASS", {".ass", ".ssa"}, &kSubtitleForm, TellsAss, ReadAssScript, AssEvents, false, true, false},
+        {TFormat::Srt, "srt", "SRT", {".srt"}, &kSubtitleForm, TellsNothing, nullptr, nullptr, false, false},
+        {TFormat::WebVtt, "vtt", "WebVTT", {".vtt"}, &kUnmarkedForm, TellsWebVtt, ReadVtt, VttCues, true, false},
+        {TFormat::Ass, "ass", "ASS", {".ass", ".ssa"}, &kSubtitleForm, TellsAss, ReadAssScript, AssEvents, false, true},
     };
     return formats;
 }

@@ -52,10 +52,6 @@ struct TFormatEntry {
     bool topApart;
     // Its events have styles, which the options may choose among.
     bool styled;
-    // Its writer writes each pair on its own (ASS looks at the pairs beside
-    // it), so that batches of pairs may be written at once, each by a
-    // writer of its own.
-    bool pairsApart;
 };
 
 // Every format, SRT first.

@@ -19,6 +19,10 @@ struct TPairBatch {
     };
     TPaneLines lines{TPaneLines::kUnlimited};
     std::vector<TEntry> pairs;
+    // The starts of the last timed pair before the batch and of the first
+    // after it, -1 for none: what a writer of the batch alone must know.
+    qint64 before = -1;
+    qint64 after = -1;
 };
 
 // The batch's pairs, in order, through writer into out; hand, where given,
@@ -28,6 +32,7 @@ void WriteBatch(const TPairBatch& batch, TPairWriter& writer, TPaneLines& out, i
 {
     TBilingualBlock pair;
     int at = 0;
+    writer.StartBatch(batch.before);
     for (const TPairBatch::TEntry& entry : batch.pairs) {
         pair.timing = entry.timing;
         pair.timed = entry.timed;
@@ -40,4 +45,5 @@ void WriteBatch(const TPairBatch& batch, TPairWriter& writer, TPaneLines& out, i
         if (out.Count() >= handLines)
             hand(out);
     }
+    writer.EndBatch(batch.after, out);
 }

@@ -37,6 +37,13 @@ public:
     virtual void Add(const TBilingualBlock& pair, TPaneLines& out) = 0;
     // The lines after the last pair.
     virtual void End(TPaneLines&) {}
+    // Pairs may come in batches, each written apart by a writer of its own:
+    // a batch begins after a timed pair that started at before, and the
+    // first timed pair after it starts at after (-1: none). A writer that
+    // looks at the pairs beside each one takes them from here and leaves
+    // nothing waiting at a batch's end.
+    virtual void StartBatch(qint64 /*before*/) {}
+    virtual void EndBatch(qint64 /*after*/, TPaneLines& /*out*/) {}
     // The pairs with no timing to write them at: left out.
     int Untimed() const { return m_untimed; }
 

@@ -49,22 +49,36 @@ void AddToBatch(const TNumberPair& pair, const TSource& lead, const TSource& fol
 
 // The pairs of the merge by number of lead and follow, in batches of some
 // thousands of lines handed to hand as they fill (the first ones small, so
-// that their writing starts early), the last one at the end.
+// that their writing starts early), the last one at the end. A batch is
+// handed once the next timed pair is known, for its after.
 template <class TSource>
 void BatchPairs(TSource lead, TSource follow, bool srt1Leads,
                 const std::function<void(std::unique_ptr<TPairBatch>)>& hand, int batchLines)
 {
     TMergeWalk walk(lead, follow, false);
+    std::unique_ptr<TPairBatch> full;  // waits for the first timed pair after it
     auto batch = std::make_unique<TPairBatch>();
+    qint64 lastStart = -1;  // of the last timed pair
     batchLines = std::max(1, batchLines);
     int handAt = std::max(1, batchLines / 16);
     while (const TNumberPair* pair = walk.Next()) {
         AddToBatch(*pair, lead, follow, srt1Leads, *batch);
-        if (batch->lines.Count() >= handAt) {
-            hand(std::move(batch));
+        const TPairBatch::TEntry& entry = batch->pairs.back();
+        if (entry.timed) {
+            if (full) {
+                full->after = entry.timing.start;
+                hand(std::move(full));
+            }
+            lastStart = entry.timing.start;
+        }
+        if (batch->lines.Count() >= handAt && !full) {
+            full = std::move(batch);
             batch = std::make_unique<TPairBatch>();
+            batch->before = lastStart;
             handAt = std::min(batchLines, 2 * handAt);
         }
     }
+    if (full)
+        hand(std::move(full));
     hand(std::move(batch));
 }

@@ -125,6 +125,48 @@ private slots:
         QCOMPARE(Events(ass), events);
     }
 
+    void writersInBatchesApartWriteWhatOneWrites()
+    {
+        // Cut anywhere, each part written by a writer of its own that knows
+        // the starts beside it: the events of no length (and their
+        // neighbours that start in the same centisecond) come out as from
+        // one writer, and so do untimed pairs between.
+        const QStringList described{"00:00:05,005 --> 00:00:05,009|a|x", "00:00:05,001 --> 00:00:06,000|b|",
+                                    "not a timing|lost|",                 "00:00:07,000 --> 00:00:07,004||y",
+                                    "00:00:07,008 --> 00:00:07,009|c|",   "00:00:08,000 --> 00:00:07,000|d|z",
+                                    "00:00:08,001 --> 00:00:08,002|e|"};
+        TPaneLines holder(TPaneLines::kUnlimited);
+        const std::vector<TBilingualBlock> pairs = Blocks(described, holder);
+        for (const int top : {-1, 1}) {
+            TPaneLines whole(TPaneLines::kUnlimited);
+            TAssWriter one(Layout(0, top), {});
+            WritePairs(one, pairs, whole);
+            for (size_t cut = 0; cut <= pairs.size(); ++cut) {
+                const auto startOf = [&](size_t from, size_t to, bool last) {
+                    qint64 start = -1;
+                    for (size_t k = from; k < to; ++k)
+                        if (pairs[k].timed && (start < 0 || last))
+                            start = pairs[k].timing.start;
+                    return start;
+                };
+                TPaneLines parts(TPaneLines::kUnlimited);
+                TAssWriter first(Layout(0, top), {}), second(Layout(0, top), {});
+                first.Begin(parts);
+                first.StartBatch(-1);
+                for (size_t k = 0; k < cut; ++k)
+                    first.Add(pairs[k], parts);
+                first.EndBatch(startOf(cut, pairs.size(), false), parts);
+                second.StartBatch(startOf(0, cut, true));
+                for (size_t k = cut; k < pairs.size(); ++k)
+                    second.Add(pairs[k], parts);
+                second.EndBatch(-1, parts);
+                first.End(parts);
+                QCOMPARE(Lines(parts), Lines(whole));
+                QCOMPARE(first.Untimed() + second.Untimed(), one.Untimed());
+            }
+        }
+    }
+
     void assHeader()
     {
         TPaneLines holder, ass(TPaneLines::kUnlimited);
