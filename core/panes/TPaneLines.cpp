@@ -234,6 +234,8 @@ int TPaneLines::AddJoined(std::initializer_list<QStringView> pieces)
     if (!m_endsWithLineBreak && total == 0) {
         ++m_revision;
         m_endsWithLineBreak = true;
+    } else if (GapLength() == 0 && total == 0) {
+        Append(TLine{0, 0});  // an empty line takes no room: a merge adds one a block
     } else if (GapLength() == 0 && m_store.StoreInRoom(pieces.begin(), pieces.size(), total, place)) {
         Append(place);
     } else {
