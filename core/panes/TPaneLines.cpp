@@ -306,14 +306,7 @@ void TPaneLines::TakeLines(TPaneLines& other)
     if (&other == this)
         return;
     Clear();
-    m_lines.Swap(other.m_lines);
-    std::swap(m_gapStart, other.m_gapStart);
-    std::swap(m_gapEnd, other.m_gapEnd);
-    std::swap(m_charsInLines, other.m_charsInLines);
-    std::swap(m_endsWithLineBreak, other.m_endsWithLineBreak);
-    m_store.Swap(other.m_store);
-    ++m_revision;
-    ++other.m_revision;
+    Exchange(other);  // other gets the cleared state
 }
 
 namespace {

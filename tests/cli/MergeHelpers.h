@@ -19,6 +19,18 @@ inline TMergeRequest FilesMerge(const QString& path1, const QString& path2, cons
     return request;
 }
 
+// What the command line's merge tells where it fails, or nothing.
+inline QString MergeFailure(const TMergeRequest& request, const TMergeTuning& tuning)
+{
+    try {
+        QStringList notes;
+        MergeCommand(request, tuning, notes);
+    } catch (const TError& error) {
+        return error.Description();
+    }
+    return QString();
+}
+
 // The merge as the window makes it: both files read into panes, renumbered,
 // merged into a pane (of no limit) and saved to the file.
 inline void MergeOfPanes(const QString& path1, const QString& path2, bool renumber, const QString& out,

@@ -74,13 +74,7 @@ QString MergeFiles(const QString& path1, const QString& path2, bool renumber, co
     tuning.chunkBytes = chunk;
     tuning.readAhead = tuning.writeBehind = threads;
     tuning.threadsFrom = 0;
-    try {
-        QStringList notes;
-        MergeCommand(request, tuning, notes);
-    } catch (const TError& error) {
-        return error.Description();
-    }
-    return QString();
+    return MergeFailure(request, tuning);
 }
 
 }  // namespace

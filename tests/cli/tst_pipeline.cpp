@@ -340,13 +340,7 @@ private slots:
         tuning.readAhead = tuning.writeBehind = threads;
         tuning.threadsFrom = 0;
         tuning.chunkBytes = 4096;
-        QString told;
-        try {
-            QStringList notes;
-            MergeCommand(request, tuning, notes);
-        } catch (const TError& error) {
-            told = error.Description();
-        }
+        const QString told = MergeFailure(request, tuning);
         g_readsBeforeCut = -1;
         QCOMPARE(told, QStringLiteral("The file \"%1\" changed while it was read").arg(request.inputs[0].path));
         QCOMPARE(ReadBytes(request.out), QByteArray("old"));
@@ -380,14 +374,7 @@ private slots:
         TMergeTuning tuning;
         tuning.threadsFrom = 0;
         tuning.chunkBytes = 4096;
-        QString told;
-        try {
-            QStringList notes;
-            MergeCommand(request, tuning, notes);
-        } catch (const TError& error) {
-            told = error.Description();
-        }
-        QCOMPARE(told, QStringLiteral("Failed to Save Stream: No space left on device"));
+        QCOMPARE(MergeFailure(request, tuning), QStringLiteral("Failed to Save Stream: No space left on device"));
         QVERIFY(!QFile::exists(request.out));
     }
 };
