@@ -7,10 +7,12 @@
 // same thread as its steps), no-write-behind, one-encoder (the output
 // encoded on one thread, written on another), one-writer (encoded and
 // written on one thread), no-format-behind (ASS and WebVTT written from the
-// pairs on the merge's thread) or one-thread. EXTRA: --warnings runs it as
+// pairs on the merge's thread), no-look-and-find (a whole input looked at
+// for the warnings, then searched for its blocks) or one-thread. EXTRA:
+// --warnings runs it as
 // srtpair-cli does without -q (each line read is looked at for the
 // warnings, the timings kept), --clean with --strip-fonts --no-sdh too,
-// --ass and --vtt write that format.
+// --ass and --vtt write that format, --time pairs by time.
 
 #include "Commands.h"
 
@@ -30,11 +32,12 @@ int main(int argc, char** argv)
         extras << argv[k];
     bool known = argc >= 5;
     for (const QByteArray& extra : extras)
-        known &= extra == "--warnings" || extra == "--clean" || extra == "--ass" || extra == "--vtt";
+        known &= extra == "--warnings" || extra == "--clean" || extra == "--ass" || extra == "--vtt" || extra == "--time";
     if (!known) {
         std::fprintf(stderr,
                      "usage: srtpair-merge-threads all|no-read-ahead|no-decode-ahead|no-write-behind|one-encoder|"
-                     "one-writer|no-format-behind|one-thread SRT1 SRT2 OUT [--warnings] [--clean] [--ass|--vtt]\n");
+                     "one-writer|no-format-behind|no-look-and-find|one-thread SRT1 SRT2 OUT [--warnings] [--clean] "
+                     "[--ass|--vtt] [--time]\n");
         return 2;
     }
     // As srtpair-cli sets its allocator.
@@ -49,6 +52,7 @@ int main(int argc, char** argv)
     tuning.writeApart = which != "one-writer";
     tuning.encoders = which == "one-encoder" ? 1 : tuning.encoders;
     tuning.formatBehind = which != "no-format-behind";
+    tuning.lookAndFind = which != "no-look-and-find";
     TMergeRequest request;
     for (int k = 0; k < 2; ++k)
         request.inputs[k].path = QString::fromLocal8Bit(argv[2 + k]);
@@ -57,6 +61,7 @@ int main(int argc, char** argv)
     request.quiet = !extras.contains("--warnings") && !extras.contains("--clean");
     for (int k = 0; k < 2 && extras.contains("--clean"); ++k)
         request.inputs[k].cleaning = {true, true};
+    request.byTime = extras.contains("--time");
     request.format = extras.contains("--ass") ? TOutputFormat::Ass
         : extras.contains("--vtt")            ? TOutputFormat::WebVtt
                                               : TOutputFormat::Srt;

@@ -41,6 +41,7 @@ int RunMerge(const TMergeRequest& request);
 struct TMergeTuning {
     bool readAhead = true;    // each input read ahead on a thread of its own
     bool decodeAhead = true;  // with readAhead, each input's reading and decoding on one more, ahead of its steps
+    bool lookAndFind = true;  // with readAhead, a whole input's look for the warnings beside the search for its blocks
     bool writeBehind = true;  // the output encoded and written on threads of their own
     bool writeApart = true;   // with writeBehind, the writing on a thread apart from the encoding
     bool formatBehind = true;  // with writeBehind, ASS and WebVTT written from the pairs on threads of their own

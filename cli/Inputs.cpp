@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "PairByTime.h"
 #include "SubtitleFile.h"
+#include "Threads.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -237,7 +238,15 @@ void TInputSteps::NoteLines(const TPaneLines& batch)
 void TInputSteps::ReadWhole(TPaneLines& pane)
 {
     const bool srt = ChosenFormat(m_input.format, pane).value_or(TInputFormat::Srt) == TInputFormat::Srt;
-    if (srt)
+    // Where no step changes a line, the look for the warnings and the
+    // search for the blocks read the same lines and write nothing they
+    // share: at once. The renumbering, which comes between, mostly changes
+    // nothing; where it does, the blocks are found again.
+    const bool unchanged = srt && m_input.shift == 0 && !m_input.join && !m_input.cleaning.Any();
+    m_blocksOfRead = m_atOnce && unchanged && m_plan.timedBlocks;
+    if (m_blocksOfRead)
+        RunTasks(2, [&](int task) { task == 0 ? NoteLines(pane) : void(m_blocks = ParseTimedBlocks(pane)); });
+    else if (srt)
         NoteLines(pane);
     m_clamped += ReadInputFormat(m_input.format, m_input.path, pane, m_notes);
     m_timed |= !srt;  // a WebVTT or ASS text gives subtitles, or fails to be read
@@ -379,7 +388,8 @@ std::unique_ptr<TPaneLines> TInputSteps::Next()
                 m_walk.Finish(*batch);
             } else if (m_plan.renumber && m_plan.whole) {
                 TNullProgress quiet;
-                RenumberBlocks(*batch, m_plan.renumberPrefix, quiet);
+                if (RenumberedChanged(*batch, m_plan.renumberPrefix, quiet))
+                    m_blocksOfRead = false;
             } else if (m_plan.renumber) {
                 m_walk.Walk(*batch);
             }
@@ -394,7 +404,7 @@ std::unique_ptr<TPaneLines> TInputSteps::Next()
         }
         if (m_plan.timings && !m_timingsOnReading && !m_timingsByCleaner)
             AppendTimings(*batch, m_timings);
-        if (m_plan.timedBlocks && m_plan.whole)
+        if (m_plan.timedBlocks && m_plan.whole && !m_blocksOfRead)
             m_blocks = ParseTimedBlocks(*batch);
         return batch;
     }

@@ -66,6 +66,9 @@ public:
     // From now on the source is read and decoded on a thread of its own,
     // ahead of the steps; called before the first batch.
     void DecodeAhead();
+    // From now on a whole SRT text that no step changes is looked at for
+    // the warnings and searched for its blocks at once, on two threads.
+    void LookAndFindAtOnce() { m_atOnce = true; }
     // Reads the rest of the input (and nothing more once it has ended),
     // so that a failure further on in it is found even when a step failed
     // before: a decoding failure is told before a pane's lack of room, as
@@ -122,6 +125,8 @@ private:
     int m_clamped = 0;
     std::vector<TTiming> m_timings;
     TTimedBlocks m_blocks;
+    bool m_atOnce = false;        // see LookAndFindAtOnce
+    bool m_blocksOfRead = false;  // m_blocks were found in the text as read, before the renumbering
     std::vector<int> m_malformed;
     qint64 m_fonts = 0;
     bool m_fontCounted = false;  // the subtitle read last is counted already

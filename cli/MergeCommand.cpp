@@ -40,6 +40,8 @@ struct TMergeInputs {
         for (int k = 0; k < 2 && tuning.readAhead && Large(); ++k) {
             if (tuning.decodeAhead)
                 steps[k].DecodeAhead();
+            if (tuning.lookAndFind)
+                steps[k].LookAndFindAtOnce();
             ahead[k] = std::make_unique<TReadAhead>(steps[k]);
         }
     }

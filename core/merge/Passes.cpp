@@ -37,19 +37,24 @@ void TRenumberWalk::Run(TPaneLines& pane, bool toEnd, QStringView progressPrefix
             if (IsTimingLine(current)) {
                 pane.Insert(lineIndex, number.View());
                 m_growth += number.View().size() + 1;
-                m_inserted = true;
+                m_inserted = m_changed = true;
                 ++m_nextNumber;
                 ++lineIndex;
             } else if (IsTimingLine(pane.Get(lineIndex + 1))) {
                 m_growth += std::max<qsizetype>(0, number.View().size() - current.size());
-                pane.Put(lineIndex, number.View());
+                const bool differs = current != number.View();
+                m_changed |= differs;
+                if (differs || !m_keepEqual)
+                    pane.Put(lineIndex, number.View());
                 ++m_nextNumber;
             } else if (lineIndex > 0) {
                 pane.Delete(lineIndex - 1);
+                m_changed = true;
                 --lineIndex;
             }
         } else if (currentEmpty && previousEmpty) {
             pane.Delete(lineIndex);
+            m_changed = true;
             --lineIndex;
         }
         ++lineIndex;
@@ -93,6 +98,14 @@ void TRenumberWalk::Finish(TPaneLines& last)
 void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
 {
     TRenumberWalk().Run(pane, true, progressPrefix, progress);
+}
+
+bool RenumberedChanged(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
+{
+    TRenumberWalk walk;
+    walk.m_keepEqual = true;  // no pane shows it: a number that reads so already is left as it is
+    walk.Run(pane, true, progressPrefix, progress);
+    return walk.m_changed;
 }
 
 void BuildNewSrt(TMergeOrder order, TPanes panes, TMergeHost& host)

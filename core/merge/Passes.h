@@ -15,6 +15,9 @@ inline const QString kRenumberPrefix1 = QStringLiteral("Step 1: ");
 inline const QString kRenumberPrefix2 = QStringLiteral("Step 2: ");
 
 void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress);
+// The same, telling whether any line changed; a number line that already
+// reads as its number is left as it stands.
+bool RenumberedChanged(TPaneLines& pane, QStringView progressPrefix, TProgress& progress);
 
 // RenumberBlocks over a pane given in batches, each batch being the lines
 // that follow the last one: Walk renumbers what it can tell from the batch
@@ -30,15 +33,20 @@ public:
     // shortened: with the length read, a bound on the pane's length at each
     // insertion. Else 0, as no step can then fail.
     qint64 Growth() const { return m_inserted ? m_growth : 0; }
+    // Whether it changed a line so far.
+    bool Changed() const { return m_changed; }
 
 private:
     void TakeBack(TPaneLines& batch);
     void Run(TPaneLines& pane, bool toEnd, QStringView progressPrefix, TProgress& progress);
     friend void RenumberBlocks(TPaneLines&, QStringView, TProgress&);
+    friend bool RenumberedChanged(TPaneLines&, QStringView, TProgress&);
 
     qint64 m_nextNumber = 1;
     qint64 m_growth = 0;
     bool m_inserted = false;
+    bool m_changed = false;
+    bool m_keepEqual = false;  // a number line that reads as its number already is not written again
     std::vector<QString> m_kept;  // lines kept back, the first an examined one when m_keptExamined
     bool m_keptExamined = false;
 };

@@ -148,6 +148,18 @@ private slots:
         RenumberBlocks(pane, kRenumberPrefix2, progress);
         QCOMPARE(Bars(pane), timed(after));
 
+        // Told whether it changed a line, with the same lines: one that
+        // changed none leaves the text as it was; a text in order is one.
+        TPaneLines told;
+        Fill(told, timed(before));
+        TNullProgress quiet;
+        const bool changed = RenumberedChanged(told, kRenumberPrefix2, quiet);
+        QCOMPARE(Bars(told), timed(after));
+        if (!changed)
+            QCOMPARE(before, after);
+        if (before == after && !before.isEmpty())
+            QVERIFY(!changed);
+
         // Walked in pieces of one to four lines, the pane comes out the same.
         for (int size = 1; size <= 4; ++size) {
             TPaneLines whole;
