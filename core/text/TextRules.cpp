@@ -137,7 +137,7 @@ QString TimingText(qint64 startMs, qint64 endMs, int* clamped)
     return QString(reinterpret_cast<const QChar*>(text), out - text);
 }
 
-QStringView TimingView(QStringView line)
+QStringView TimingViewSlow(QStringView line)
 {
     QStringView s = TrimmedView(line);
     while (!s.isEmpty() && s.front() == QChar(0xFEFF))

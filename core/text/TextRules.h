@@ -101,7 +101,14 @@ void AppendClock(QString& out, qint64 ms, QChar fractionMark);
 
 // The line as the timing test reads it: trimmed, leading U+FEFF dropped,
 // trimmed again.
-QStringView TimingView(QStringView line);
+QStringView TimingViewSlow(QStringView line);
+// Most lines need no cut and begin with no mark, told by their two ends.
+inline QStringView TimingView(QStringView line)
+{
+    if (!line.isEmpty() && !IsTrimmable(line.front()) && line.front() != QChar(0xFEFF) && !IsTrimmable(line.back()))
+        return line;
+    return TimingViewSlow(line);
+}
 
 // Whether a line that is no timing line looks like one gone wrong, so that
 // its block is kept as text of the one above: it holds "-->", or it starts
