@@ -6,6 +6,8 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "Failures.h"
+#include "FormatBehind.h"
+#include "FormatTable.h"
 #include "FileSource.h"
 #include "Inputs.h"
 #include "LineSink.h"
@@ -74,6 +76,56 @@ private:
     int m_failAfter;
     int m_given = 0;
 };
+
+// A sink that keeps the lines handed, failing at its k-th hand (never when negative).
+class TKeepingSink : public TLineSink {
+public:
+    explicit TKeepingSink(int failAt = -1) : m_failAt(failAt) {}
+    QStringList lines;
+    void Hand(TPaneLines& handed) override
+    {
+        if (m_hands++ == m_failAt)
+            throw TFileError(QStringLiteral("Failed to Save Stream"));
+        lines << Lines(handed);
+        handed.Clear();
+    }
+    void Finish() override {}
+
+private:
+    int m_failAt;
+    int m_hands = 0;
+};
+
+// Pairs of every kind of timing (of no length, at one start, untimed) for
+// the writers, in batches of batchPairs, each told the starts beside it.
+std::vector<std::unique_ptr<TPairBatch>> PairBatches(int pairs, int batchPairs)
+{
+    std::vector<std::unique_ptr<TPairBatch>> batches;
+    qint64 lastStart = -1;
+    for (int k = 0; k < pairs; ++k) {
+        if (k % batchPairs == 0) {
+            batches.push_back(std::make_unique<TPairBatch>());
+            batches.back()->before = lastStart;
+        }
+        TPairBatch& batch = *batches.back();
+        TPairBatch::TEntry entry;
+        entry.timed = k % 7 != 3;
+        const qint64 start = 1000 + qint64(k / 2) * 1000 + (k % 5 == 0 ? 3 : 0);
+        entry.timing = {start, k % 4 == 0 ? start + 4 : start + 900};
+        for (int language = 0; language < 2; ++language) {
+            entry.lines[language] = (k + language) % 3;
+            for (int n = 0; n < entry.lines[language]; ++n)
+                batch.lines.Add(QStringLiteral("<i>pair %1</i> language %2 line %3").arg(k).arg(language).arg(n));
+        }
+        batch.pairs.push_back(entry);
+        if (entry.timed) {
+            for (size_t b = batches.size() - 1; b > 0 && batches[b - 1]->after < 0; --b)
+                batches[b - 1]->after = start;  // the first timed start after each batch before
+            lastStart = start;
+        }
+    }
+    return batches;
+}
 
 QStringList Drained(TBatchSource& source, QString* failure = nullptr)
 {
@@ -217,6 +269,62 @@ private slots:
         }
         QCOMPARE(told, QStringLiteral("Failed to Save Stream"));
         QVERIFY(!sink->written.contains("batch 3\r\n"));
+    }
+
+    void formatBehindWritesWhatOneWriterWrites_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("writers");
+        QTest::addColumn<bool>("threaded");
+        for (const int format : {int(TOutputFormat::Ass), int(TOutputFormat::WebVtt)})
+            for (const int writers : {1, 2, 3})
+                for (const bool threaded : {false, true})
+                    QTest::addRow("%s, %d writers%s", format == int(TOutputFormat::Ass) ? "ASS" : "WebVTT", writers,
+                                  threaded ? ", threads" : "")
+                        << format << writers << threaded;
+    }
+    void formatBehindWritesWhatOneWriterWrites()
+    {
+        // Batches written apart, on threads or not, come out in order as
+        // the one writer writes them all; the untimed ones are counted once.
+        QFETCH(int, format);
+        QFETCH(int, writers);
+        QFETCH(bool, threaded);
+        const TBilingualLayout layout{0, -1, {"#FFFF80", "#80FFFF"}};
+        const auto make = [&] { return FormatOf(TOutputFormat(format)).writer(layout, {}); };
+        std::vector<std::unique_ptr<TPairBatch>> batches = PairBatches(500, 37);
+        TKeepingSink one;
+        TPaneLines out(TPaneLines::kUnlimited);
+        const std::unique_ptr<TPairWriter> writer = make();
+        writer->Begin(out);
+        WriteBatch(*PairBatches(500, 500).front(), *writer, out, 1 << 30, [](TPaneLines&) {});  // all at once
+        writer->End(out);
+        one.Hand(out);
+        TKeepingSink sink;
+        TFormatBehind behind(make, writers, sink, threaded, 1);
+        for (auto& batch : batches)
+            behind.Hand(std::move(batch));
+        behind.Finish();
+        QCOMPARE(sink.lines, one.lines);
+        QCOMPARE(behind.Untimed(), writer->Untimed());
+    }
+
+    void formatBehindTellsAFailure()
+    {
+        // A failure of the sink on a writing thread is thrown by a later
+        // Hand or by Finish, and nothing after it is handed on.
+        TKeepingSink sink(3);
+        QString told;
+        try {
+            TFormatBehind behind([] { return FormatOf(TOutputFormat::Ass).writer({}, {}); }, 2, sink, true, 1);
+            for (auto& batch : PairBatches(400, 10))
+                behind.Hand(std::move(batch));
+            behind.Finish();
+        } catch (const TError& error) {
+            told = error.Description();
+        }
+        QCOMPARE(told, QStringLiteral("Failed to Save Stream"));
+        QVERIFY(sink.lines.size() < 400);
     }
 
     void writeBehindLeftBeforeFinishKeepsTheOldFile()
