@@ -103,10 +103,13 @@ TInputSteps::TInputSteps(const TInput& input, const TInputPlan& plan) : m_input(
     // the lines as read rather than in a pass of their own.
     m_timingsOnReading = m_plan.timings && (m_plan.malformed || m_plan.fonts) && !m_plan.whole &&
         input.shift == 0 && !input.join && !input.cleaning.Any();
-    // The cleaning, the last step before the renumbering, knows them too.
-    m_timingsByCleaner = m_plan.timings && m_cleaner;
-    if (m_timingsByCleaner)
+    // The last step before the renumbering (cleaning, else joining) knows
+    // them too.
+    m_timingsByCleaner = m_plan.timings && (m_cleaner || m_joiner);
+    if (m_timingsByCleaner && m_cleaner)
         m_cleaner->KeepTimings(&m_timings);
+    else if (m_timingsByCleaner)
+        m_joiner->KeepTimings(&m_timings);
     try {
         m_source = OpenSource(m_input, m_plan);
     } catch (...) {
@@ -265,6 +268,8 @@ std::unique_ptr<TPaneLines> TInputSteps::Gathered(std::unique_ptr<TPaneLines> fi
     m_timingsOnReading = m_timingsByCleaner = false;
     if (m_cleaner)
         m_cleaner->KeepTimings(nullptr);
+    if (m_joiner)
+        m_joiner->KeepTimings(nullptr);
     TPaneLines all(TPaneLines::kUnlimited);
     const auto take = [&all](const TPaneLines& batch) {
         for (int i = 0; i < batch.Count(); ++i)

@@ -157,6 +157,7 @@ void TSentenceJoiner::Hold(const TPaneLines& batch, QStringView line, TPaneLines
             out.Add(m_own);
         else
             out.AddShared(batch, m_held);
+        KeepTiming(m_owned ? QStringView(m_own) : m_held);
     }
     m_held = line;
     m_holding = true;
@@ -220,5 +221,13 @@ void TSentenceJoiner::Finish(TPaneLines& out)
         out.Add(m_own);
     else
         out.Put(out.Count(), m_own);
+    KeepTiming(m_own);
     m_holding = false;
+}
+
+void TSentenceJoiner::KeepTiming(QStringView line)
+{
+    TTiming timing;
+    if (m_timings && ParseTimingLine(line, &timing))
+        m_timings->push_back({timing.start, std::max(timing.end, timing.start)});
 }

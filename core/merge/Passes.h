@@ -5,6 +5,7 @@
 #include "MergeHost.h"
 #include "Progress.h"
 #include "TPaneLines.h"
+#include "TextRules.h"
 
 #include <QString>
 #include <QStringView>
@@ -64,9 +65,13 @@ public:
     // The line held back; without a line break after it where the text's
     // last batch had none, unless that last line was joined onto it.
     void Finish(TPaneLines& out);
+    // From now on the timings of the timing lines it gives (each end at
+    // least its start) are added to timings, in order.
+    void KeepTimings(std::vector<TTiming>* timings) { m_timings = timings; }
 
 private:
     void Hold(const TPaneLines& batch, QStringView line, TPaneLines& out);
+    void KeepTiming(QStringView line);
 
     qint64 m_expected = 1;  // the number of the next block
     int m_skip = 0;         // lines after a number line that are not examined
@@ -78,4 +83,5 @@ private:
     bool m_owned = false;
     bool m_lastJoined = false;
     bool m_endsWithLineBreak = true;
+    std::vector<TTiming>* m_timings = nullptr;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Errors.h"
 #include "PaneHelpers.h"
+#include "TimedBlocks.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -331,6 +332,30 @@ private slots:
         QCOMPARE(Lines(pane), FixtureLines("join-example.after.srt"));
         JoinSplitSentences(pane);
         QCOMPARE(Lines(pane), FixtureLines("join-example.after.srt"));
+
+        // The timings the joiner keeps as it gives its lines are those of
+        // its lines, in batches of any size.
+        std::vector<TTiming> found;
+        AppendTimings(pane, found);
+        QVERIFY(found.size() > 1);
+        for (const int size : {1, 3, 1000}) {
+            TPaneLines whole;
+            LoadSubtitleFile(DataFile("join-example.before.srt"), whole);
+            TSentenceJoiner joiner;
+            std::vector<TTiming> kept;
+            joiner.KeepTimings(&kept);
+            TPaneLines joined(TPaneLines::kUnlimited);
+            for (int from = 0; from < whole.Count(); from += size) {
+                TPaneLines batch(TPaneLines::kUnlimited);
+                for (int i = from; i < std::min(whole.Count(), from + size); ++i)
+                    batch.Add(whole.Get(i));
+                joiner.Add(batch, joined);
+            }
+            joiner.Finish(joined);
+            QCOMPARE(kept.size(), found.size());
+            for (size_t k = 0; k < kept.size(); ++k)
+                QVERIFY(kept[k].start == found[k].start && kept[k].end == found[k].end);
+        }
     }
 
     void join_data()
