@@ -101,6 +101,11 @@ public:
         for (const TSentenceBlock& block : followBlocks)
             followLetters += block.letters;
         m_ratio = followLetters / std::max(1.0, leadLetters);
+        const int m = int(m_follow.index.size());
+        m_followSums.resize(size_t(m) + 1);
+        for (int j = 0; j < m; ++j)
+            SideSums(m_follow, j, std::min(kMostInUnit, m - j),
+                     [this](int y) -> const TSentenceBlock& { return Follow(y); }, m_followSums[size_t(j)]);
     }
 
     std::vector<TBead> Cheapest()
@@ -167,6 +172,31 @@ private:
     // first, which speech takes between its clauses.
     static double Pause(double ms) { return std::max(0.0, ms - kLeastPause) / 1000; }
 
+    struct TSide {
+        double from, to, span, letters, inner, open, pause;
+    };
+    using TSums = std::array<TSide, kMostInUnit>;
+
+    // The sums of a side's first a subtitles from position x0 (index
+    // a - 1), for count of them: they grow one subtitle at a time.
+    template <class TBlockAt>
+    static void SideSums(const TOrdered& side, int x0, int count, TBlockAt&& blockAt, TSums& sums)
+    {
+        for (int a = 0; a < count; ++a) {
+            const int x = x0 + a;
+            const TSentenceBlock& block = blockAt(x);
+            const double start = side.start[size_t(x)], end = side.end[size_t(x)];
+            const TSide before = a > 0 ? sums[size_t(a - 1)] : TSide{start, 0, 0, 0, 0, 0, 0};
+            sums[size_t(a)] = {std::min(before.from, start),
+                               std::max(before.to, end),
+                               before.span + std::max(1.0, end - start),
+                               before.letters + block.letters,
+                               before.inner + (a > 0 ? blockAt(x - 1).final : 0),
+                               block.spoken ? 1 - block.final : 0,
+                               before.pause + (a > 0 ? Pause(start - before.to) : 0)};
+        }
+    }
+
     const TSentenceBlock& Lead(int i) const { return m_leadBlocks[size_t(m_lead.index[size_t(i)])]; }
     const TSentenceBlock& Follow(int j) const { return m_followBlocks[size_t(m_follow.index[size_t(j)])]; }
 
@@ -179,35 +209,14 @@ private:
         const std::vector<double>& fs = m_follow.start;
         const std::vector<double>& fe = m_follow.end;
         const int leads = std::min(kMostInUnit, n - i), follows = std::min(kMostInUnit, m - j);
-        struct TSide {
-            double from, to, span, letters, inner, open, pause;
-        };
-        // Side sums of the first a subtitles (index a - 1).
-        std::array<TSide, kMostInUnit> lead{}, follow{};
-        for (int a = 0; a < leads; ++a) {
-            const int x = i + a;
-            const TSentenceBlock& block = Lead(x);
-            const TSide before = a > 0 ? lead[size_t(a - 1)] : TSide{m_lead.start[size_t(x)], 0, 0, 0, 0, 0, 0};
-            lead[size_t(a)] = {std::min(before.from, m_lead.start[size_t(x)]),
-                               std::max(before.to, m_lead.end[size_t(x)]),
-                               before.span + std::max(1.0, m_lead.end[size_t(x)] - m_lead.start[size_t(x)]),
-                               before.letters + block.letters,
-                               before.inner + (a > 0 ? Lead(x - 1).final : 0),
-                               block.spoken ? 1 - block.final : 0,
-                               before.pause + (a > 0 ? Pause(m_lead.start[size_t(x)] - before.to) : 0)};
+        // A side's sums depend on its own place alone: the lead's are made
+        // once a row, the follow's once for the whole path.
+        if (m_leadRow != i) {
+            SideSums(m_lead, i, leads, [this](int x) -> const TSentenceBlock& { return Lead(x); }, m_leadSums);
+            m_leadRow = i;
         }
-        for (int b = 0; b < follows; ++b) {
-            const int y = j + b;
-            const TSentenceBlock& block = Follow(y);
-            const TSide before = b > 0 ? follow[size_t(b - 1)] : TSide{fs[size_t(y)], 0, 0, 0, 0, 0, 0};
-            follow[size_t(b)] = {std::min(before.from, fs[size_t(y)]),
-                                 std::max(before.to, fe[size_t(y)]),
-                                 before.span + std::max(1.0, fe[size_t(y)] - fs[size_t(y)]),
-                                 before.letters + block.letters,
-                                 before.inner + (b > 0 ? Follow(y - 1).final : 0),
-                                 block.spoken ? 1 - block.final : 0,
-                                 before.pause + (b > 0 ? Pause(fs[size_t(y)] - before.to) : 0)};
-        }
+        const TSums& lead = m_leadSums;
+        const TSums& follow = m_followSums[size_t(j)];
         // met[a][b]: the time the first a lead and first b follow subtitles meet, pair by pair.
         std::array<std::array<double, kMostInUnit + 1>, kMostInUnit + 1> met{};
         for (int a = 1; a <= leads; ++a)
@@ -250,6 +259,9 @@ private:
     const TOrdered& m_follow;
     double m_ratio = 1;
     std::array<double, kMoves.size()> m_costs{};
+    std::vector<TSums> m_followSums;  // of every follow position
+    TSums m_leadSums{};               // of the lead position m_leadRow
+    int m_leadRow = -1;
 };
 
 // The offset by which each follow position moves to cover most of the
