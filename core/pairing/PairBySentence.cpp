@@ -101,11 +101,7 @@ public:
         for (const TSentenceBlock& block : followBlocks)
             followLetters += block.letters;
         m_ratio = followLetters / std::max(1.0, leadLetters);
-        const int m = int(m_follow.index.size());
-        m_followSums.resize(size_t(m) + 1);
-        for (int j = 0; j < m; ++j)
-            SideSums(m_follow, j, std::min(kMostInUnit, m - j),
-                     [this](int y) -> const TSentenceBlock& { return Follow(y); }, m_followSums[size_t(j)]);
+        m_followAt.fill(-1);
     }
 
     std::vector<TBead> Cheapest()
@@ -197,6 +193,19 @@ private:
         }
     }
 
+    // The follow's sums at position j, kept for the band of rows that reach
+    // it: the rows move forward, so a few dozen places hold all in use.
+    const TSums& FollowSums(int j, int count)
+    {
+        const size_t slot = size_t(j) % kFollowKept;
+        if (m_followAt[slot] != j) {
+            SideSums(m_follow, j, count, [this](int y) -> const TSentenceBlock& { return Follow(y); },
+                     m_followSums[slot]);
+            m_followAt[slot] = j;
+        }
+        return m_followSums[slot];
+    }
+
     const TSentenceBlock& Lead(int i) const { return m_leadBlocks[size_t(m_lead.index[size_t(i)])]; }
     const TSentenceBlock& Follow(int j) const { return m_followBlocks[size_t(m_follow.index[size_t(j)])]; }
 
@@ -210,13 +219,13 @@ private:
         const std::vector<double>& fe = m_follow.end;
         const int leads = std::min(kMostInUnit, n - i), follows = std::min(kMostInUnit, m - j);
         // A side's sums depend on its own place alone: the lead's are made
-        // once a row, the follow's once for the whole path.
+        // once a row, the follow's once a place while rows reach it.
         if (m_leadRow != i) {
             SideSums(m_lead, i, leads, [this](int x) -> const TSentenceBlock& { return Lead(x); }, m_leadSums);
             m_leadRow = i;
         }
         const TSums& lead = m_leadSums;
-        const TSums& follow = m_followSums[size_t(j)];
+        const TSums& follow = FollowSums(j, follows);
         // met[a][b]: the time the first a lead and first b follow subtitles meet, pair by pair.
         std::array<std::array<double, kMostInUnit + 1>, kMostInUnit + 1> met{};
         for (int a = 1; a <= leads; ++a)
@@ -259,8 +268,10 @@ private:
     const TOrdered& m_follow;
     double m_ratio = 1;
     std::array<double, kMoves.size()> m_costs{};
-    std::vector<TSums> m_followSums;  // of every follow position
-    TSums m_leadSums{};               // of the lead position m_leadRow
+    static constexpr size_t kFollowKept = 64;
+    std::array<TSums, kFollowKept> m_followSums{};  // of follow position m_followAt, slot by slot
+    std::array<int, kFollowKept> m_followAt{};
+    TSums m_leadSums{};  // of the lead position m_leadRow
     int m_leadRow = -1;
 };
 
