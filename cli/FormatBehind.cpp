@@ -4,7 +4,6 @@
 #include "Merge.h"
 
 #include <algorithm>
-#include <limits>
 
 TFormatBehind::TFormatBehind(const TMakeWriter& makeWriter, int writers, TLineSink& sink, bool threaded, int ahead)
     : m_sink(sink)
@@ -57,20 +56,13 @@ void TFormatBehind::Fail()
     StopAll();
 }
 
-// The batch through the writer into out, handed on in its turn with the
-// first writer's first lines before the first batch's.
-void TFormatBehind::WriteBatch(int writer, const TPairBatch& batch, TPaneLines& out)
-{
-    ::WriteBatch(batch, *m_writers[size_t(writer)], out, std::numeric_limits<int>::max(), [](TPaneLines&) {});
-}
-
 void TFormatBehind::Write(int writer)
 {
     TBoundedQueue<TItem>& batches = *m_batches[size_t(writer)];
     TPaneLines out(TPaneLines::kUnlimited);
     while (std::optional<TItem> item = batches.Pop()) {
         try {
-            WriteBatch(writer, *item->batch, out);
+            WriteBatch(*item->batch, *m_writers[size_t(writer)], out);
             item->batch.reset();  // its lines' sources freed here, off the merge's thread
             std::unique_lock lock(m_turnMutex);
             m_turnChanged.wait(lock, [&] { return m_turn == item->turn || m_turn < 0; });
@@ -103,7 +95,7 @@ void TFormatBehind::Hand(std::unique_ptr<TPairBatch> batch)
 {
     if (!m_threaded) {
         TPaneLines out(TPaneLines::kUnlimited);
-        WriteBatch(0, *batch, out);
+        WriteBatch(*batch, *m_writers.front(), out);
         if (m_handed++ == 0)
             m_sink.Hand(m_first);
         m_sink.Hand(out);

@@ -40,7 +40,6 @@ private:
         std::unique_ptr<TPairBatch> batch;
     };
     void Write(int writer);
-    void WriteBatch(int writer, const TPairBatch& batch, TPaneLines& out);
     void Fail();
     void StopAll();
     void ThrowFailure();

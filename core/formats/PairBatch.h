@@ -25,10 +25,8 @@ struct TPairBatch {
     qint64 after = -1;
 };
 
-// The batch's pairs, in order, through writer into out; hand, where given,
-// takes out's lines as they fill.
-template <class THand>
-void WriteBatch(const TPairBatch& batch, TPairWriter& writer, TPaneLines& out, int handLines, THand&& hand)
+// The batch's pairs, in order, through writer into out.
+inline void WriteBatch(const TPairBatch& batch, TPairWriter& writer, TPaneLines& out)
 {
     TBilingualBlock pair;
     int at = 0;
@@ -42,8 +40,6 @@ void WriteBatch(const TPairBatch& batch, TPairWriter& writer, TPaneLines& out, i
                 pair.text[language].push_back(batch.lines.Get(at++));
         }
         writer.Add(pair, out);
-        if (out.Count() >= handLines)
-            hand(out);
     }
     writer.EndBatch(batch.after, out);
 }

@@ -297,7 +297,7 @@ private slots:
         TPaneLines out(TPaneLines::kUnlimited);
         const std::unique_ptr<TPairWriter> writer = make();
         writer->Begin(out);
-        WriteBatch(*PairBatches(500, 500).front(), *writer, out, 1 << 30, [](TPaneLines&) {});  // all at once
+        WriteBatch(*PairBatches(500, 500).front(), *writer, out);  // all at once
         writer->End(out);
         one.Hand(out);
         TKeepingSink sink;
