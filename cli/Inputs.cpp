@@ -18,11 +18,9 @@
 namespace {
 
 // Whether a <font> tag of the line sets a colour or a size, which shows
-// over the merge's own colours.
+// over the merge's own colours; asked of lines that hold a "<".
 bool SetsFontLook(QStringView line)
 {
-    if (!line.contains(QChar(u'<')))
-        return false;  // most lines: told by one quick scan
     for (qsizetype at = line.indexOf(u"<font", 0, Qt::CaseInsensitive); at >= 0;
          at = line.indexOf(u"<font", at + 5, Qt::CaseInsensitive)) {
         const qsizetype end = line.indexOf(u'>', at);
@@ -105,10 +103,10 @@ TInputSteps::TInputSteps(const TInput& input, const TInputPlan& plan) : m_input(
         input.shift == 0 && !input.join && !input.cleaning.Any();
     // The last step before the renumbering (cleaning, else joining) knows
     // them too.
-    m_timingsByCleaner = m_plan.timings && (m_cleaner || m_joiner);
-    if (m_timingsByCleaner && m_cleaner)
+    m_timingsByStep = m_plan.timings && (m_cleaner || m_joiner);
+    if (m_timingsByStep && m_cleaner)
         m_cleaner->KeepTimings(&m_timings);
-    else if (m_timingsByCleaner)
+    else if (m_timingsByStep)
         m_joiner->KeepTimings(&m_timings);
     try {
         m_source = OpenSource(m_input, m_plan);
@@ -206,12 +204,9 @@ void TInputSteps::NoteLines(const TPaneLines& batch)
         for (int i = 0; i < batch.Count(); ++i) {
             const QStringView line = batch.Get(i);
             // A timing line, or one gone wrong, begins with a digit or holds
-            // "-->"; a font look needs a "<". Most lines are told by their
-            // first character and one pass for both marks: this runs over
-            // every line of both files, on the threads that read them.
-            const char16_t first = line.isEmpty() ? 0 : line.front().unicode();
-            const bool plainFirst = (first > u' ' && first < 0x80) || (first >= 0x100 && first < 0x1680);
-            const QStringView start = plainFirst ? line : TimingView(line);
+            // "-->"; a font look needs a "<". One pass finds both marks: this
+            // runs over every line of both files, on the threads that read them.
+            const QStringView start = TimingView(line);
             const bool digitFirst = !start.isEmpty() && start.front() >= u'0' && start.front() <= u'9';
             static constexpr char16_t kAngles[] = {u'<', u'>'};
             bool holds[2];
@@ -265,7 +260,7 @@ void TInputSteps::ReadWhole(TPaneLines& pane)
 std::unique_ptr<TPaneLines> TInputSteps::Gathered(std::unique_ptr<TPaneLines> first)
 {
     // The whole text's timings are taken once it is read.
-    m_timingsOnReading = m_timingsByCleaner = false;
+    m_timingsOnReading = m_timingsByStep = false;
     if (m_cleaner)
         m_cleaner->KeepTimings(nullptr);
     if (m_joiner)
@@ -407,7 +402,7 @@ std::unique_ptr<TPaneLines> TInputSteps::Next()
             m_ended = true;
             return nullptr;
         }
-        if (m_plan.timings && !m_timingsOnReading && !m_timingsByCleaner)
+        if (m_plan.timings && !m_timingsOnReading && !m_timingsByStep)
             AppendTimings(*batch, m_timings);
         if (m_plan.timedBlocks && m_plan.whole && !m_blocksOfRead)
             m_blocks = ParseTimedBlocks(*batch);

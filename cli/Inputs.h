@@ -131,7 +131,7 @@ private:
     qint64 m_fonts = 0;
     bool m_fontCounted = false;  // the subtitle read last is counted already
     bool m_timingsOnReading = false;  // the timings are taken as the lines are noted
-    bool m_timingsByCleaner = false;  // ... or by the cleaning (or the joining), as it gives its lines
+    bool m_timingsByStep = false;  // ... or by the cleaning (or the joining), as it gives its lines
     bool m_timed = false;
     int m_linesRead = 0;  // of the SRT text, before any step
 };

@@ -1,20 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TimedBlocks.h"
 
-namespace {
-
-// Whether the line holds more than white space and byte-order marks: most
-// lines are told by their first character.
-bool HoldsText(QStringView line)
-{
-    const char16_t first = line.isEmpty() ? 0 : line.front().unicode();
-    if ((first > u' ' && first < 0x80) || (first >= 0x100 && first < 0x1680))
-        return true;
-    return !TimingView(line).isEmpty();
-}
-
-}  // namespace
-
 TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
 {
     // One pass: the non-blank lines after a timing line are its block's
@@ -39,7 +25,7 @@ TTimedBlocks ParseTimedBlocks(const TPaneLines& pane)
             }
             const int firstText = parsed.blocks.empty() ? 0 : int(parsed.textLines.size());
             parsed.blocks.push_back({timing.start, std::max(timing.end, timing.start), i, firstText, 0});
-        } else if (HoldsText(line)) {
+        } else if (!TimingView(line).isEmpty()) {
             parsed.textLines.push_back(i);
             lastText = i;
         }
