@@ -42,10 +42,8 @@ void TRenumberWalk::Run(TPaneLines& pane, bool toEnd, QStringView progressPrefix
                 ++lineIndex;
             } else if (IsTimingLine(pane.Get(lineIndex + 1))) {
                 m_growth += std::max<qsizetype>(0, number.View().size() - current.size());
-                const bool differs = current != number.View();
-                m_changed |= differs;
-                if (differs || !m_keepEqual)
-                    pane.Put(lineIndex, number.View());
+                m_changed |= current != number.View();
+                pane.Put(lineIndex, number.View());
                 ++m_nextNumber;
             } else if (lineIndex > 0) {
                 pane.Delete(lineIndex - 1);
@@ -103,7 +101,6 @@ void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& pro
 bool RenumberedChanged(TPaneLines& pane, QStringView progressPrefix, TProgress& progress)
 {
     TRenumberWalk walk;
-    walk.m_keepEqual = true;  // no pane shows it: a number that reads so already is left as it is
     walk.Run(pane, true, progressPrefix, progress);
     return walk.m_changed;
 }

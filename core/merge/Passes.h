@@ -16,8 +16,8 @@ inline const QString kRenumberPrefix1 = QStringLiteral("Step 1: ");
 inline const QString kRenumberPrefix2 = QStringLiteral("Step 2: ");
 
 void RenumberBlocks(TPaneLines& pane, QStringView progressPrefix, TProgress& progress);
-// The same, telling whether any line changed; a number line that already
-// reads as its number is left as it stands.
+// The same, telling whether any line changed (a number written over one
+// that already reads so is no change).
 bool RenumberedChanged(TPaneLines& pane, QStringView progressPrefix, TProgress& progress);
 
 // RenumberBlocks over a pane given in batches, each batch being the lines
@@ -47,7 +47,6 @@ private:
     qint64 m_growth = 0;
     bool m_inserted = false;
     bool m_changed = false;
-    bool m_keepEqual = false;  // a number line that reads as its number already is not written again
     std::vector<QString> m_kept;  // lines kept back, the first an examined one when m_keptExamined
     bool m_keptExamined = false;
 };
