@@ -198,14 +198,7 @@ TLinePlace TLineStore::Store(const QStringView* pieces, size_t count, TPlaceRuns
         pieces = moved.data();
         MakeRoom(total, places);
     }
-    const TLinePlace place{std::uint32_t(m_used), std::uint32_t(total)};
-    char16_t* o = m_chars + m_used;
-    for (size_t k = 0; k < count; ++k) {
-        CopyChars(o, pieces[k]);
-        o += pieces[k].size();
-    }
-    m_used += total;
-    return place;
+    return PutAtEnd(pieces, count, total);
 }
 
 bool TLineStore::BorrowFrom(const TLineStore& source, QStringView part, TLinePlace& place)

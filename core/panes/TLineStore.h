@@ -120,13 +120,7 @@ public:
     {
         if (total <= 0 || !m_block || Room() - m_used < total || Frozen())
             return false;
-        char16_t* at = m_chars + m_used;
-        for (size_t k = 0; k < count; ++k) {
-            CopyChars(at, pieces[k]);
-            at += pieces[k].size();
-        }
-        place = {std::uint32_t(m_used), std::uint32_t(total)};
-        m_used += total;
+        place = PutAtEnd(pieces, count, total);
         return true;
     }
     // Turns a frozen own store into a borrowed one and starts a new own store.
@@ -170,6 +164,19 @@ private:
     };
 
     const char16_t* BorrowedChars(std::uint32_t offset) const;
+    // The pieces, total characters in all, written at the own store's end,
+    // which has room for them; their place.
+    TLinePlace PutAtEnd(const QStringView* pieces, size_t count, qsizetype total)
+    {
+        const TLinePlace place{std::uint32_t(m_used), std::uint32_t(total)};
+        char16_t* at = m_chars + m_used;
+        for (size_t k = 0; k < count; ++k) {
+            CopyChars(at, pieces[k]);
+            at += pieces[k].size();
+        }
+        m_used += total;
+        return place;
+    }
     static std::shared_ptr<TBlock> NewBlock(qsizetype room);
     void Compact(qsizetype newRoom, TPlaceRuns places);
     // The place of [offset, offset + length) of block (size characters of
